@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("velnari: the game is not built yet");
+    return 1;
+}

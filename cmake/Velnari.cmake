@@ -1,0 +1,61 @@
+# Shared settings for every target of the project.
+
+set(VELNARI_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(VELNARI_WERROR)
+  list(APPEND VELNARI_WARNINGS -Werror)
+endif()
+
+if(VELNARI_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# picojson must see the same configuration in every file that includes it.
+add_compile_definitions(PICOJSON_USE_INT64)
+
+set(VELNARI_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# velnari_library(NAME DIR [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library from every .cpp below DIR/src, with DIR/include as its public headers.
+function(velnari_library name dir)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp)
+  if(NOT sources)
+    set(sources ${VELNARI_SOURCE_ROOT}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir}/src)
+  target_compile_options(${name} PRIVATE ${VELNARI_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# velnari_test(NAME SOURCES... LIBS ...): a GoogleTest executable registered with CTest.
+function(velnari_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VELNARI_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VELNARI_SOURCE_DIR=${VELNARI_SOURCE_ROOT};VELNARI_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# velnari_bench(NAME SOURCES... LIBS ...): a Google Benchmark executable (not run by the tests).
+function(velnari_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VELNARI_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Adds every subdirectory of DIR that has a CMakeLists.txt, so each area owns its own list.
+function(velnari_add_subdirectories dir)
+  file(GLOB children RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(sub ${child} DIRECTORY)
+    add_subdirectory(${dir}/${sub})
+  endforeach()
+endfunction()

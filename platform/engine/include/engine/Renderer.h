@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+// A picture held by the backend. The engine only reads its size; drawing goes through Renderer.
+class Texture {
+public:
+    virtual ~Texture() = default;
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+};
+using TexturePtr = std::shared_ptr<Texture>;
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextStyle {
+    std::string fontPath;      // a TrueType or collection file, absolute
+    float fontSize = 19;       // in design units
+    TextAlign align = TextAlign::Left;
+    float lineHeight = 0;      // 0: the font's own line spacing
+};
+
+// One corner of a drawn quad: where it lands in design units, where it samples the texture (0..1),
+// and the colour and opacity that multiply the texture.
+struct QuadVertex {
+    Vec2 position;
+    Vec2 texCoord;
+    Color4B color;
+};
+
+// What the engine asks of a drawing backend. The engine walks the scene graph and hands the
+// backend transformed quads; the backend owns the window (or the offscreen surface) and maps the
+// design area onto it.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // nullptr when the file cannot be read as a picture.
+    virtual TexturePtr loadTexture(const std::string& path) = 0;
+    // White text on transparent, tinted by the quad colour; nullptr when the font cannot be used.
+    virtual TexturePtr renderText(const std::string& utf8, const TextStyle& style) = 0;
+
+    virtual void beginFrame(Color4B clear) = 0;
+    // Corners in order bottom-left, bottom-right, top-right, top-left. A null texture draws a
+    // plain coloured quad.
+    virtual void drawQuad(const Texture* texture, const QuadVertex (&corners)[4]) = 0;
+    // Clips what follows to a rectangle in design units, nested clips intersect.
+    virtual void pushClip(const Rect& designRect) = 0;
+    virtual void popClip() = 0;
+    virtual void endFrame() = 0;
+};
+
+}  // namespace engine
