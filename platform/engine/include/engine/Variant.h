@@ -23,6 +23,7 @@ public:
     Variant() = default;
     Variant(int v) : value_(int64_t{v}) {}
     Variant(int64_t v) : value_(v) {}
+    Variant(long long v) : value_(static_cast<int64_t>(v)) {}
     Variant(unsigned v) : value_(int64_t{v}) {}
     Variant(float v) : value_(v) {}
     Variant(double v) : value_(v) {}
