@@ -49,8 +49,10 @@ TEST(PropertyList, PythonReadsWhatWeWrite) {
     ASSERT_TRUE(PropertyList::writeList(path, clearRecords()));
     const std::string printed = runPython(
         "import plistlib, json\n"
-        "with open('" + path + "', 'rb') as f: root = plistlib.load(f)\n"
-        "print(json.dumps(root, sort_keys=True, ensure_ascii=False))\n",
+        "with open('" +
+            path +
+            "', 'rb') as f: root = plistlib.load(f)\n"
+            "print(json.dumps(root, sort_keys=True, ensure_ascii=False))\n",
         dir);
     EXPECT_EQ(printed,
               "[{\"clear\": 3, \"diff\": 2, \"mid\": 12, \"play\": 1, \"score\": \"987654\"}, "
@@ -65,8 +67,10 @@ TEST(PropertyList, WeReadWhatPythonWrites) {
         "import plistlib\n"
         "root = [{'mid': 12, 'diff': 2, 'score': '987654'}, {'rate': 0.1, 'on': True, 'off': False},\n"
         "        'ハード & <easy>', [[], {}, -5, 1e300], b'\\x00\\x01A']\n"
-        "with open('" + path + "', 'wb') as f: plistlib.dump(root, f)\n"
-        "print('ok')\n",
+        "with open('" +
+            path +
+            "', 'wb') as f: plistlib.dump(root, f)\n"
+            "print('ok')\n",
         dir);
     ASSERT_EQ(printed, "ok\n");
     std::string error;
@@ -77,7 +81,9 @@ TEST(PropertyList, WeReadWhatPythonWrites) {
         Variant(VariantMap{{"rate", 0.1}, {"on", true}, {"off", false}}),
         Variant("ハード & <easy>"),
         Variant(VariantList{Variant(VariantList{}), Variant(VariantMap{}), Variant(-5), Variant(1e300)}),
-        Variant(std::string("\x00\x01" "A", 3)),
+        Variant(std::string("\x00\x01"
+                            "A",
+                            3)),
     };
     EXPECT_EQ(list, expected);
 }
@@ -95,7 +101,8 @@ TEST(PropertyList, AFloatReadsBackAsADoubleOfTheSameValue) {
     TempDir dir;
     const std::string path = dir.path() + "float.plist";
     ASSERT_TRUE(PropertyList::writeList(path, {Variant(0.1f), Variant(0.1)}));
-    EXPECT_NE(FileUtils::instance().readText(path).find("<real>0.1</real>\n\t<real>0.1</real>"), std::string::npos);
+    EXPECT_NE(FileUtils::instance().readText(path).find("<real>0.1</real>\n\t<real>0.1</real>"),
+              std::string::npos);
     // The float is written with the digits of its own precision, so it reads back as 0.1.
     EXPECT_EQ(PropertyList::readList(path), (VariantList{Variant(0.1), Variant(0.1)}));
 }
@@ -118,13 +125,14 @@ TEST(PropertyList, MalformedDocumentsReadAsEmptyWithAReason) {
              head + "<array></dict></plist>",
              head + "<array/></plist><array/>",
              head + std::string(100000, '<'),
-             head + [] {
-                 std::string deep;
-                 for (int i = 0; i < 100000; ++i) {
-                     deep += "<array>";
-                 }
-                 return deep;
-             }(),
+             head +
+                 [] {
+                     std::string deep;
+                     for (int i = 0; i < 100000; ++i) {
+                         deep += "<array>";
+                     }
+                     return deep;
+                 }(),
          }) {
         SCOPED_TRACE(text.substr(0, 80));
         std::string error;
@@ -144,8 +152,9 @@ TEST(PropertyList, ReadsReferencesCdataCommentsAndEmptyElements) {
     std::string error;
     const Variant root = PropertyList::parse(text, &error);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(root, Variant(VariantList{Variant("a&bあA"), Variant(""), Variant("<raw>"), Variant(7), Variant(true),
-                                        Variant(false), Variant(VariantMap{}), Variant("2020-01-02T03:04:05Z")}));
+    EXPECT_EQ(root,
+              Variant(VariantList{Variant("a&bあA"), Variant(""), Variant("<raw>"), Variant(7), Variant(true),
+                                  Variant(false), Variant(VariantMap{}), Variant("2020-01-02T03:04:05Z")}));
 }
 
 TEST(PropertyList, AFileThatIsMissingBrokenOrNotAListReadsAsEmpty) {

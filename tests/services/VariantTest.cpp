@@ -11,16 +11,19 @@ using engine::VariantMap;
 namespace {
 
 TEST(Variant, KeepsTheKindItWasMadeWith) {
-    struct Case { Variant value; Variant::Type type; bool number; };
-    for (const Case& c : {Case{Variant(), Variant::Type::Null, false},
-                          Case{Variant(7), Variant::Type::Integer, true},
-                          Case{Variant(int64_t{1} << 40), Variant::Type::Integer, true},
-                          Case{Variant(2.5f), Variant::Type::Float, true},
-                          Case{Variant(2.5), Variant::Type::Double, true},
-                          Case{Variant(true), Variant::Type::Boolean, false},
-                          Case{Variant("text"), Variant::Type::String, false},
-                          Case{Variant(VariantMap{}), Variant::Type::Map, false},
-                          Case{Variant(VariantList{}), Variant::Type::List, false}}) {
+    struct Case {
+        Variant value;
+        Variant::Type type;
+        bool number;
+    };
+    for (const Case& c :
+         {Case{Variant(), Variant::Type::Null, false}, Case{Variant(7), Variant::Type::Integer, true},
+          Case{Variant(int64_t{1} << 40), Variant::Type::Integer, true},
+          Case{Variant(2.5f), Variant::Type::Float, true}, Case{Variant(2.5), Variant::Type::Double, true},
+          Case{Variant(true), Variant::Type::Boolean, false},
+          Case{Variant("text"), Variant::Type::String, false},
+          Case{Variant(VariantMap{}), Variant::Type::Map, false},
+          Case{Variant(VariantList{}), Variant::Type::List, false}}) {
         SCOPED_TRACE(static_cast<int>(c.type));
         EXPECT_EQ(c.value.type(), c.type);
         EXPECT_EQ(c.value.isNumber(), c.number);
@@ -29,7 +32,13 @@ TEST(Variant, KeepsTheKindItWasMadeWith) {
 }
 
 TEST(Variant, ConvertsBetweenScalars) {
-    struct Case { Variant value; int64_t asInt; double asDouble; bool asBool; std::string asString; };
+    struct Case {
+        Variant value;
+        int64_t asInt;
+        double asDouble;
+        bool asBool;
+        std::string asString;
+    };
     for (const Case& c : {
              Case{Variant(), 0, 0.0, false, ""},
              Case{Variant(42), 42, 42.0, true, "42"},

@@ -24,7 +24,7 @@ struct Tag {
 
 // A reader over the document text. Every failure sets `error` once and makes the rest fail fast.
 class PlistReader {
-public:
+  public:
     explicit PlistReader(std::string_view text) : text_(text) {}
 
     Variant readDocument() {
@@ -54,7 +54,7 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     Variant fail(const std::string& message) {
         if (error_.empty()) {
             error_ = message + " (at byte " + std::to_string(pos_) + ")";
@@ -66,8 +66,8 @@ private:
     bool startsWith(std::string_view s) const { return text_.substr(pos_).starts_with(s); }
 
     void skipSpace() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                                       text_[pos_] == '\r')) {
+        while (pos_ < text_.size() &&
+               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
             ++pos_;
         }
     }
@@ -109,7 +109,8 @@ private:
             if (startsWith("<!DOCTYPE")) {
                 // A plist DOCTYPE has no internal subset; a '[' would open one we do not read.
                 const size_t end = text_.find('>', pos_);
-                if (end == std::string_view::npos || text_.substr(pos_, end - pos_).find('[') != std::string_view::npos) {
+                if (end == std::string_view::npos ||
+                    text_.substr(pos_, end - pos_).find('[') != std::string_view::npos) {
                     fail("unsupported DOCTYPE");
                     return;
                 }
@@ -182,7 +183,8 @@ private:
             const bool hex = entity[1] == 'x' || entity[1] == 'X';
             const std::string_view digits = entity.substr(hex ? 2 : 1);
             uint32_t cp = 0;
-            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+            const auto [ptr, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
             if (ec == std::errc() && ptr == digits.data() + digits.size() && !digits.empty() && cp != 0 &&
                 cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
                 appendUtf8(out, cp);
@@ -509,7 +511,8 @@ Variant PropertyList::parse(std::string_view xml, std::string* error) {
 std::string PropertyList::serialize(const Variant& root) {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
     writeValue(out, root.isNull() ? Variant(VariantList{}) : root, 0);
     out += "</plist>\n";

@@ -12,7 +12,7 @@ namespace engine {
 // text and data as its decoded bytes. A value that has no property-list form (a null) is left out
 // when writing.
 class PropertyList {
-public:
+  public:
     // The whole document's root value; Null with `error` set when the text is not a property list.
     static Variant parse(std::string_view xml, std::string* error = nullptr);
     static std::string serialize(const Variant& root);
