@@ -415,7 +415,7 @@ int Mixer::status(uint32_t playbackId) const {
     if (!v) {
         return kRemoved;
     }
-    if (v->stream && v->outFrames == 0 && !v->hasCur) {
+    if (v->stream && v->outFrames == 0 && !v->hasCur && !v->stream->ready()) {
         return kPreparing;
     }
     return kPlaying;

@@ -25,6 +25,11 @@ class Stream {
     // Consumer side: takes one frame into `frame` (channels() floats).
     enum class Pull { Frame, Starved, End };
     Pull pop(float* frame);
+    // True once a frame can be taken or the audio has ended.
+    bool ready() const {
+        return ended_.load(std::memory_order_acquire) ||
+               written_.load(std::memory_order_acquire) > read_.load(std::memory_order_acquire);
+    }
 
   private:
     std::unique_ptr<Decoder> decoder_;
