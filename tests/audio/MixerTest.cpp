@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "AudioFixtures.h"
 #include "audio/BankBuilder.h"
@@ -272,6 +274,44 @@ TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {
     }
     output->advance();
     EXPECT_EQ(peak(), 0.0f);
+}
+
+}  // namespace
+}  // namespace audio
+
+namespace audio {
+namespace {
+
+// A device that cannot be opened.
+class BrokenOutput final : public Output {
+  public:
+    bool start(Mixer&) override { return false; }
+    void stop() override {}
+    bool realTime() const override { return true; }
+    int64_t latencyFrames() const override { return 0; }
+};
+
+TEST(EngineStart, ADeviceThatCannotOpenLeavesASilentClockSoSongsStillMoveOn) {
+    testing::TempDir dir;
+    testing::writeLevel(dir.file("song.wav"), 44100, 1, 12, 0.5f);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.wav")}}, dir.file("s.acb"), dir.file("s.awb"), nullptr));
+    const auto bank = Bank::load(dir.file("s.acb"), dir.file("s.awb"), nullptr);
+    ASSERT_NE(bank, nullptr);
+    Engine engine;
+    EXPECT_FALSE(engine.start(std::make_shared<BrokenOutput>()));
+    EXPECT_TRUE(engine.output().realTime());
+    Player* player = engine.createPlayer();
+    player->setCue(bank, 0);
+    const uint32_t id = player->start();
+    const auto began = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int64_t position = engine.position(id);
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    // Within a block (12 ms) or so of the wall clock, and never ahead of it.
+    EXPECT_GE(position, 150);
+    EXPECT_LE(position, elapsedMs + 12);
 }
 
 }  // namespace

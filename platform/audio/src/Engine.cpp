@@ -87,7 +87,7 @@ bool Engine::start(std::shared_ptr<Output> output) {
     }
     if (!output->start(mixer_)) {
         opened = false;
-        output = std::make_shared<NullOutput>();
+        output = std::make_shared<SilentRealTimeOutput>();
         output->start(mixer_);
     }
     output_ = std::move(output);

@@ -68,7 +68,7 @@ class Engine {
     Engine& operator=(const Engine&) = delete;
 
     // Starts mixing into `output` (a NullOutput of its own when null). When the output cannot be
-    // opened, a NullOutput takes its place so that the game still runs, silent; returns false then.
+    // opened, a SilentRealTimeOutput takes its place so that songs still move on; returns false then.
     bool start(std::shared_ptr<Output> output);
     bool started() const { return output_ != nullptr; }
     Output& output() { return *output_; }
