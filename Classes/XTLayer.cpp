@@ -117,14 +117,16 @@ void XTLayer::recogniseGesture() {
     const float adx = std::fabs(dx);
     const float ady = std::fabs(dy);
 
+    // Travel in percent of the window, compared as |d| × 100 > 30 × size so that exactly 30 % is
+    // no swipe despite rounding.
     if (adx > ady) {
-        if (std::fabs(dx / window.width * 100.0f) > swipeMinDistance && elapsedMs < swipeMaxDuration) {
+        if (adx * 100.0f > swipeMinDistance * window.width && elapsedMs < swipeMaxDuration) {
             direction = dx < 0 ? LEFT : RIGHT;
             xtSwipeGesture(direction, adx, speedOf(adx, elapsed));
             return;
         }
     } else if (adx < ady) {
-        if (std::fabs(dy / window.height * 100.0f) > swipeMinDistance && elapsedMs < swipeMaxDuration) {
+        if (ady * 100.0f > swipeMinDistance * window.height && elapsedMs < swipeMaxDuration) {
             direction = dy < 0 ? DOWN : UP;
             xtSwipeGesture(direction, ady, speedOf(ady, elapsed));
             return;

@@ -153,7 +153,7 @@ TEST_F(XTLayerTest, SwipesAndLongTapsByTravelAndDuration) {
         stroke(c.from, c.to, c.ms);
         const std::vector<std::string> g = layer->gestures();
         if (c.gesture.empty()) {
-            EXPECT_TRUE(g.empty());
+            EXPECT_TRUE(g.empty()) << g.front();
         } else {
             ASSERT_EQ(g.size(), 1u);
             EXPECT_EQ(g[0], c.gesture);
