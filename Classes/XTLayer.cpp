@@ -5,9 +5,19 @@
 #include <cmath>
 #include <limits>
 
+#include "criadx2le.h"
 #include "engine/Director.h"
 
 namespace {
+
+// Cues of the shared effect bank on the effect player.
+constexpr int kEffectPlayer = 2;
+constexpr int kButtonCue = 2;
+constexpr int kPanelCue = 3;
+
+void playPanelSound() {
+    criadx2le::playCueById(kEffectPlayer, kPanelCue);
+}
 
 std::function<int64_t()>& millisecondClock() {
     static std::function<int64_t()> clock;
@@ -169,6 +179,7 @@ void XTLayer::xtLongTapGesture(engine::Vec2) {}
 void XTLayer::xtSwipeGesture(XTTouchDirection, float, float) {}
 
 void XTLayer::buttonMotion(engine::Ref* sender) {
+    lastButtonSoundId_ = criadx2le::playCueById(kEffectPlayer, kButtonCue);
     buttonMotionNoSE(sender);
 }
 
@@ -184,7 +195,7 @@ void XTLayer::buttonMotionNoSE(engine::Ref* sender) {
 
 engine::FiniteTimeAction* XTLayer::popUp() {
     return engine::Spawn::create({engine::MoveTo::create(0.3f, {0, 0}), engine::FadeIn::create(0.3f),
-                                  engine::CallFunc::create([] {})});
+                                  engine::CallFunc::create(playPanelSound)});
 }
 
 engine::FiniteTimeAction* XTLayer::popUpNoSE() {
@@ -194,6 +205,6 @@ engine::FiniteTimeAction* XTLayer::popUpNoSE() {
 void XTLayer::popDown() {
     runAction(engine::Sequence::create(
         {engine::Spawn::create({engine::MoveTo::create(0.3f, {0, -50}), engine::FadeOut::create(0.3f),
-                                engine::CallFunc::create([] {})}),
+                                engine::CallFunc::create(playPanelSound)}),
          engine::RemoveSelf::create(true)}));
 }
