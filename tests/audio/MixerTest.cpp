@@ -265,6 +265,44 @@ TEST_F(MixerTest, StartTimeBeginsInsideTheCue) {
     EXPECT_EQ(engine.position(again), 16);
 }
 
+TEST_F(MixerTest, ASongKeepsItsLastPositionThroughABurstOfTouchesAfterIt) {
+    testing::writeLevel(dir.file("song.wav"), kRate, 1, 0.5, 0.1f);
+    testing::writeLevel(dir.file("touch.wav"), kRate, 1, 0.01, 0.1f);
+    const auto songs = bank({{0, dir.file("song.wav")}});
+    const auto effects = bank({{100, dir.file("touch.wav")}});
+    const uint32_t song = play(0, songs, 0);
+    for (int j = 0; j < 31; ++j)
+        output->advance();
+    ASSERT_EQ(engine.status(song), kRemoved);
+    for (int i = 0; i < 500; ++i) {
+        play(3, effects, 100);
+        output->advance();
+    }
+    EXPECT_EQ(engine.position(song), 500);
+}
+
+TEST_F(MixerTest, AStartAtOrPastTheEndPlaysNothing) {
+    testing::writeLevel(dir.file("short.wav"), kRate, 1, 1, 0.5f);
+    testing::writeCounter(dir.file("long.flac"), kRate, 11);
+    const auto b = bank({{1, dir.file("short.wav")}, {0, dir.file("long.flac")}});
+    struct Case {
+        int player, cue;
+        int64_t startMs;
+    };
+    for (const Case c : {Case{2, 1, 1000}, {2, 1, INT64_MAX}, {0, 0, 11000}, {0, 0, INT64_MAX}}) {
+        SCOPED_TRACE(c.startMs);
+        players[c.player]->setStartTime(c.startMs);
+        EXPECT_EQ(engine.status(play(c.player, b, c.cue)), kRemoved);
+    }
+    players[2]->setStartTime(999);  // from frame 44,055 (999 × 44.1 rounded down): the last 45 frames
+    const uint32_t id = play(2, b, 1);
+    output->advance();
+    EXPECT_FLOAT_EQ(left(44), 0.5f);
+    EXPECT_EQ(left(45), 0.0f);
+    output->advance();
+    EXPECT_EQ(engine.status(id), kRemoved);
+}
+
 TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {
     testing::writeLevel(dir.file("level.wav"), kRate, 1, 1, 0.5f);
     const auto b = bank({{1, dir.file("level.wav")}});

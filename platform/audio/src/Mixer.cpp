@@ -15,7 +15,9 @@ namespace {
 
 enum class Pool { Music, Effects };
 
-constexpr size_t kEndedRecords = 256;
+// Finished playbacks are remembered per player, so that a burst of touch sounds cannot push the
+// song's last position out of memory.
+constexpr size_t kEndedRecordsPerPlayer = 64;
 
 // Linear gain ramps: up from 0 over the attack when a sound starts, down to 0 over the release when
 // it is stopped. The release falls at the rate of a full fade, from wherever the level is.
@@ -103,8 +105,9 @@ struct EndedRecord {
     int64_t positionMs = 0;
 };
 
+// Times beyond a day are clamped first, so no product can overflow.
 int64_t msToFrames(int64_t ms, int rate) {
-    return ms > 0 ? ms * rate / 1000 : 0;
+    return ms > 0 ? std::min<int64_t>(ms, 86400000) * rate / 1000 : 0;
 }
 
 }  // namespace
@@ -114,8 +117,9 @@ struct Mixer::Impl {
     mutable std::mutex lock;
     std::mutex fillLock;
     std::vector<Voice> voices;
-    std::array<EndedRecord, kEndedRecords> ended{};
-    size_t endedNext = 0;
+    // One ring per player, and a last one for starts by a player that does not exist.
+    std::vector<std::array<EndedRecord, kEndedRecordsPerPlayer>> ended;
+    std::vector<size_t> endedNext;
     uint32_t lastId = kNoPlayback;
     uint64_t serial = 0;
     int64_t framesMixed = 0;
@@ -130,12 +134,14 @@ struct Mixer::Impl {
         return lastId;
     }
 
-    void remember(uint32_t id, int64_t positionMs) {
+    void remember(int player, uint32_t id, int64_t positionMs) {
         if (id == kNoPlayback) {
             return;
         }
-        ended[endedNext] = {id, positionMs};
-        endedNext = (endedNext + 1) % kEndedRecords;
+        const size_t ring =
+            player >= 0 && player < config.players ? static_cast<size_t>(player) : ended.size() - 1;
+        ended[ring][endedNext[ring]] = {id, positionMs};
+        endedNext[ring] = (endedNext[ring] + 1) % kEndedRecordsPerPlayer;
     }
 
     int64_t latency() const { return output ? std::max<int64_t>(0, output->latencyFrames()) : 0; }
@@ -153,7 +159,7 @@ struct Mixer::Impl {
     // Ends a voice's playback as far as callers can see; the sound itself may fade on.
     void detach(Voice& v) {
         if (v.id != kNoPlayback) {
-            remember(v.id, finalMs(v));
+            remember(v.player, v.id, finalMs(v));
             v.id = kNoPlayback;
         }
     }
@@ -186,9 +192,11 @@ struct Mixer::Impl {
     const Voice* find(uint32_t id) const { return const_cast<Impl*>(this)->find(id); }
 
     const EndedRecord* findEnded(uint32_t id) const {
-        for (const EndedRecord& r : ended) {
-            if (r.id == id && id != kNoPlayback) {
-                return &r;
+        for (const auto& ring : ended) {
+            for (const EndedRecord& r : ring) {
+                if (r.id == id && id != kNoPlayback) {
+                    return &r;
+                }
             }
         }
         return nullptr;
@@ -290,7 +298,9 @@ void Mixer::Impl::mix(Voice& v, float* out, int frames) {
 
 Mixer::Mixer(MixerConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->config = config;
-    impl_->voices.resize(static_cast<size_t>(config.voicesPerPool) * 2);
+    impl_->voices.resize(static_cast<size_t>(std::max(config.voicesPerPool, 1)) * 2);
+    impl_->ended.resize(static_cast<size_t>(std::max(config.players, 0)) + 1);
+    impl_->endedNext.resize(impl_->ended.size());
 }
 
 Mixer::~Mixer() = default;
@@ -311,7 +321,7 @@ uint32_t Mixer::start(const StartRequest& request) {
         auto decoder = Decoder::open(request.bank->encoded(*cue), nullptr);
         if (decoder && decoder->channels() == cue->channels && decoder->sampleRate() == cue->sampleRate) {
             const int64_t first = msToFrames(startMs, cue->sampleRate);
-            if (first == 0 || decoder->seek(first)) {
+            if (first == 0 || (first < cue->frames && decoder->seek(first))) {
                 stream = std::make_shared<Stream>(std::move(decoder));
                 stream->fill(Stream::kStartFrames);
             }
@@ -321,10 +331,12 @@ uint32_t Mixer::start(const StartRequest& request) {
     std::lock_guard guard(m.lock);
     m.reap();
     const uint32_t id = m.newId();
-    const bool playable = cue && (pcm || stream) && request.player >= 0 && request.player < m.config.players;
+    // A start time at or past the cue's end leaves nothing to play.
+    const bool inside = pcm ? msToFrames(startMs, cue->sampleRate) < pcm->frames() : stream != nullptr;
+    const bool playable = cue && inside && request.player >= 0 && request.player < m.config.players;
     Voice* v = playable ? m.voiceFor(pcm ? Pool::Effects : Pool::Music, request.player) : nullptr;
     if (!v) {
-        m.remember(id, 0);
+        m.remember(request.player, id, 0);
         return id;
     }
     v->active = true;
@@ -339,7 +351,7 @@ uint32_t Mixer::start(const StartRequest& request) {
     v->step = static_cast<double>(cue->sampleRate) / rate;
     v->startMs = startMs;
     v->lastPositionMs = startMs;
-    v->pcmFrame = pcm ? std::min(msToFrames(startMs, cue->sampleRate), pcm->frames()) : 0;
+    v->pcmFrame = pcm ? msToFrames(startMs, cue->sampleRate) : 0;
     v->volume = request.volume;
     v->releaseMs = request.releaseMs;
     v->envelope.begin(msToFrames(request.attackMs, rate));
