@@ -160,9 +160,11 @@ TEST_F(EngineTest, UpdateHookMayRemoveOthersAndScheduleNewOnes) {
     scene->addChild(late);
     a->scheduleUpdate();
     b->scheduleUpdate();
+    bool removed = false;
     a->onUpdate = [&] {
-        if (b->getParent())
+        if (!removed)
             b->removeFromParent();  // deletes b
+        removed = true;
         late->scheduleUpdate();
     };
     frames(1);

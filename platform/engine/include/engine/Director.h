@@ -128,7 +128,6 @@ class Director {
     Scene* pending_ = nullptr;
     std::function<void(Scene*)> sceneChanged_;
     uint64_t sceneChanges_ = 0;
-    Scene* lastContent_ = nullptr;
 
     bool animating_ = true;
     bool zeroNextDelta_ = false;
