@@ -260,6 +260,9 @@ TEST_F(CriAdx2leTest, TouchVolumeFollowsTheSetting) {
     output->advance();
     criadx2le::setVolume(3, 0.0f);
     output->advance();
+    EXPECT_GT(left(0), 0.0f) << "it glides down over 256 frames";
+    EXPECT_EQ(left(256), 0.0f);
+    output->advance();
     EXPECT_EQ(peak(), 0.0f);
 }
 
