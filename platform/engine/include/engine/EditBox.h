@@ -30,6 +30,7 @@ class Scale9Sprite : public Node {
   public:
     // nullptr when the picture cannot be loaded.
     static Scale9Sprite* create(const std::string& filename, Rect capInsets = {});
+    using Node::init;
     bool init(const std::string& filename, Rect capInsets);
     void setPreferredSize(Size size) { setContentSize(size); }
     void draw(Renderer& renderer, const DrawState& state) override;
@@ -50,6 +51,7 @@ class EditBox : public Node, public TextInputTarget {
     // The background picture may be missing: the box then has none.
     static EditBox* create(Size size, const std::string& backgroundFile);
     ~EditBox() override;
+    using Node::init;
     bool init(Size size, const std::string& backgroundFile);
 
     void setText(const std::string& text);
