@@ -178,7 +178,14 @@ TEST_F(MixerTest, VolumeReachesPlayingSoundsOnlyWhenUpdated) {
     EXPECT_FLOAT_EQ(left(0), 0.5f) << "a setting alone is for the next start";
     players[3]->updateAll();
     output->advance();
-    EXPECT_NEAR(left(0), 0.15f, 1e-6);
+    // The volume glides from 1 to 0.3 over 256 frames: on a level of 0.5 the mix goes 0.5 → 0.15,
+    // frame i at 0.5 × (1 − 0.7 × (i + 1) / 256).
+    for (int i = 1; i < 256; ++i) {
+        ASSERT_LT(left(i), left(i - 1)) << i;
+    }
+    EXPECT_NEAR(left(127), 0.325f, 1e-5);
+    EXPECT_NEAR(left(255), 0.15f, 1e-5);
+    EXPECT_NEAR(left(kStep - 1), 0.15f, 1e-6);
     engine.stop(first);
     players[3]->setVolume(0);
     play(3, b, 100);
@@ -301,6 +308,21 @@ TEST_F(MixerTest, AStartAtOrPastTheEndPlaysNothing) {
     EXPECT_EQ(left(45), 0.0f);
     output->advance();
     EXPECT_EQ(engine.status(id), kRemoved);
+}
+
+TEST_F(MixerTest, AStreamedCueWhoseAudioIsGarbagePlaysNothing) {
+    testing::writeLevel(dir.file("song.wav"), kRate, 1, 11, 0.5f);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.wav")}}, dir.file("g.acb"), dir.file("g.awb"), nullptr));
+    auto wave = testing::readFile(dir.file("g.awb"));
+    for (size_t i = 16; i < 80; ++i)
+        wave[i] = static_cast<uint8_t>(i * 37);  // the WAV header
+    testing::writeFile(dir.file("g.awb"), wave);
+    const auto b = Bank::load(dir.file("g.acb"), dir.file("g.awb"), nullptr);
+    ASSERT_NE(b, nullptr) << "a streamed cue is only decoded when it plays";
+    const uint32_t id = play(0, b, 0);
+    EXPECT_EQ(engine.status(id), kRemoved);
+    output->advance();
+    EXPECT_EQ(peak(), 0.0f);
 }
 
 TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {

@@ -19,6 +19,8 @@ enum class Pool { Music, Effects };
 // song's last position out of memory.
 constexpr size_t kEndedRecordsPerPlayer = 64;
 
+constexpr float kVolumeGlideFrames = 256;  // 5.8 ms
+
 // Linear gain ramps: up from 0 over the attack when a sound starts, down to 0 over the release when
 // it is stopped. The release falls at the rate of a full fade, from wherever the level is.
 struct Envelope {
@@ -82,6 +84,9 @@ struct Voice {
     int64_t startMs = 0;
     int64_t releaseMs = 0;
     float volume = 1;
+    // A change of volume glides over kVolumeGlideFrames so that it does not click.
+    float targetVolume = 1;
+    float volumeStep = 0;
     bool paused = false;
     bool finished = false;  // its sound is over; the slot is freed by the next call from outside
     Envelope envelope;
@@ -262,6 +267,12 @@ void Mixer::Impl::mix(Voice& v, float* out, int frames) {
             v.hasNext = got == Stream::Pull::Frame;
             v.nextIsEnd = got == Stream::Pull::End;
         }
+        if (v.volume != v.targetVolume) {
+            v.volume += v.volumeStep;
+            if ((v.volumeStep > 0) == (v.volume >= v.targetVolume)) {
+                v.volume = v.targetVolume;
+            }
+        }
         const auto gain = static_cast<float>(v.envelope.next()) * v.volume * master;
         float left = v.cur[0];
         float right = v.cur[v.channels - 1];
@@ -352,7 +363,7 @@ uint32_t Mixer::start(const StartRequest& request) {
     v->startMs = startMs;
     v->lastPositionMs = startMs;
     v->pcmFrame = pcm ? msToFrames(startMs, cue->sampleRate) : 0;
-    v->volume = request.volume;
+    v->volume = v->targetVolume = request.volume;
     v->releaseMs = request.releaseMs;
     v->envelope.begin(msToFrames(request.attackMs, rate));
     return id;
@@ -415,7 +426,8 @@ void Mixer::updatePlayer(int player, float volume, int64_t releaseMs) {
     impl_->reap();
     for (Voice& v : impl_->voices) {
         if (v.active && !v.finished && v.player == player && v.id != kNoPlayback) {
-            v.volume = volume;
+            v.targetVolume = volume;
+            v.volumeStep = (volume - v.volume) / kVolumeGlideFrames;
             v.releaseMs = releaseMs;
         }
     }
