@@ -310,6 +310,21 @@ TEST_F(MixerTest, AStartAtOrPastTheEndPlaysNothing) {
     EXPECT_EQ(engine.status(id), kRemoved);
 }
 
+TEST_F(MixerTest, AStreamedCueWhoseAudioIsGarbagePlaysNothing) {
+    testing::writeLevel(dir.file("song.wav"), kRate, 1, 11, 0.5f);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.wav")}}, dir.file("g.acb"), dir.file("g.awb"), nullptr));
+    auto wave = testing::readFile(dir.file("g.awb"));
+    for (size_t i = 16; i < 80; ++i)
+        wave[i] = static_cast<uint8_t>(i * 37);  // the WAV header
+    testing::writeFile(dir.file("g.awb"), wave);
+    const auto b = Bank::load(dir.file("g.acb"), dir.file("g.awb"), nullptr);
+    ASSERT_NE(b, nullptr) << "a streamed cue is only decoded when it plays";
+    const uint32_t id = play(0, b, 0);
+    EXPECT_EQ(engine.status(id), kRemoved);
+    output->advance();
+    EXPECT_EQ(peak(), 0.0f);
+}
+
 TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {
     testing::writeLevel(dir.file("level.wav"), kRate, 1, 1, 0.5f);
     const auto b = bank({{1, dir.file("level.wav")}});
