@@ -60,6 +60,7 @@ class EditBox : public Node, public TextInputTarget {
     void setFontColor(Color3B color);
     void setPlaceHolder(const std::string& text);
     const std::string& getPlaceHolder() const { return placeholder_; }
+    // Until set, the placeholder uses the font of the text.
     void setPlaceholderFont(const std::string& fontFile, float size);
     void setPlaceholderFontColor(Color3B color);
     // 0 or less: no limit.
@@ -100,6 +101,7 @@ class EditBox : public Node, public TextInputTarget {
     TextAlign align_ = TextAlign::Left;
     EditBoxDelegate* delegate_ = nullptr;
     bool editing_ = false;
+    bool placeholderFontSet_ = false;
     Scale9Sprite* background_ = nullptr;
     Label* textLabel_ = nullptr;
     Label* placeholderLabel_ = nullptr;
