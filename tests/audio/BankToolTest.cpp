@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "AudioFixtures.h"
@@ -15,11 +14,9 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs velnari-bank from the build folder with `arguments`; stderr goes to the file `errors`.
+// Runs the velnari-bank of this build with `arguments`; stderr goes to the file `errors`.
 ToolRun bankTool(const std::string& arguments, const std::string& errors) {
-    const char* build = std::getenv("VELNARI_BINARY_DIR");
-    const std::string command =
-        std::string(build ? build : ".") + "/tools/bank/velnari-bank " + arguments + " 2>" + errors;
+    const std::string command = std::string(VELNARI_BANK_TOOL) + " " + arguments + " 2>" + errors;
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
