@@ -7,8 +7,8 @@
 
 #include "AppDelegate.h"
 #include "CommandLine.h"
+#include "FrameLoop.h"
 #include "FramePacer.h"
-#include "Screenshots.h"
 #include "TouchScript.h"
 #include "audio/Output.h"
 #include "engine/Application.h"
@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kBadCommandLine = 2;
 constexpr int kCannotStart = 1;
-constexpr float kFixedStep = 1.0f / 60;
 
 int fail(const std::string& message, int status) {
     std::fprintf(stderr, "velnari: %s\n", message.c_str());
@@ -36,85 +35,43 @@ sdl::SurfaceAttributes surfaceAttributes() {
 }
 
 // One run of the game, from the open window to the end of the frame loop.
-class Program {
-  public:
-    Program(const LaunchOptions& options, sdl::Window& window) : options_(options), window_(window) {}
-
-    int run() {
-        engine::Director& director = engine::Director::instance();
-        director.setRenderer(&window_.renderer());
-        director.setFrameSize(window_.frameSize());
-        director.setPathResolver([](const std::string& name) {
-            const std::string full = engine::FileUtils::instance().fullPathFor(name);
-            return full.empty() ? name : full;
-        });
-        if (!options_.screenshotsDir.empty()) {
-            screenshots_ = std::make_unique<Screenshots>(options_.screenshotsDir);
-            director.setSceneChangedCallback([this, &director](engine::Scene* scene) {
-                screenshots_->screenChanged(scene, director.getTotalTime());
-            });
-        }
-
-        AppDelegate app(options_);
-        sdl::EventPump pump(window_, director);
-        pump.setHandlers({nullptr, [&app] { app.applicationDidEnterBackground(); },
-                          [&app] { app.applicationWillEnterForeground(); }});
-        if (!app.applicationDidFinishLaunching()) {
-            return fail("the game could not start", kCannotStart);
-        }
-        window_.setDesignSize(director.getDesignResolutionSize());
-        const engine::Size design = director.getDesignResolutionSize();
-        const engine::Size frame = window_.frameSize();
-        std::fprintf(stderr, "velnari: %s renderer, frame %.0f x %.0f, design %.0f x %.2f%s\n",
-                     window_.rendererName().c_str(), frame.width, frame.height, design.width, design.height,
-                     options_.fixedStep ? ", fixed step" : "");
-
-        FramePacer pacer(director.getAnimationInterval());
-        while (pump.poll() && !AppDelegate::quitRequested()) {
-            const float dt = options_.fixedStep ? kFixedStep : pacer.waitNextFrame();
-            runFrame(dt);
-        }
-        // An unfinished screenshot still gets taken: a run that ends early shows where it was.
-        if (screenshots_ && screenshots_->pending()) {
-            runFrame(options_.fixedStep ? kFixedStep : 0, true);
-        }
-        director.reset();
-        director.setRenderer(nullptr);
-        return AppDelegate::exitStatus();
+int runGame(const LaunchOptions& options, sdl::Window& window,
+            std::shared_ptr<audio::NullOutput> nullOutput) {
+    engine::Director& director = engine::Director::instance();
+    director.setRenderer(&window.renderer());
+    director.setFrameSize(window.frameSize());
+    director.setPathResolver([](const std::string& name) {
+        const std::string full = engine::FileUtils::instance().fullPathFor(name);
+        return full.empty() ? name : full;
+    });
+    FrameLoop loop(window, std::move(nullOutput));
+    if (!options.screenshotsDir.empty()) {
+        loop.takeScreenshotsIn(options.screenshotsDir);
     }
 
-    void setFixedStepOutput(std::shared_ptr<audio::NullOutput> output) { nullOutput_ = std::move(output); }
-
-  private:
-    // One frame: advance the audio, then the director (input due, timers, actions, per-frame hooks,
-    // drawing); a screenshot is read from the frame before it is shown.
-    void runFrame(float dt, bool forceScreenshot = false) {
-        engine::Director& director = engine::Director::instance();
-        if (nullOutput_ && director.isAnimating()) {
-            nullOutput_->advance(audio::NullOutput::kFramesPerFrame);
-        }
-        const double frameTime = director.getTotalTime() + dt;
-        const bool capture =
-            screenshots_ && (screenshots_->dueAt(frameTime) || (forceScreenshot && screenshots_->pending()));
-        if (capture) {
-            window_.requestCapture();
-        }
-        director.mainLoop(dt);
-        if (capture && window_.hasCapture()) {
-            const std::string path = screenshots_->takePath();
-            if (window_.takeCapture().savePNG(path)) {
-                std::fprintf(stderr, "velnari: screenshot %s\n", path.c_str());
-            } else {
-                std::fprintf(stderr, "velnari: cannot write the screenshot %s\n", path.c_str());
-            }
-        }
+    AppDelegate app(options);
+    sdl::EventPump pump(window, director);
+    pump.setHandlers({nullptr, [&app] { app.applicationDidEnterBackground(); },
+                      [&app] { app.applicationWillEnterForeground(); }});
+    if (!app.applicationDidFinishLaunching()) {
+        return fail("the game could not start", kCannotStart);
     }
+    window.setDesignSize(director.getDesignResolutionSize());
+    const engine::Size design = director.getDesignResolutionSize();
+    const engine::Size frame = window.frameSize();
+    std::fprintf(stderr, "velnari: %s renderer, frame %.0f x %.0f, design %.0f x %.2f%s\n",
+                 window.rendererName().c_str(), frame.width, frame.height, design.width, design.height,
+                 options.fixedStep ? ", fixed step" : "");
 
-    const LaunchOptions& options_;
-    sdl::Window& window_;
-    std::unique_ptr<Screenshots> screenshots_;
-    std::shared_ptr<audio::NullOutput> nullOutput_;
-};
+    FramePacer pacer(director.getAnimationInterval());
+    while (pump.poll() && !AppDelegate::quitRequested()) {
+        loop.runFrame(options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame());
+    }
+    loop.finish(options.fixedStep ? FrameLoop::kFixedStep : 0);
+    director.reset();
+    director.setRenderer(nullptr);
+    return AppDelegate::exitStatus();
+}
 
 }  // namespace
 
@@ -173,7 +130,5 @@ int main(int argc, char** argv) {
         return fail(error + (options.headless ? "" : " (try --headless where there is no display)"),
                     kCannotStart);
     }
-    Program program(options, *window);
-    program.setFixedStepOutput(nullOutput);
-    return program.run();
+    return runGame(options, *window, std::move(nullOutput));
 }

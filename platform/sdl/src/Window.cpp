@@ -111,6 +111,12 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         setError(error, std::string("cannot start the video system: ") + SDL_GetError());
         return nullptr;
     }
+    // The GL driver is loaded once for the whole run: loading and unloading it with each window
+    // costs time and loses memory inside the driver.
+    static bool glDriverPinned = false;
+    if (!glDriverPinned) {
+        glDriverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    }
     std::unique_ptr<Window> window(new Window());
     window->headless_ = settings.headless;
     windowOpen = true;
@@ -168,7 +174,7 @@ Window::~Window() {
         SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     }
     IMG_Quit();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // SDL's video system stays up until the process ends, with the GL driver pinned above.
     windowOpen = false;
 }
 
