@@ -12,7 +12,6 @@ namespace {
 
 using audio::testing::TempDir;
 
-
 // The packaged content this test plays: the effect bank (cues 1 to 9 and 100 to 102 at constant
 // levels), song 7 (a 3-second counter) and song 8 (an 11-second streamed level of 0.5).
 class Content {
