@@ -178,7 +178,14 @@ TEST_F(MixerTest, VolumeReachesPlayingSoundsOnlyWhenUpdated) {
     EXPECT_FLOAT_EQ(left(0), 0.5f) << "a setting alone is for the next start";
     players[3]->updateAll();
     output->advance();
-    EXPECT_NEAR(left(0), 0.15f, 1e-6);
+    // The volume glides from 1 to 0.3 over 256 frames: on a level of 0.5 the mix goes 0.5 → 0.15,
+    // frame i at 0.5 × (1 − 0.7 × (i + 1) / 256).
+    for (int i = 1; i < 256; ++i) {
+        ASSERT_LT(left(i), left(i - 1)) << i;
+    }
+    EXPECT_NEAR(left(127), 0.325f, 1e-5);
+    EXPECT_NEAR(left(255), 0.15f, 1e-5);
+    EXPECT_NEAR(left(kStep - 1), 0.15f, 1e-6);
     engine.stop(first);
     players[3]->setVolume(0);
     play(3, b, 100);
@@ -263,6 +270,59 @@ TEST_F(MixerTest, StartTimeBeginsInsideTheCue) {
     output->advance();
     EXPECT_EQ(testing::counterFrame(left(0)), 0);
     EXPECT_EQ(engine.position(again), 16);
+}
+
+TEST_F(MixerTest, ASongKeepsItsLastPositionThroughABurstOfTouchesAfterIt) {
+    testing::writeLevel(dir.file("song.wav"), kRate, 1, 0.5, 0.1f);
+    testing::writeLevel(dir.file("touch.wav"), kRate, 1, 0.01, 0.1f);
+    const auto songs = bank({{0, dir.file("song.wav")}});
+    const auto effects = bank({{100, dir.file("touch.wav")}});
+    const uint32_t song = play(0, songs, 0);
+    for (int j = 0; j < 31; ++j)
+        output->advance();
+    ASSERT_EQ(engine.status(song), kRemoved);
+    for (int i = 0; i < 500; ++i) {
+        play(3, effects, 100);
+        output->advance();
+    }
+    EXPECT_EQ(engine.position(song), 500);
+}
+
+TEST_F(MixerTest, AStartAtOrPastTheEndPlaysNothing) {
+    testing::writeLevel(dir.file("short.wav"), kRate, 1, 1, 0.5f);
+    testing::writeCounter(dir.file("long.flac"), kRate, 11);
+    const auto b = bank({{1, dir.file("short.wav")}, {0, dir.file("long.flac")}});
+    struct Case {
+        int player, cue;
+        int64_t startMs;
+    };
+    for (const Case c : {Case{2, 1, 1000}, {2, 1, INT64_MAX}, {0, 0, 11000}, {0, 0, INT64_MAX}}) {
+        SCOPED_TRACE(c.startMs);
+        players[c.player]->setStartTime(c.startMs);
+        EXPECT_EQ(engine.status(play(c.player, b, c.cue)), kRemoved);
+    }
+    players[2]->setStartTime(999);  // from frame 44,055 (999 × 44.1 rounded down): the last 45 frames
+    const uint32_t id = play(2, b, 1);
+    output->advance();
+    EXPECT_FLOAT_EQ(left(44), 0.5f);
+    EXPECT_EQ(left(45), 0.0f);
+    output->advance();
+    EXPECT_EQ(engine.status(id), kRemoved);
+}
+
+TEST_F(MixerTest, AStreamedCueWhoseAudioIsGarbagePlaysNothing) {
+    testing::writeLevel(dir.file("song.wav"), kRate, 1, 11, 0.5f);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.wav")}}, dir.file("g.acb"), dir.file("g.awb"), nullptr));
+    auto wave = testing::readFile(dir.file("g.awb"));
+    for (size_t i = 16; i < 80; ++i)
+        wave[i] = static_cast<uint8_t>(i * 37);  // the WAV header
+    testing::writeFile(dir.file("g.awb"), wave);
+    const auto b = Bank::load(dir.file("g.acb"), dir.file("g.awb"), nullptr);
+    ASSERT_NE(b, nullptr) << "a streamed cue is only decoded when it plays";
+    const uint32_t id = play(0, b, 0);
+    EXPECT_EQ(engine.status(id), kRemoved);
+    output->advance();
+    EXPECT_EQ(peak(), 0.0f);
 }
 
 TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {

@@ -29,7 +29,9 @@ void NullOutput::advance(int frames) {
     mixer_->render(block_.data(), frames);
 }
 
-SilentRealTimeOutput::~SilentRealTimeOutput() { stop(); }
+SilentRealTimeOutput::~SilentRealTimeOutput() {
+    stop();
+}
 
 bool SilentRealTimeOutput::start(Mixer& mixer) {
     if (thread_.joinable()) {

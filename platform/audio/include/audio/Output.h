@@ -55,7 +55,7 @@ class NullOutput final : public Output {
 // a second. The sound system falls back on it when the chosen device cannot be opened, so songs still
 // move on in a window without a sound card.
 class SilentRealTimeOutput final : public Output {
-public:
+  public:
     static constexpr int kBlockFrames = 512;
 
     SilentRealTimeOutput() = default;
@@ -68,7 +68,7 @@ public:
     bool realTime() const override { return true; }
     int64_t latencyFrames() const override { return 0; }
 
-private:
+  private:
     void run();
     Mixer* mixer_ = nullptr;
     std::thread thread_;
