@@ -40,11 +40,13 @@ class PictureScope {
   public:
     PictureScope() {
         engine::Director::instance().setRenderer(&pictures);
+        engine::Director::instance().setPathResolver([](const std::string& name) { return name; });
         BridgeData::sharedData()->resetForTesting();
     }
     ~PictureScope() {
         engine::AutoreleasePool::instance().drain();
         engine::Director::instance().setRenderer(nullptr);
+        engine::Director::instance().setPathResolver({});
         BridgeData::sharedData()->resetForTesting();
     }
     FakePictures pictures;
