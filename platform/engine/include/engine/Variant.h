@@ -17,12 +17,13 @@ using VariantList = std::vector<Variant>;
 // string of digits reads as a number, a number as its text); a value that does not convert
 // reads as zero, false or empty.
 class Variant {
-public:
+  public:
     enum class Type { Null, Integer, Float, Double, Boolean, String, Map, List };
 
     Variant() = default;
     Variant(int v) : value_(int64_t{v}) {}
     Variant(int64_t v) : value_(v) {}
+    Variant(long long v) : value_(static_cast<int64_t>(v)) {}
     Variant(unsigned v) : value_(int64_t{v}) {}
     Variant(float v) : value_(v) {}
     Variant(double v) : value_(v) {}
@@ -51,7 +52,7 @@ public:
 
     bool operator==(const Variant& other) const { return value_ == other.value_; }
 
-private:
+  private:
     std::variant<std::monostate, int64_t, float, double, bool, std::string, VariantMap, VariantList> value_;
 };
 

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/ActionManager.h"
+#include "engine/Geometry.h"
+#include "engine/Scheduler.h"
+#include "engine/TextureCache.h"
+#include "engine/Touch.h"
+
+namespace engine {
+
+class Node;
+class Renderer;
+class Scene;
+class TextInputTarget;
+
+// Keys the host forwards to the text box being edited.
+enum class Key { Backspace, Delete, Return, Escape, Left, Right, Home, End };
+
+// The frame loop and everything that lives for the whole run: the running scene, the design
+// resolution, the scheduler, the action manager, the touch dispatcher, the texture cache and the
+// autorelease pool. There is one director; the host drives it with mainLoop(dt).
+class Director {
+  public:
+    static Director& instance();
+
+    // The design area the game is laid out in, and the window (frame) it is shown in. With
+    // show-all the design area keeps its aspect ratio inside the frame.
+    void setDesignResolutionSize(float width, float height);
+    Size getDesignResolutionSize() const { return designSize_; }
+    // The design size: what screens read as the window size.
+    Size getWinSize() const { return designSize_; }
+    Size winSize() const { return designSize_; }
+    Vec2 getVisibleOrigin() const { return {}; }
+    void setFrameSize(Size pixels) { frameSize_ = pixels; }
+    Size getFrameSize() const { return frameSize_; }
+    // Where the design area lands in the frame (pixels, y down from the frame's top left).
+    Rect getViewportInFrame() const;
+    // A point of the frame (pixels, y down) in design units (y up).
+    Vec2 convertFrameToDesign(Vec2 framePixel) const;
+    void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+    double getAnimationInterval() const { return animationInterval_; }
+
+    // The renderer is the host's; the director only draws with it.
+    void setRenderer(Renderer* renderer);
+    Renderer* getRenderer() const { return renderer_; }
+    // Turns the relative names the game uses into files (the services layer installs the
+    // resource lookup here); the default leaves names as they are.
+    void setPathResolver(std::function<std::string(const std::string&)> resolver);
+    std::string fullPathForFilename(const std::string& name) const;
+
+    // Scenes. runWithScene starts the first scene at once; replaceScene swaps at the start of the
+    // next frame (a TransitionFade wrapping the new scene fades through black). There is no
+    // stack: the old scene exits, is cleaned up and released.
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return running_; }
+    // The scene the game sees as current: the one inside a transition once it has begun.
+    Scene* getContentScene() const;
+    bool isInTransition() const;
+    // Told each time a new content scene becomes the running one (after a transition ends, or at
+    // once without one).
+    void setSceneChangedCallback(std::function<void(Scene*)> callback);
+    uint64_t getSceneChangeCount() const { return sceneChanges_; }
+
+    // One frame: pending scene change, pre-frame hooks and main-thread tasks, timers, actions,
+    // per-frame hooks, drawing, then the autorelease pool. Does nothing while stopped.
+    void mainLoop(float dt);
+    // The app goes to the background / comes back: no frames, actions or timers meanwhile, and
+    // the first frame after coming back advances by zero.
+    void stopAnimation();
+    void startAnimation();
+    bool isAnimating() const { return animating_; }
+    // Frame time so far and frames run.
+    double getTotalTime() const { return totalTime_; }
+    uint64_t getTotalFrames() const { return totalFrames_; }
+    float getDeltaTime() const { return lastDelta_; }
+
+    // Hooks run at the start of each frame before any game code (the host advances audio and
+    // feeds scripted input here). Returns an id for removal.
+    int addPreFrameHook(std::function<void(float)> hook);
+    void removePreFrameHook(int id);
+    // Runs a task on the main thread at the start of the next frame; callable from any thread.
+    void runOnMainThread(std::function<void()> task);
+
+    // Touch input from the host, in design units. Ignored while a transition runs (touches in
+    // progress are cancelled when it starts).
+    void handleTouch(TouchPhase phase, int id, float x, float y);
+    void handleTouches(TouchPhase phase, const std::vector<TouchInput>& touches);
+
+    // Keyboard text input from the host, forwarded to the text box being edited.
+    void handleTextInput(const std::string& utf8);
+    void handleKey(Key key);
+    void setTextInputTarget(TextInputTarget* target);
+    TextInputTarget* getTextInputTarget() const { return textTarget_; }
+    bool isTextInputActive() const { return textTarget_ != nullptr; }
+    // Told when editing starts or stops, so the host can open or close its text input.
+    void setTextInputStateCallback(std::function<void(bool active)> callback);
+
+    Scheduler& getScheduler() { return scheduler_; }
+    ActionManager& getActionManager() { return actions_; }
+    EventDispatcher& getEventDispatcher() { return dispatcher_; }
+    TextureCache& getTextureCache() { return textures_; }
+
+    void drainAutoreleasePool();
+    // Ends the running scene and forgets everything: scenes, timers, actions, listeners,
+    // textures, hooks. The design size and renderer stay. For shutdown and tests.
+    void reset();
+
+  private:
+    Director();
+    void applyPendingScene();
+    void setRunning(Scene* scene);
+    void draw();
+
+    Size designSize_{640, 1136};
+    Size frameSize_{640, 1136};
+    double animationInterval_ = 1.0 / 60;
+    Renderer* renderer_ = nullptr;
+    std::function<std::string(const std::string&)> resolver_;
+
+    Scene* running_ = nullptr;
+    Scene* pending_ = nullptr;
+    std::function<void(Scene*)> sceneChanged_;
+    uint64_t sceneChanges_ = 0;
+    Scene* lastContent_ = nullptr;
+
+    bool animating_ = true;
+    bool zeroNextDelta_ = false;
+    double totalTime_ = 0;
+    uint64_t totalFrames_ = 0;
+    float lastDelta_ = 0;
+
+    struct PreFrameHook {
+        int id;
+        std::function<void(float)> hook;
+    };
+    std::vector<PreFrameHook> preFrameHooks_;
+    int nextHookId_ = 1;
+    std::mutex tasksMutex_;
+    std::vector<std::function<void()>> tasks_;
+
+    TextInputTarget* textTarget_ = nullptr;
+    std::function<void(bool)> textInputState_;
+
+    Scheduler scheduler_;
+    ActionManager actions_;
+    EventDispatcher dispatcher_;
+    TextureCache textures_;
+};
+
+// What receives typed text while it is being edited (the text box).
+class TextInputTarget {
+  public:
+    virtual ~TextInputTarget() = default;
+    virtual void insertText(const std::string& utf8) = 0;
+    virtual void keyPressed(Key key) = 0;
+    // Another target took over or the director was reset.
+    virtual void textInputDetached() = 0;
+};
+
+}  // namespace engine

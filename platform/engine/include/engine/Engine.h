@@ -1,0 +1,20 @@
+#pragma once
+
+// Everything of the engine a screen uses, in one include.
+#include "engine/Action.h"
+#include "engine/ActionManager.h"
+#include "engine/Director.h"
+#include "engine/EditBox.h"
+#include "engine/Geometry.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
+#include "engine/ProgressTimer.h"
+#include "engine/Ref.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Scheduler.h"
+#include "engine/ScrollView.h"
+#include "engine/Sprite.h"
+#include "engine/TextureCache.h"
+#include "engine/Touch.h"

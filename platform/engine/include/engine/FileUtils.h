@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Where the game's files are: the packaged content folders (read only) and the writable directory
+// (save data, preferences, downloads). Relative names are looked up in the writable directory first,
+// so a downloaded file takes the place of a packaged one.
+class FileUtils {
+  public:
+    static FileUtils& instance();
+
+    // Packaged content folders, each ending with "/" (one is added when missing).
+    void setSearchPaths(std::vector<std::string> dirs);
+    std::vector<std::string> searchPaths() const;
+
+    // An absolute path that exists is returned as is; a relative one is looked up in the writable
+    // directory, then in each search path; "" when found nowhere.
+    std::string fullPathFor(const std::string& path) const;
+    bool exists(const std::string& path) const;
+    std::string readText(const std::string& path) const;            // "" when missing
+    std::vector<uint8_t> readBytes(const std::string& path) const;  // empty when missing
+
+    std::string writablePath() const;  // ends with "/"
+    void setWritablePath(std::string dir);
+
+    // With its parents; true if the directory exists afterwards.
+    bool createDirectory(const std::string& absolutePath);
+    // Writes a temporary file beside the target, flushes it to the disk and renames it over the
+    // target, so a reader (or a crash) sees either the whole old file or the whole new one.
+    bool writeFileAtomically(const std::string& absolutePath, std::string_view data);
+
+  private:
+    FileUtils();
+    std::string resolve(const std::string& path) const;
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> searchPaths_;
+    std::string writablePath_;
+};
+
+}  // namespace engine

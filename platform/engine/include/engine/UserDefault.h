@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Variant.h"
+
+namespace engine {
+
+// The key-value preferences store: small settings kept between runs in one property-list file
+// (a dict) in the writable directory. Values are held in memory; flush() replaces the file
+// atomically, so a crash in the middle of a write leaves either the old values or the new ones.
+//
+// A file that cannot be parsed reads as empty (every get returns its default). It is not thrown
+// away: the next flush first moves it aside as "<file>.bad", so its contents can still be rescued.
+class UserDefault {
+  public:
+    // The store of the writable directory ("UserDefault.plist"), opened on first use: set the
+    // writable path before the first call.
+    static UserDefault& instance();
+
+    explicit UserDefault(std::string filePath);
+    UserDefault(const UserDefault&) = delete;
+    UserDefault& operator=(const UserDefault&) = delete;
+
+    bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
+    int getIntegerForKey(const std::string& key, int defaultValue = 0) const;
+    float getFloatForKey(const std::string& key, float defaultValue = 0) const;
+    double getDoubleForKey(const std::string& key, double defaultValue = 0) const;
+    std::string getStringForKey(const std::string& key, const std::string& defaultValue = {}) const;
+    bool hasKey(const std::string& key) const;
+
+    void setBoolForKey(const std::string& key, bool value);
+    void setIntegerForKey(const std::string& key, int value);
+    void setFloatForKey(const std::string& key, float value);
+    void setDoubleForKey(const std::string& key, double value);
+    void setStringForKey(const std::string& key, const std::string& value);
+    void removeKey(const std::string& key);
+
+    // Writes the values to the file if anything changed since the last flush; false when the
+    // file could not be written (the values stay in memory and the next flush tries again).
+    bool flush();
+
+    const std::string& filePath() const { return path_; }
+    // Why the file read as empty when it was opened; "" when it was read or did not exist.
+    const std::string& loadError() const { return loadError_; }
+
+  private:
+    void load();
+    void set(const std::string& key, Variant value);
+    const Variant* find(const std::string& key) const;
+
+    std::string path_;
+    VariantMap values_;
+    std::string loadError_;
+    bool dirty_ = false;
+    bool keepBrokenFile_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,307 @@
+#include "engine/Director.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Node.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+
+namespace engine {
+
+Director& Director::instance() {
+    // Never destroyed: nodes released during shutdown still reach it.
+    static Director* director = new Director();
+    return *director;
+}
+
+Director::Director() = default;
+
+void Director::setDesignResolutionSize(float width, float height) {
+    if (std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0)
+        designSize_ = {width, height};
+}
+
+Rect Director::getViewportInFrame() const {
+    if (frameSize_.width <= 0 || frameSize_.height <= 0)
+        return {0, 0, designSize_.width, designSize_.height};
+    const float scale =
+        std::min(frameSize_.width / designSize_.width, frameSize_.height / designSize_.height);
+    const float w = designSize_.width * scale;
+    const float h = designSize_.height * scale;
+    return {(frameSize_.width - w) / 2, (frameSize_.height - h) / 2, w, h};
+}
+
+Vec2 Director::convertFrameToDesign(Vec2 framePixel) const {
+    const Rect view = getViewportInFrame();
+    if (view.size.width <= 0 || view.size.height <= 0)
+        return {};
+    const float scale = view.size.width / designSize_.width;
+    return {(framePixel.x - view.origin.x) / scale,
+            designSize_.height - (framePixel.y - view.origin.y) / scale};
+}
+
+void Director::setRenderer(Renderer* renderer) {
+    if (renderer != renderer_)
+        textures_.clear();  // textures belong to the renderer that made them
+    renderer_ = renderer;
+}
+
+void Director::setPathResolver(std::function<std::string(const std::string&)> resolver) {
+    resolver_ = std::move(resolver);
+}
+
+std::string Director::fullPathForFilename(const std::string& name) const {
+    return resolver_ ? resolver_(name) : name;
+}
+
+// ---- scenes ----
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene || running_)
+        return;
+    setRunning(scene);
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene)
+        return;
+    if (!running_) {
+        setRunning(scene);
+        return;
+    }
+    scene->retain();
+    if (pending_)
+        pending_->release();
+    pending_ = scene;
+}
+
+Scene* Director::getContentScene() const {
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_))
+        return fade->getInScene();
+    return running_;
+}
+
+bool Director::isInTransition() const {
+    return dynamic_cast<TransitionFade*>(running_) != nullptr;
+}
+
+void Director::setSceneChangedCallback(std::function<void(Scene*)> callback) {
+    sceneChanged_ = std::move(callback);
+}
+
+void Director::setRunning(Scene* scene) {
+    // scene is entering now; the old running scene (if any) leaves.
+    scene->retain();
+    Scene* old = running_;
+    auto* fade = dynamic_cast<TransitionFade*>(scene);
+    dispatcher_.cancelAllTouches(old);
+    if (fade) {
+        fade->setOutScene(old);  // the transition takes over the old scene
+        running_ = scene;
+        scene->onEnter();
+        if (old)
+            old->release();
+        return;
+    }
+    running_ = scene;
+    if (old) {
+        old->onExitTransitionDidStart();
+        old->onExit();
+        old->cleanup();
+        old->release();
+    }
+    if (!scene->isRunning())
+        scene->onEnter();
+    scene->onEnterTransitionDidFinish();
+    ++sceneChanges_;
+    if (sceneChanged_)
+        sceneChanged_(scene);
+}
+
+void Director::applyPendingScene() {
+    // A transition that has run its course hands over to its scene.
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_); fade && (fade->isFinished() || pending_)) {
+        fade->retain();
+        fade->finish();
+        Scene* in = fade->getInScene();
+        in->retain();
+        running_ = in;
+        fade->onExit();
+        fade->cleanup();
+        fade->release();  // the director's reference
+        fade->release();
+        in->onEnterTransitionDidFinish();
+        ++sceneChanges_;
+        if (sceneChanged_)
+            sceneChanged_(in);
+    }
+    if (pending_) {
+        Scene* next = pending_;
+        pending_ = nullptr;
+        setRunning(next);
+        next->release();
+    }
+}
+
+// ---- the frame ----
+
+void Director::mainLoop(float dt) {
+    if (!animating_)
+        return;
+    if (!std::isfinite(dt) || dt < 0)
+        dt = 0;
+    if (zeroNextDelta_) {
+        dt = 0;
+        zeroNextDelta_ = false;
+    }
+    lastDelta_ = dt;
+    applyPendingScene();
+
+    for (std::size_t i = 0; i < preFrameHooks_.size(); ++i) {
+        auto hook = preFrameHooks_[i].hook;  // a hook may remove itself
+        if (hook)
+            hook(dt);
+    }
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(tasksMutex_);
+        tasks.swap(tasks_);
+    }
+    for (auto& task : tasks)
+        task();
+
+    scheduler_.updateTimers(dt);
+    actions_.update(dt);
+    scheduler_.updateHooks(dt);
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_); fade && fade->isFinished())
+        applyPendingScene();
+
+    draw();
+    totalTime_ += dt;
+    ++totalFrames_;
+    drainAutoreleasePool();
+}
+
+void Director::draw() {
+    if (!renderer_)
+        return;
+    renderer_->beginFrame(Color4B{0, 0, 0, 255});
+    if (running_) {
+        const DrawState root{AffineTransform::identity(), Color3B::white(), 255};
+        running_->visit(*renderer_, root, false);
+    }
+    renderer_->endFrame();
+}
+
+void Director::stopAnimation() {
+    animating_ = false;
+}
+
+void Director::startAnimation() {
+    if (!animating_)
+        zeroNextDelta_ = true;
+    animating_ = true;
+}
+
+int Director::addPreFrameHook(std::function<void(float)> hook) {
+    const int id = nextHookId_++;
+    preFrameHooks_.push_back({id, std::move(hook)});
+    return id;
+}
+
+void Director::removePreFrameHook(int id) {
+    std::erase_if(preFrameHooks_, [id](const PreFrameHook& h) { return h.id == id; });
+}
+
+void Director::runOnMainThread(std::function<void()> task) {
+    if (!task)
+        return;
+    std::lock_guard<std::mutex> lock(tasksMutex_);
+    tasks_.push_back(std::move(task));
+}
+
+// ---- input ----
+
+void Director::handleTouch(TouchPhase phase, int id, float x, float y) {
+    handleTouches(phase, {{id, {x, y}}});
+}
+
+void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& touches) {
+    if (!running_ || isInTransition() || !animating_)
+        return;
+    for (const TouchInput& t : touches) {
+        if (!std::isfinite(t.location.x) || !std::isfinite(t.location.y))
+            return;
+    }
+    running_->retain();
+    Scene* scene = running_;
+    dispatcher_.dispatchTouches(phase, touches, scene);
+    scene->release();
+}
+
+void Director::handleTextInput(const std::string& utf8) {
+    if (textTarget_)
+        textTarget_->insertText(utf8);
+}
+
+void Director::handleKey(Key key) {
+    if (textTarget_)
+        textTarget_->keyPressed(key);
+}
+
+void Director::setTextInputTarget(TextInputTarget* target) {
+    if (target == textTarget_)
+        return;
+    TextInputTarget* old = textTarget_;
+    textTarget_ = target;
+    if (old)
+        old->textInputDetached();
+    if (textInputState_ && (old == nullptr) != (target == nullptr))
+        textInputState_(target != nullptr);
+}
+
+void Director::setTextInputStateCallback(std::function<void(bool active)> callback) {
+    textInputState_ = std::move(callback);
+}
+
+// ---- housekeeping ----
+
+void Director::drainAutoreleasePool() {
+    AutoreleasePool::instance().drain();
+}
+
+void Director::reset() {
+    setTextInputTarget(nullptr);
+    if (pending_) {
+        pending_->release();
+        pending_ = nullptr;
+    }
+    dispatcher_.cancelAllTouches(running_);
+    if (Scene* scene = running_) {
+        running_ = nullptr;
+        scene->onExit();
+        scene->cleanup();
+        scene->release();
+    }
+    drainAutoreleasePool();
+    scheduler_.clear();
+    actions_.clear();
+    dispatcher_.removeAllEventListeners();
+    preFrameHooks_.clear();
+    {
+        std::lock_guard<std::mutex> lock(tasksMutex_);
+        tasks_.clear();
+    }
+    drainAutoreleasePool();
+    textures_.clear();
+    sceneChanged_ = nullptr;
+    sceneChanges_ = 0;
+    animating_ = true;
+    zeroNextDelta_ = false;
+    totalTime_ = 0;
+    totalFrames_ = 0;
+    lastDelta_ = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,199 @@
+#include "engine/FileUtils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+namespace {
+
+std::string withTrailingSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') {
+        dir.push_back('/');
+    }
+    return dir;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name is looked up only inside the folders it is given: ".." cannot climb out of them.
+bool staysInside(const std::string& relative) {
+    size_t start = 0;
+    while (start <= relative.size()) {
+        const size_t end = std::min(relative.find('/', start), relative.size());
+        if (relative.compare(start, end - start, "..") == 0 && end - start == 2) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string defaultWritablePath() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') {
+        return withTrailingSlash(dataHome) + "velnari/";
+    }
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        return withTrailingSlash(home) + ".local/share/velnari/";
+    }
+    return "/tmp/velnari/";
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void syncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+FileUtils& FileUtils::instance() {
+    static FileUtils utils;
+    return utils;
+}
+
+FileUtils::FileUtils() : writablePath_(defaultWritablePath()) {}
+
+void FileUtils::setSearchPaths(std::vector<std::string> dirs) {
+    for (std::string& dir : dirs) {
+        dir = withTrailingSlash(std::move(dir));
+    }
+    std::lock_guard lock(mutex_);
+    searchPaths_ = std::move(dirs);
+}
+
+std::vector<std::string> FileUtils::searchPaths() const {
+    std::lock_guard lock(mutex_);
+    return searchPaths_;
+}
+
+std::string FileUtils::writablePath() const {
+    std::lock_guard lock(mutex_);
+    return writablePath_;
+}
+
+void FileUtils::setWritablePath(std::string dir) {
+    std::lock_guard lock(mutex_);
+    writablePath_ = withTrailingSlash(std::move(dir));
+}
+
+std::string FileUtils::resolve(const std::string& path) const {
+    if (path.empty()) {
+        return {};
+    }
+    if (path.front() == '/') {
+        return isRegularFile(path) ? path : std::string();
+    }
+    if (!staysInside(path)) {
+        return {};
+    }
+    std::lock_guard lock(mutex_);
+    if (!writablePath_.empty() && isRegularFile(writablePath_ + path)) {
+        return writablePath_ + path;
+    }
+    for (const std::string& dir : searchPaths_) {
+        if (isRegularFile(dir + path)) {
+            return dir + path;
+        }
+    }
+    return {};
+}
+
+std::string FileUtils::fullPathFor(const std::string& path) const {
+    return resolve(path);
+}
+
+bool FileUtils::exists(const std::string& path) const {
+    return !resolve(path).empty();
+}
+
+std::string FileUtils::readText(const std::string& path) const {
+    const std::string full = resolve(path);
+    if (full.empty()) {
+        return {};
+    }
+    std::ifstream in(full, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> FileUtils::readBytes(const std::string& path) const {
+    const std::string text = readText(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+bool FileUtils::createDirectory(const std::string& absolutePath) {
+    if (absolutePath.empty()) {
+        return false;
+    }
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = absolutePath.find('/', pos + 1);
+        partial = absolutePath.substr(0, pos);
+        if (!partial.empty() && !isDirectory(partial)) {
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return isDirectory(absolutePath);
+}
+
+bool FileUtils::writeFileAtomically(const std::string& absolutePath, std::string_view data) {
+    if (absolutePath.empty() || absolutePath.back() == '/') {
+        return false;
+    }
+    // Unique per process and per call, so two writers never share a temporary file.
+    static std::atomic<unsigned> counter{0};
+    const std::string temp =
+        absolutePath + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), absolutePath.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncDirectoryOf(absolutePath);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,312 @@
+#include "engine/Menu.h"
+
+#include "engine/Director.h"
+#include "engine/Sprite.h"
+
+namespace engine {
+
+namespace {
+
+bool containsWorldPoint(const Node* node, Vec2 world) {
+    const Size s = node->getContentSize();
+    return Rect{0, 0, s.width, s.height}.contains(node->convertToNodeSpace(world)) &&
+           node->isWorldPointUnclipped(world);
+}
+
+void placeImage(Node* image) {
+    image->setAnchorPoint({0, 0});
+    image->setPosition(0, 0);
+}
+
+}  // namespace
+
+// ---- MenuItem ----
+
+bool MenuItem::initWithCallback(Callback callback) {
+    setAnchorPoint({0.5f, 0.5f});
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    callback_ = std::move(callback);
+    return true;
+}
+
+void MenuItem::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    updateLook();
+}
+
+void MenuItem::selected() {
+    selected_ = true;
+    updateLook();
+}
+
+void MenuItem::unselected() {
+    selected_ = false;
+    updateLook();
+}
+
+void MenuItem::activate() {
+    if (!enabled_ || !callback_)
+        return;
+    retain();  // the callback may remove the item
+    Callback callback = callback_;
+    callback(this);
+    release();
+}
+
+Rect MenuItem::rectInWorld() const {
+    const Size s = getContentSize();
+    return getNodeToWorldTransform().apply(Rect{0, 0, s.width, s.height});
+}
+
+// ---- MenuItemSprite ----
+
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* pressed, Callback callback) {
+    return create(normal, pressed, nullptr, std::move(callback));
+}
+
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* pressed, Node* disabled, Callback callback) {
+    auto* item = new MenuItemSprite();
+    item->init(normal, pressed, disabled, std::move(callback));
+    item->autorelease();
+    return item;
+}
+
+bool MenuItemSprite::init(Node* normal, Node* pressed, Node* disabled, Callback callback) {
+    initWithCallback(std::move(callback));
+    setNormalImage(normal);
+    setSelectedImage(pressed);
+    setDisabledImage(disabled);
+    return true;
+}
+
+void MenuItemSprite::replaceImage(Node*& slot, Node* image) {
+    if (slot == image)
+        return;
+    if (slot)
+        removeChild(slot, true);
+    slot = nullptr;
+    if (image && !image->getParent()) {
+        placeImage(image);
+        addChild(image);
+        slot = image;
+    }
+    updateLook();
+}
+
+void MenuItemSprite::setNormalImage(Node* image) {
+    replaceImage(normal_, image);
+    setContentSize(normal_ ? normal_->getContentSize() : Size{});
+}
+
+void MenuItemSprite::setSelectedImage(Node* image) {
+    replaceImage(pressed_, image);
+}
+
+void MenuItemSprite::setDisabledImage(Node* image) {
+    replaceImage(disabled_, image);
+}
+
+void MenuItemSprite::updateLook() {
+    Node* shown = normal_;
+    if (!isEnabled() && disabled_)
+        shown = disabled_;
+    else if (isEnabled() && isSelected() && pressed_)
+        shown = pressed_;
+    for (Node* image : {normal_, pressed_, disabled_}) {
+        if (image)
+            image->setVisible(image == shown);
+    }
+}
+
+// ---- MenuItemImage ----
+
+namespace {
+
+Sprite* optionalSprite(const std::string& file) {
+    return file.empty() ? nullptr : Sprite::create(file);
+}
+
+}  // namespace
+
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& pressed,
+                                     Callback callback) {
+    return create(normal, pressed, std::string(), std::move(callback));
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& pressed,
+                                     const std::string& disabled, Callback callback) {
+    auto* item = new MenuItemImage();
+    item->init(optionalSprite(normal), optionalSprite(pressed), optionalSprite(disabled),
+               std::move(callback));
+    item->autorelease();
+    return item;
+}
+
+// ---- MenuItemToggle ----
+
+MenuItemToggle* MenuItemToggle::createWithCallback(Callback callback,
+                                                   std::initializer_list<MenuItem*> items) {
+    return createWithCallback(std::move(callback), std::vector<MenuItem*>(items));
+}
+
+MenuItemToggle* MenuItemToggle::createWithCallback(Callback callback, const std::vector<MenuItem*>& items) {
+    auto* toggle = new MenuItemToggle();
+    toggle->init(std::move(callback), items);
+    toggle->autorelease();
+    return toggle;
+}
+
+bool MenuItemToggle::init(Callback callback, const std::vector<MenuItem*>& items) {
+    initWithCallback(std::move(callback));
+    for (MenuItem* item : items) {
+        if (item && !item->getParent()) {
+            item->retain();
+            items_.push_back(item);
+        }
+    }
+    index_ = static_cast<unsigned>(items_.size());  // nothing shown yet
+    setSelectedIndex(0);
+    return true;
+}
+
+MenuItemToggle::~MenuItemToggle() {
+    for (MenuItem* item : items_)
+        item->release();
+}
+
+MenuItem* MenuItemToggle::getSelectedItem() const {
+    return index_ < items_.size() ? items_[index_] : nullptr;
+}
+
+void MenuItemToggle::setSelectedIndex(unsigned index) {
+    if (index >= items_.size() || index == index_)
+        return;
+    if (MenuItem* old = getSelectedItem())
+        removeChild(old, false);
+    index_ = index;
+    MenuItem* item = items_[index_];
+    placeImage(item);
+    addChild(item);
+    setContentSize(item->getContentSize());
+}
+
+void MenuItemToggle::selected() {
+    MenuItem::selected();
+    if (MenuItem* item = getSelectedItem())
+        item->selected();
+}
+
+void MenuItemToggle::unselected() {
+    MenuItem::unselected();
+    if (MenuItem* item = getSelectedItem())
+        item->unselected();
+}
+
+void MenuItemToggle::activate() {
+    if (isEnabled() && !items_.empty())
+        setSelectedIndex((index_ + 1) % static_cast<unsigned>(items_.size()));
+    MenuItem::activate();
+}
+
+void MenuItemToggle::updateLook() {
+    for (MenuItem* item : items_)
+        item->setEnabled(isEnabled());
+}
+
+// ---- Menu ----
+
+Menu* Menu::create() {
+    return createWithArray({});
+}
+
+Menu* Menu::create(std::initializer_list<MenuItem*> items) {
+    return createWithArray(std::vector<MenuItem*>(items));
+}
+
+Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
+    return makeAutoreleased<Menu>(items);
+}
+
+bool Menu::init(const std::vector<MenuItem*>& items) {
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint({0.5f, 0.5f});
+    setContentSize(Director::instance().getWinSize());
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    for (MenuItem* item : items)
+        addChild(item);
+    listener_ = EventListenerTouchOneByOne::create();
+    listener_->setSwallowTouches(true);
+    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    listener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+    listener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    return true;
+}
+
+MenuItem* Menu::itemForTouch(Vec2 location) const {
+    const_cast<Menu*>(this)->sortChildrenIfNeeded();
+    const auto& children = getChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* item = dynamic_cast<MenuItem*>(*it);
+        if (item && item->isVisible() && item->isEnabled() && containsWorldPoint(item, location))
+            return item;
+    }
+    return nullptr;
+}
+
+bool Menu::onTouchBegan(Touch* touch, Event*) {
+    if (tracked_ || !enabled_ || !isVisibleInTree())
+        return false;
+    MenuItem* item = itemForTouch(touch->getLocation());
+    if (!item)
+        return false;
+    item->retain();
+    tracked_ = item;
+    inside_ = true;
+    item->selected();
+    return true;
+}
+
+void Menu::onTouchMoved(Touch* touch, Event*) {
+    if (!tracked_)
+        return;
+    const bool inside = containsWorldPoint(tracked_, touch->getLocation());
+    if (inside == inside_)
+        return;
+    inside_ = inside;
+    if (inside)
+        tracked_->selected();
+    else
+        tracked_->unselected();
+}
+
+void Menu::onTouchEnded(Touch* touch, Event*) {
+    if (tracked_)
+        finishPress(containsWorldPoint(tracked_, touch->getLocation()) && tracked_->getParent() == this);
+}
+
+void Menu::onTouchCancelled(Touch*, Event*) {
+    finishPress(false);
+}
+
+void Menu::finishPress(bool fire) {
+    MenuItem* item = tracked_;
+    if (!item)
+        return;
+    tracked_ = nullptr;
+    inside_ = false;
+    item->unselected();
+    if (fire && enabled_)
+        item->activate();
+    item->release();
+}
+
+void Menu::onExit() {
+    finishPress(false);
+    Node::onExit();
+}
+
+}  // namespace engine

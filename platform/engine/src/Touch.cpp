@@ -1,0 +1,294 @@
+#include "engine/Touch.h"
+
+#include <algorithm>
+
+#include "engine/Node.h"
+
+namespace engine {
+
+void Touch::setTouchInfo(int id, Vec2 location) {
+    id_ = id;
+    location_ = previous_ = start_ = location;
+}
+
+void Touch::moveTo(Vec2 location) {
+    previous_ = location_;
+    location_ = location;
+}
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    auto* l = new EventListenerTouchOneByOne();
+    l->autorelease();
+    return l;
+}
+
+bool EventListenerTouchOneByOne::claims(const Touch* touch) const {
+    return std::find(claimed_.begin(), claimed_.end(), touch) != claimed_.end();
+}
+
+EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
+    auto* l = new EventListenerTouchAllAtOnce();
+    l->autorelease();
+    return l;
+}
+
+// ---- dispatcher ----
+
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    if (!listener || !node || listener->registered_)
+        return;
+    listener->retain();
+    listener->registered_ = true;
+    listener->node_ = node;
+    listener->fixedPriority_ = 0;
+    listener->order_ = nextOrder_++;
+    ++node->listenerCount_;
+    listeners_.push_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
+    if (!listener || listener->registered_)
+        return;
+    listener->retain();
+    listener->registered_ = true;
+    listener->node_ = nullptr;
+    listener->fixedPriority_ = priority == 0 ? 1 : priority;
+    listener->order_ = nextOrder_++;
+    listeners_.push_back(listener);
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    const auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end())
+        return;
+    listeners_.erase(it);
+    listener->registered_ = false;
+    if (listener->node_)
+        --listener->node_->listenerCount_;
+    listener->node_ = nullptr;
+    if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(listener))
+        one->claimed_.clear();
+    listener->release();
+}
+
+void EventDispatcher::removeEventListenersForNode(Node* node) {
+    std::vector<EventListener*> doomed;
+    for (EventListener* l : listeners_) {
+        if (l->node_ == node)
+            doomed.push_back(l);
+    }
+    for (EventListener* l : doomed)
+        removeEventListener(l);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    while (!listeners_.empty())
+        removeEventListener(listeners_.back());
+    for (Touch* t : active_)
+        t->release();
+    active_.clear();
+}
+
+namespace {
+
+// Numbers the nodes in drawing order, the way Node::visit walks them, skipping nothing: a
+// listener's place does not depend on its node being visible.
+void numberInDrawOrder(Node* node, std::vector<std::pair<const Node*, long>>& out, long& next) {
+    node->sortChildrenIfNeeded();
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        numberInDrawOrder(children[i], out, next);
+    out.emplace_back(node, next++);
+    for (; i < children.size(); ++i)
+        numberInDrawOrder(children[i], out, next);
+}
+
+}  // namespace
+
+std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sceneRoot,
+                                                                        bool oneByOne) const {
+    std::vector<Ordered> result;
+    bool anySceneGraph = false;
+    for (EventListener* l : listeners_) {
+        const bool isOne = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
+        if (isOne != oneByOne || !l->enabled_)
+            continue;
+        if (l->node_) {
+            if (!l->node_->isActive())
+                continue;
+            anySceneGraph = true;
+            result.push_back({l, 1, 0});
+        } else {
+            result.push_back({l, l->fixedPriority_ < 0 ? 0 : 2, l->fixedPriority_});
+        }
+    }
+    if (anySceneGraph && sceneRoot) {
+        std::vector<std::pair<const Node*, long>> order;
+        long next = 0;
+        numberInDrawOrder(sceneRoot, order, next);
+        std::sort(order.begin(), order.end());
+        for (Ordered& o : result) {
+            if (o.band != 1)
+                continue;
+            const auto it =
+                std::lower_bound(order.begin(), order.end(), std::make_pair(o.listener->node_, 0L),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            // Drawn later = on top = offered first. Nodes outside the scene come last.
+            o.rank = (it != order.end() && it->first == o.listener->node_) ? -it->second : 1;
+        }
+    }
+    std::stable_sort(result.begin(), result.end(), [](const Ordered& a, const Ordered& b) {
+        if (a.band != b.band)
+            return a.band < b.band;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.listener->order_ > b.listener->order_;  // the newer listener of a node first
+    });
+    return result;
+}
+
+void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchInput>& inputs,
+                                      Node* sceneRoot) {
+    std::vector<Touch*> touches;
+    for (const TouchInput& in : inputs) {
+        auto it = std::find_if(active_.begin(), active_.end(), [&](Touch* t) { return t->getId() == in.id; });
+        if (phase == TouchPhase::Began) {
+            if (it != active_.end()) {
+                // The host lost the end of an earlier touch with this id: close it first.
+                Touch* stale = *it;
+                stale->retain();
+                deliver(TouchPhase::Cancelled, {stale}, sceneRoot);
+                forgetTouch(stale);
+                stale->release();
+            }
+            auto* t = new Touch();
+            t->setTouchInfo(in.id, in.location);
+            active_.push_back(t);
+            touches.push_back(t);
+        } else if (it != active_.end()) {
+            (*it)->moveTo(in.location);
+            touches.push_back(*it);
+        }
+    }
+    if (touches.empty())
+        return;
+    for (Touch* t : touches)
+        t->retain();
+    deliver(phase, touches, sceneRoot);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        for (Touch* t : touches)
+            forgetTouch(t);
+    }
+    for (Touch* t : touches)
+        t->release();
+}
+
+void EventDispatcher::forgetTouch(Touch* touch) {
+    for (EventListener* l : listeners_) {
+        if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l))
+            std::erase(one->claimed_, touch);
+    }
+    const auto it = std::find(active_.begin(), active_.end(), touch);
+    if (it != active_.end()) {
+        active_.erase(it);
+        touch->release();
+    }
+}
+
+void EventDispatcher::cancelAllTouches(Node* sceneRoot) {
+    if (active_.empty())
+        return;
+    std::vector<Touch*> touches = active_;
+    for (Touch* t : touches)
+        t->retain();
+    deliver(TouchPhase::Cancelled, touches, sceneRoot);
+    for (Touch* t : touches) {
+        forgetTouch(t);
+        t->release();
+    }
+}
+
+void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot) {
+    // One-by-one listeners first, each touch on its own.
+    std::vector<Touch*> left;
+    const std::vector<Ordered> ones = orderedListeners(sceneRoot, true);
+    for (const Ordered& o : ones)
+        o.listener->retain();
+    for (Touch* touch : touches) {
+        bool swallowed = false;
+        for (const Ordered& o : ones) {
+            auto* l = static_cast<EventListenerTouchOneByOne*>(o.listener);
+            if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive()))
+                continue;
+            Event event(phase);
+            event.currentTarget_ = l->node_;
+            bool claimedNow = false;
+            if (phase == TouchPhase::Began) {
+                if (l->onTouchBegan && l->onTouchBegan(touch, &event) && l->registered_) {
+                    l->claimed_.push_back(touch);
+                    claimedNow = true;
+                }
+            } else if (l->claims(touch)) {
+                claimedNow = true;
+                if (phase == TouchPhase::Moved && l->onTouchMoved)
+                    l->onTouchMoved(touch, &event);
+                else if (phase == TouchPhase::Ended && l->onTouchEnded)
+                    l->onTouchEnded(touch, &event);
+                else if (phase == TouchPhase::Cancelled && l->onTouchCancelled)
+                    l->onTouchCancelled(touch, &event);
+                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+                    std::erase(l->claimed_, touch);
+            }
+            if ((claimedNow && l->swallow_) || event.isStopped()) {
+                swallowed = true;
+                break;
+            }
+        }
+        if (!swallowed)
+            left.push_back(touch);
+    }
+    for (const Ordered& o : ones)
+        o.listener->release();
+    if (left.empty())
+        return;
+
+    const std::vector<Ordered> alls = orderedListeners(sceneRoot, false);
+    for (const Ordered& o : alls)
+        o.listener->retain();
+    for (const Ordered& o : alls) {
+        auto* l = static_cast<EventListenerTouchAllAtOnce*>(o.listener);
+        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive()))
+            continue;
+        Event event(phase);
+        event.currentTarget_ = l->node_;
+        switch (phase) {
+            case TouchPhase::Began:
+                if (l->onTouchesBegan)
+                    l->onTouchesBegan(left, &event);
+                break;
+            case TouchPhase::Moved:
+                if (l->onTouchesMoved)
+                    l->onTouchesMoved(left, &event);
+                break;
+            case TouchPhase::Ended:
+                if (l->onTouchesEnded)
+                    l->onTouchesEnded(left, &event);
+                break;
+            case TouchPhase::Cancelled:
+                if (l->onTouchesCancelled)
+                    l->onTouchesCancelled(left, &event);
+                break;
+        }
+        if (event.isStopped())
+            break;
+    }
+    for (const Ordered& o : alls)
+        o.listener->release();
+}
+
+}  // namespace engine

@@ -1,0 +1,157 @@
+#include "engine/UserDefault.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/FileUtils.h"
+#include "engine/PropertyList.h"
+
+namespace engine {
+
+namespace {
+
+// A killed writer leaves its temporary file ("<file>.tmp.<pid>.<n>") behind; remove the ones whose
+// process is gone, so repeated crashes do not pile them up.
+void removeStaleTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp.";
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlink((dir + name).c_str());
+        }
+    }
+    ::closedir(listing);
+}
+
+}  // namespace
+
+UserDefault& UserDefault::instance() {
+    static UserDefault store(FileUtils::instance().writablePath() + "UserDefault.plist");
+    return store;
+}
+
+UserDefault::UserDefault(std::string filePath) : path_(std::move(filePath)) {
+    load();
+}
+
+void UserDefault::load() {
+    removeStaleTemporaries(path_);
+    FileUtils& files = FileUtils::instance();
+    if (!files.exists(path_)) {
+        return;
+    }
+    const std::string text = files.readText(path_);
+    std::string error;
+    Variant root = PropertyList::parse(text, &error);
+    if (error.empty() && root.type() != Variant::Type::Map) {
+        error = "the root is not a dict";
+    }
+    if (!error.empty()) {
+        loadError_ = path_ + ": " + error;
+        keepBrokenFile_ = true;
+        return;
+    }
+    values_ = std::move(root.asMap());
+}
+
+const Variant* UserDefault::find(const std::string& key) const {
+    const auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+bool UserDefault::hasKey(const std::string& key) const {
+    return find(key) != nullptr;
+}
+
+bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {
+    const Variant* v = find(key);
+    return v ? v->asBool() : defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) const {
+    const Variant* v = find(key);
+    return v ? v->asInt() : defaultValue;
+}
+
+float UserDefault::getFloatForKey(const std::string& key, float defaultValue) const {
+    const Variant* v = find(key);
+    return v ? v->asFloat() : defaultValue;
+}
+
+double UserDefault::getDoubleForKey(const std::string& key, double defaultValue) const {
+    const Variant* v = find(key);
+    return v ? v->asDouble() : defaultValue;
+}
+
+std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+    const Variant* v = find(key);
+    return v ? v->asString() : defaultValue;
+}
+
+void UserDefault::set(const std::string& key, Variant value) {
+    Variant& slot = values_[key];
+    if (!(slot == value)) {
+        slot = std::move(value);
+        dirty_ = true;
+    }
+}
+
+void UserDefault::setBoolForKey(const std::string& key, bool value) {
+    set(key, Variant(value));
+}
+void UserDefault::setIntegerForKey(const std::string& key, int value) {
+    set(key, Variant(value));
+}
+void UserDefault::setFloatForKey(const std::string& key, float value) {
+    set(key, Variant(value));
+}
+void UserDefault::setDoubleForKey(const std::string& key, double value) {
+    set(key, Variant(value));
+}
+void UserDefault::setStringForKey(const std::string& key, const std::string& value) {
+    set(key, Variant(value));
+}
+
+void UserDefault::removeKey(const std::string& key) {
+    if (values_.erase(key) > 0) {
+        dirty_ = true;
+    }
+}
+
+bool UserDefault::flush() {
+    if (!dirty_) {
+        return true;
+    }
+    if (keepBrokenFile_) {
+        if (std::rename(path_.c_str(), (path_ + ".bad").c_str()) != 0 && errno != ENOENT) {
+            return false;  // never write over what we could not read
+        }
+        keepBrokenFile_ = false;
+    }
+    const size_t slash = path_.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        FileUtils::instance().createDirectory(path_.substr(0, slash));
+    }
+    if (!FileUtils::instance().writeFileAtomically(path_, PropertyList::serialize(Variant(values_)))) {
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+// velnari-bank build ACB AWB ID=FILE...   build a bank whose cue ID plays FILE
+// velnari-bank info ACB AWB               print the bank's cues as JSON
+#include <picojson.h>
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/Bank.h"
+#include "audio/BankBuilder.h"
+
+namespace {
+
+int usage() {
+    std::fputs(
+        "usage: velnari-bank build ACB AWB ID=FILE...\n"
+        "       velnari-bank info ACB AWB\n",
+        stderr);
+    return 2;
+}
+
+bool parseInput(std::string_view arg, audio::BankInput& input) {
+    const size_t eq = arg.find('=');
+    if (eq == std::string_view::npos || eq == 0 || eq + 1 == arg.size()) {
+        return false;
+    }
+    const char* first = arg.data();
+    const char* last = arg.data() + eq;
+    const auto [end, ec] = std::from_chars(first, last, input.cueId);
+    if (ec != std::errc() || end != last || input.cueId < 0) {
+        return false;
+    }
+    input.path = std::string(arg.substr(eq + 1));
+    return true;
+}
+
+int build(int argc, char** argv) {
+    if (argc < 5) {
+        return usage();
+    }
+    std::vector<audio::BankInput> inputs;
+    for (int i = 4; i < argc; ++i) {
+        audio::BankInput input;
+        if (!parseInput(argv[i], input)) {
+            std::fprintf(stderr, "velnari-bank: '%s' is not ID=FILE with a cue id of 0 or more\n", argv[i]);
+            return 2;
+        }
+        inputs.push_back(std::move(input));
+    }
+    std::string error;
+    audio::CueSheet sheet;
+    if (!audio::buildBank(inputs, argv[2], argv[3], &error, &sheet)) {
+        std::fprintf(stderr, "velnari-bank: %s\n", error.c_str());
+        return 1;
+    }
+    for (const audio::CueRecord& cue : sheet.cues) {
+        std::fprintf(stderr, "cue %d: %s, %lld ms, %d ch, %d Hz%s\n", cue.id, cue.name.c_str(),
+                     static_cast<long long>(cue.lengthMs), cue.channels, cue.sampleRate,
+                     cue.streamed ? ", streamed" : "");
+    }
+    return 0;
+}
+
+int info(int argc, char** argv) {
+    if (argc != 4) {
+        return usage();
+    }
+    std::string error;
+    const auto bank = audio::Bank::load(argv[2], argv[3], &error);
+    if (!bank) {
+        std::fprintf(stderr, "velnari-bank: cannot read the bank: %s\n", error.c_str());
+        return 1;
+    }
+    picojson::array cues;
+    for (const audio::CueRecord& cue : bank->cues()) {
+        picojson::object o;
+        o["id"] = picojson::value(static_cast<int64_t>(cue.id));
+        o["name"] = picojson::value(cue.name);
+        o["lengthMs"] = picojson::value(cue.lengthMs);
+        o["channels"] = picojson::value(static_cast<int64_t>(cue.channels));
+        o["sampleRate"] = picojson::value(static_cast<int64_t>(cue.sampleRate));
+        o["frames"] = picojson::value(cue.frames);
+        o["streamed"] = picojson::value(cue.streamed);
+        cues.emplace_back(std::move(o));
+    }
+    picojson::object root;
+    root["cues"] = picojson::value(std::move(cues));
+    std::printf("%s\n", picojson::value(std::move(root)).serialize(true).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return usage();
+    }
+    const std::string_view command = argv[1];
+    if (command == "build") {
+        return build(argc, argv);
+    }
+    if (command == "info") {
+        return info(argc, argv);
+    }
+    return usage();
+}
