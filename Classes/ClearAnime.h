@@ -6,7 +6,7 @@
 
 // The fifteen-picture burst over the field when a play is cleared; removes itself at the end.
 class ClearAnime : public engine::Sprite {
-public:
+  public:
     static constexpr int kFrames = 15;
     static constexpr float kStepSeconds = 0.05f;
 
@@ -16,7 +16,7 @@ public:
     int getFrame() const { return frame_; }
     static std::string framePicture(int frame);
 
-private:
+  private:
     void nextFrame();
 
     int frame_ = 1;

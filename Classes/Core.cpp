@@ -16,11 +16,11 @@ constexpr float kLaneY = 568;
 // the first number that is allowed is taken.
 constexpr int kMaxDraws = 64;
 
-std::string animationName(int number) { return "normal/" + std::to_string(number); }
-
 }  // namespace
 
-Core* Core::create() { return engine::makeAutoreleased<Core>(); }
+Core* Core::create() {
+    return engine::makeAutoreleased<Core>();
+}
 
 bool Core::init() {
     if (!engine::Sprite::init())
@@ -59,7 +59,9 @@ bool Core::init() {
     return true;
 }
 
-LineLight* Core::getLight(int lane) const { return lane >= 1 && lane <= kLanes ? lights_[lane - 1] : nullptr; }
+LineLight* Core::getLight(int lane) const {
+    return lane >= 1 && lane <= kLanes ? lights_[lane - 1] : nullptr;
+}
 
 void Core::setLight(bool released, int lane) {
     LineLight* light = getLight(lane);
@@ -68,8 +70,9 @@ void Core::setLight(bool released, int lane) {
     light->stopAllActions();
     light->setReleased(released);
     engine::ActionInterval* change =
-        released ? engine::Spawn::create({engine::FadeOut::create(0.3f), engine::ScaleTo::create(0.3f, 1.0f)})
-                 : engine::Spawn::create({engine::FadeIn::create(0.03f), engine::ScaleTo::create(0.03f, 1.2f)});
+        released
+            ? engine::Spawn::create({engine::FadeOut::create(0.3f), engine::ScaleTo::create(0.3f, 1.0f)})
+            : engine::Spawn::create({engine::FadeIn::create(0.03f), engine::ScaleTo::create(0.03f, 1.2f)});
     light->runAction(engine::EaseSineIn::create(change));
 }
 
@@ -125,4 +128,6 @@ void Core::createBackgroundPlayer() {
 
 void Core::playBackground(int /*number*/, int /*startFrame*/) {}
 
-int Core::backgroundFrame() const { return 0; }
+int Core::backgroundFrame() const {
+    return 0;
+}

@@ -12,7 +12,7 @@ class LineLight;
 // and hit effects. Notes (z-order 6) and bar lines (z-order 4) are its children too, so the
 // field's coordinates are the design space of 640 x 1136 with the judgement line at y = 241.
 class Core : public engine::Sprite {
-public:
+  public:
     static constexpr int kLanes = 5;
     static constexpr int kAnimations = 12;
     static constexpr int kBarsPerChange = 4;
@@ -41,7 +41,7 @@ public:
 
     static float laneX(int index) { return 74.0f + 123.0f * static_cast<float>(index); }
 
-private:
+  private:
     void createBackgroundPlayer();
     void playBackground(int number, int startFrame);
     int backgroundFrame() const;

@@ -9,10 +9,14 @@ namespace {
 // Flick arrows point up in the pictures; down, left and right turn them.
 float rotationForDirection(int direction) {
     switch (direction) {
-        case 3: return 180;
-        case 4: return 270;
-        case 5: return 90;
-        default: return 0;
+        case 3:
+            return 180;
+        case 4:
+            return 270;
+        case 5:
+            return 90;
+        default:
+            return 0;
     }
 }
 
@@ -26,7 +30,9 @@ std::string Explode::framePicture(int effect, int frame) {
     return "game/effect/e" + std::to_string(effect) + "-" + std::to_string(frame) + ".png";
 }
 
-float Explode::getStepSeconds() const { return effect_ == 2 || effect_ == 4 ? 0.02f : 0.03f; }
+float Explode::getStepSeconds() const {
+    return effect_ == 2 || effect_ == 4 ? 0.02f : 0.03f;
+}
 
 bool Explode::init(int kind, int pairNo, int /*judgeNo*/) {
     pairNo_ = pairNo;
@@ -51,7 +57,8 @@ bool Explode::init(int kind, int pairNo, int /*judgeNo*/) {
     for (int frame = 2; frame <= kFrames; ++frame) {
         steps.push_back(engine::DelayTime::create(step));
         // A missing middle picture leaves the previous one up for another step.
-        steps.push_back(engine::CallFunc::create([this, frame] { setTexture(framePicture(effect_, frame)); }));
+        steps.push_back(
+            engine::CallFunc::create([this, frame] { setTexture(framePicture(effect_, frame)); }));
     }
     steps.push_back(engine::DelayTime::create(step));
     steps.push_back(engine::RemoveSelf::create());

@@ -6,11 +6,12 @@
 
 // One hit effect: seven pictures shown in turn, then the effect removes itself.
 class Explode : public engine::Sprite {
-public:
+  public:
     static constexpr int kFrames = 7;
 
     // `kind` and `pairNo` are the note's; the judgement does not change the effect.
     static Explode* create(int kind, int pairNo, int judgeNo);
+    using engine::Sprite::init;
     bool init(int kind, int pairNo, int judgeNo);
 
     int getEffect() const { return effect_; }
@@ -19,7 +20,7 @@ public:
     float getStepSeconds() const;
     static std::string framePicture(int effect, int frame);
 
-private:
+  private:
     int effect_ = 0;
     int pairNo_ = 0;
 };

@@ -70,9 +70,9 @@ bool GameOption::init(Callback callback) {
     addChild(menu, 10);
 
     const float speedY = h - 168;
-    createRow(speedY, "スクロール速度の変更", "Change Scroll Speed",
-              [this](engine::Ref* s) { speedDownPressed(s); }, [this](engine::Ref* s) { speedUpPressed(s); },
-              menu);
+    createRow(
+        speedY, "スクロール速度の変更", "Change Scroll Speed",
+        [this](engine::Ref* s) { speedDownPressed(s); }, [this](engine::Ref* s) { speedUpPressed(s); }, menu);
     speedLabel_ = engine::Label::createWithTTF("", fontFile, largeFontSize);
     speedLabel_->setPosition(w / 2 + 171, speedY + 15);
     addChild(speedLabel_, 10);
@@ -81,18 +81,19 @@ bool GameOption::init(Callback callback) {
     addChild(tempoLabel_, 10);
 
     const float timingY = h - 276;
-    createRow(timingY, "判定タイミングの調整", "Adjust Judgement Timing",
-              [this](engine::Ref* s) { offsetDownPressed(s); },
-              [this](engine::Ref* s) { offsetUpPressed(s); }, menu);
+    createRow(
+        timingY, "判定タイミングの調整", "Adjust Judgement Timing",
+        [this](engine::Ref* s) { offsetDownPressed(s); }, [this](engine::Ref* s) { offsetUpPressed(s); },
+        menu);
     offsetLabel_ = engine::Label::createWithTTF("", fontFile, largeFontSize);
     offsetLabel_->setPosition(w / 2 + 171, timingY + 1);
     addChild(offsetLabel_, 10);
 
     const float resetY = h - 384;
     createRow(resetY, "初期設定に戻す", "Restore Default Settings", nullptr, nullptr, menu);
-    if (engine::MenuItem* reset = PanelParts::captionButton("res/button_common.png", "OK", fontFile,
-                                                            largeFontSize,
-                                                            [this](engine::Ref* s) { resetPressed(s); })) {
+    if (engine::MenuItem* reset =
+            PanelParts::captionButton("res/button_common.png", "OK", fontFile, largeFontSize,
+                                      [this](engine::Ref* s) { resetPressed(s); })) {
         reset->setPosition(w / 2 + 171, resetY);
         menu->addChild(reset);
     }
@@ -102,8 +103,9 @@ bool GameOption::init(Callback callback) {
     return true;
 }
 
-void GameOption::createRow(float y, const char* japanese, const char* english, engine::MenuItem::Callback down,
-                           engine::MenuItem::Callback up, engine::Menu* menu) {
+void GameOption::createRow(float y, const char* japanese, const char* english,
+                           engine::MenuItem::Callback down, engine::MenuItem::Callback up,
+                           engine::Menu* menu) {
     const float w = winSize.width;
     engine::Label* caption =
         engine::Label::createWithTTF(bridge->getLanguage() > 0 ? english : japanese, fontFile, largeFontSize);
@@ -112,7 +114,8 @@ void GameOption::createRow(float y, const char* japanese, const char* english, e
     addChild(caption, 10);
     if (!down)
         return;
-    engine::MenuItemImage* lower = engine::MenuItemImage::create(kArrowPicture, kArrowPicture, std::move(down));
+    engine::MenuItemImage* lower =
+        engine::MenuItemImage::create(kArrowPicture, kArrowPicture, std::move(down));
     lower->setPosition(w / 2 + 101, y);
     menu->addChild(lower);
     engine::MenuItemImage* raise = engine::MenuItemImage::create(kArrowPicture, kArrowPicture, std::move(up));
@@ -150,7 +153,9 @@ void GameOption::setBpm(float tempo) {
     tempoLabel_->setString(tempoText(bridge->getNoteSpeed(), tempo_));
 }
 
-void GameOption::endOption() { popDown(); }
+void GameOption::endOption() {
+    popDown();
+}
 
 void GameOption::updateLabels() {
     speedLabel_->setString(speedText(bridge->getNoteSpeed()));

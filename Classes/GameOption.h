@@ -11,7 +11,7 @@
 // and the play screen's start button. The settings live in the hand-over state, where the play
 // screen reads them when Play is pressed.
 class GameOption : public XTLayer {
-public:
+  public:
     using Callback = std::function<void(engine::Ref*)>;
 
     static constexpr int kSpeedMin = -5;
@@ -20,6 +20,7 @@ public:
     static constexpr int kOffsetMax = 15;
 
     static GameOption* create(Callback callback);
+    using XTLayer::init;
     bool init(Callback callback);
 
     // Shows the start button's menu in place of the close button.
@@ -49,7 +50,7 @@ public:
     engine::MenuItem* getCloseButton() const { return closeButton_; }
     float getBpm() const { return tempo_; }
 
-private:
+  private:
     void createRow(float y, const char* japanese, const char* english, engine::MenuItem::Callback down,
                    engine::MenuItem::Callback up, engine::Menu* menu);
     void updateLabels();

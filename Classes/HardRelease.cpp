@@ -29,8 +29,9 @@ bool HardRelease::init(Callback callback) {
     engine::Node* host = PanelParts::controlsHost(this, panel, winSize, centre);
 
     const std::string title = bridge->getSelectMusic()["title"].asString();
-    messageLabel_ = engine::Label::createWithTTF(message(title, bridge->getLanguage()), fontFile, largeFontSize,
-                                                 {}, engine::TextAlign::Center, engine::VerticalAlign::Top);
+    messageLabel_ =
+        engine::Label::createWithTTF(message(title, bridge->getLanguage()), fontFile, largeFontSize, {},
+                                     engine::TextAlign::Center, engine::VerticalAlign::Top);
     messageLabel_->setLineHeight(39);
     messageLabel_->setAnchorPoint({0.5f, 1});
     messageLabel_->setPosition(centre.x, centre.y + 114);

@@ -9,10 +9,11 @@
 
 // Tells the player that the Hard chart of the song just played has been opened.
 class HardRelease : public XTLayer {
-public:
+  public:
     using Callback = std::function<void(HardRelease*)>;
 
     static HardRelease* create(Callback callback);
+    using XTLayer::init;
     bool init(Callback callback);
 
     // The message for a title in the language given (0 Japanese, otherwise English).
@@ -22,7 +23,7 @@ public:
     engine::Label* getMessageLabel() const { return messageLabel_; }
     engine::MenuItem* getOkButton() const { return okButton_; }
 
-private:
+  private:
     Callback callback_;
     engine::Label* messageLabel_ = nullptr;
     engine::MenuItem* okButton_ = nullptr;

@@ -11,9 +11,13 @@ namespace {
 constexpr int kFrameOfStep[HowToPlay::kSteps] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 9, 10, 11};
 }
 
-HowToPlay* HowToPlay::create() { return engine::makeAutoreleased<HowToPlay>(); }
+HowToPlay* HowToPlay::create() {
+    return engine::makeAutoreleased<HowToPlay>();
+}
 
-int HowToPlay::frameOfStep(int step) { return step >= 1 && step <= kSteps ? kFrameOfStep[step - 1] : 1; }
+int HowToPlay::frameOfStep(int step) {
+    return step >= 1 && step <= kSteps ? kFrameOfStep[step - 1] : 1;
+}
 
 bool HowToPlay::init() {
     if (!XTLayer::init())
@@ -29,8 +33,8 @@ void HowToPlay::createData() {
     const float h = winSize.height;
     addChild(PanelParts::shade(winSize), 0);
     engine::Sprite* panel = PanelParts::picture(this, "res/popup_common02.png", {w / 2, h / 2});
-    engine::MenuItemImage* close =
-        engine::MenuItemImage::create("res/button_cancel.png", "res/button_cancel.png", [this](engine::Ref* sender) {
+    engine::MenuItemImage* close = engine::MenuItemImage::create(
+        "res/button_cancel.png", "res/button_cancel.png", [this](engine::Ref* sender) {
             buttonMotion(sender);
             popDown();
         });
@@ -41,8 +45,9 @@ void HowToPlay::createData() {
     addChild(menu, 1);
 
     const bool english = bridge->getLanguage() > 0;
-    PanelParts::picture(this, english ? "res/how/eng_character_howtoplay.png" : "res/how/jpn_character_howtoplay.png",
-                        {w / 2, h / 2 + 246}, 5);
+    PanelParts::picture(
+        this, english ? "res/how/eng_character_howtoplay.png" : "res/how/jpn_character_howtoplay.png",
+        {w / 2, h / 2 + 246}, 5);
 
     // The first step removes whatever is in the slot; without a panel picture a bare node
     // stands in.
@@ -66,8 +71,9 @@ void HowToPlay::createPic(int frame, int nextStep) {
     addChild(picture);
     slot_ = picture;
     shownFrame_ = frame;
-    picture->runAction(engine::Sequence::create({engine::DelayTime::create(kStepSeconds),
-                                                 engine::CallFunc::create([this, nextStep] { runStep(nextStep); })}));
+    picture->runAction(
+        engine::Sequence::create({engine::DelayTime::create(kStepSeconds),
+                                  engine::CallFunc::create([this, nextStep] { runStep(nextStep); })}));
 }
 
 void HowToPlay::runStep(int step) {

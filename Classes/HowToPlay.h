@@ -6,7 +6,7 @@
 // Twelve steps of 0.56 s each show the frames 1, 2, 3, 4, 5, 6, 7, 8, 1, 9, 10, 11; the
 // demonstration starts at step 2.
 class HowToPlay : public XTLayer {
-public:
+  public:
     static constexpr int kSteps = 12;
     static constexpr float kStepSeconds = 0.56f;
 
@@ -34,7 +34,7 @@ public:
     engine::Node* getSlot() const { return slot_; }
     static int frameOfStep(int step);
 
-private:
+  private:
     void runStep(int step);
 
     engine::Node* slot_ = nullptr;

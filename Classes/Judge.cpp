@@ -23,18 +23,26 @@ constexpr int kLastFrame = 17;
 
 const char* wordPicture(int kind) {
     switch (kind) {
-        case Judge::kPerfect: return "game/judge/perfect.png";
-        case Judge::kGreat: return "game/judge/great.png";
-        case Judge::kGood: return "game/judge/good.png";
-        default: return "game/judge/miss.png";
+        case Judge::kPerfect:
+            return "game/judge/perfect.png";
+        case Judge::kGreat:
+            return "game/judge/great.png";
+        case Judge::kGood:
+            return "game/judge/good.png";
+        default:
+            return "game/judge/miss.png";
     }
 }
 
-std::string digitPicture(int digit) { return "game/judge/" + std::to_string(digit) + ".png"; }
+std::string digitPicture(int digit) {
+    return "game/judge/" + std::to_string(digit) + ".png";
+}
 
 }  // namespace
 
-Judge* Judge::create() { return engine::makeAutoreleased<Judge>(); }
+Judge* Judge::create() {
+    return engine::makeAutoreleased<Judge>();
+}
 
 bool Judge::init() {
     if (!engine::Sprite::init())
@@ -124,7 +132,9 @@ void Judge::setRowVisible(Row& row, bool visible) {
     }
 }
 
-bool Judge::digitShown(int place) const { return digitCount_ <= 3 && place <= digitCount_; }
+bool Judge::digitShown(int place) const {
+    return digitCount_ <= 3 && place <= digitCount_;
+}
 
 void Judge::layOut() {
     for (int kind = kGood; kind <= kPerfect; ++kind) {
@@ -157,7 +167,9 @@ void Judge::layOut() {
         rows_[kMiss].word->setVisible(kind_ == kMiss);
 }
 
-Judge::Row* Judge::shownRow() { return shown_ && kind_ != kMiss ? &rows_[kind_] : nullptr; }
+Judge::Row* Judge::shownRow() {
+    return shown_ && kind_ != kMiss ? &rows_[kind_] : nullptr;
+}
 
 void Judge::update(float /*dt*/) {
     if (++frameCounter_ > kLastFrame)
@@ -175,12 +187,19 @@ void Judge::cycleColour() {
     engine::Color3B colour;
     switch (frameCounter_) {
         case 1:
-        case 10: colour = kMagenta; break;
+        case 10:
+            colour = kMagenta;
+            break;
         case 4:
-        case 13: colour = kCyan; break;
+        case 13:
+            colour = kCyan;
+            break;
         case 7:
-        case 16: colour = kYellow; break;
-        default: return;
+        case 16:
+            colour = kYellow;
+            break;
+        default:
+            return;
     }
     if (row->word)
         row->word->setColor(colour);
@@ -198,11 +217,16 @@ void Judge::blink() {
     switch (frameCounter_) {
         case 1:
         case 7:
-        case 13: visible = true; break;
+        case 13:
+            visible = true;
+            break;
         case 4:
         case 10:
-        case 16: visible = false; break;
-        default: return;
+        case 16:
+            visible = false;
+            break;
+        default:
+            return;
     }
     if (row->word)
         row->word->setVisible(visible);

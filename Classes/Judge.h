@@ -9,7 +9,7 @@
 // judgement (perfect, great, good), each a word and three digits; a miss shows its word only.
 // The shown row blinks (great, good) or cycles its colour (perfect) frame by frame.
 class Judge : public engine::Sprite {
-public:
+  public:
     static constexpr int kMiss = 0;
     static constexpr int kGood = 1;
     static constexpr int kGreat = 2;
@@ -36,7 +36,7 @@ public:
     engine::Sprite* getWord(int kind) const;
     engine::Sprite* getDigit(int kind, int place) const;
 
-private:
+  private:
     struct Row {
         engine::Sprite* word = nullptr;
         std::array<engine::Sprite*, 3> digits{};  // by place - 1: ones, tens, hundreds

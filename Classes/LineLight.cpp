@@ -1,5 +1,10 @@
 #include "LineLight.h"
 
-LineLight* LineLight::create() { return engine::makeAutoreleased<LineLight>(); }
+LineLight* LineLight::create() {
+    return engine::makeAutoreleased<LineLight>();
+}
 
-bool LineLight::init() { return engine::Sprite::initWithFile("game/effect_lane.png"); }
+// The sprite's own init would call back into this one through initWithFile; load by setTexture.
+bool LineLight::init() {
+    return engine::Sprite::init() && setTexture("game/effect_lane.png");
+}

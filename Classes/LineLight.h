@@ -4,13 +4,13 @@
 
 // The glow that rises from the judgement line while a lane is pressed.
 class LineLight : public engine::Sprite {
-public:
+  public:
     static LineLight* create();
     bool init() override;
 
     bool isReleased() const { return released_; }
     void setReleased(bool released) { released_ = released; }
 
-private:
+  private:
     bool released_ = true;
 };

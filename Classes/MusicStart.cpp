@@ -20,7 +20,9 @@ std::string artworkPath(int group, int art, const char* extension) {
 
 }  // namespace
 
-MusicStart* MusicStart::create() { return engine::makeAutoreleased<MusicStart>(); }
+MusicStart* MusicStart::create() {
+    return engine::makeAutoreleased<MusicStart>();
+}
 
 bool MusicStart::init() {
     if (!XTLayer::init())
@@ -62,6 +64,7 @@ void MusicStart::update(float /*dt*/) {
         if (left_)
             return;
         left_ = true;
-        engine::Director::instance().replaceScene(engine::TransitionFade::create(kFadeSeconds, GameScene::scene()));
+        engine::Director::instance().replaceScene(
+            engine::TransitionFade::create(kFadeSeconds, GameScene::scene()));
     }
 }

@@ -5,7 +5,7 @@
 // The count-in between choosing a song and its play: black, the song's artwork and the start
 // sound, then after 1.6 s a fade into a new play screen.
 class MusicStart : public XTLayer {
-public:
+  public:
     static constexpr float kWaitSeconds = 1.6f;
     static constexpr float kFadeSeconds = 1.2f;
 
@@ -18,7 +18,7 @@ public:
     // True once the change to the play screen has been asked for; it is asked for only once.
     bool hasLeft() const { return left_; }
 
-private:
+  private:
     unsigned startPlaybackId_ = 0;
     engine::Node* artwork_ = nullptr;
     bool start_ = false;

@@ -10,7 +10,7 @@
 // Pieces that the play's panels share: the dimmer over the screen beneath, pictures that are
 // left out when missing, and the captioned picture buttons.
 class PanelParts {
-public:
+  public:
     static constexpr engine::Color3B kCaptionColour{56, 195, 253};
     static constexpr uint8_t kShadeOpacity = 204;
 

@@ -40,8 +40,9 @@ bool Pause::init(Callback resume, int songPlaybackId) {
     // only be resumed.
     engine::Vec2 centre;
     engine::Node* host = PanelParts::controlsHost(this, panel, winSize, centre);
-    retryButton_ = PanelParts::captionButton("res/button_common.png", english ? "Retry" : "リトライ", fontFile,
-                                             largeFontSize, [this](engine::Ref* s) { retryPressed(s); });
+    retryButton_ =
+        PanelParts::captionButton("res/button_common.png", english ? "Retry" : "リトライ", fontFile,
+                                  largeFontSize, [this](engine::Ref* s) { retryPressed(s); });
     retryButton_->setPosition(centre.x - 113, centre.y);
     quitButton_ = PanelParts::captionButton("res/button_common.png", english ? "Quit" : "やめる", fontFile,
                                             largeFontSize, [this](engine::Ref* s) { quitPressed(s); });

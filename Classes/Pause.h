@@ -13,11 +13,12 @@ class Scene;
 // The pause panel over a stopped play: retry the song from the start, quit to the music list,
 // or resume where the play stopped.
 class Pause : public XTLayer {
-public:
+  public:
     using Callback = std::function<void()>;
 
     // `resume` is the play screen's action that starts the song and the frame loop again.
     static Pause* create(Callback resume, int songPlaybackId);
+    using XTLayer::init;
     bool init(Callback resume, int songPlaybackId);
 
     void retryPressed(engine::Ref* sender);
@@ -33,7 +34,7 @@ public:
     // Where quitting a play leads.
     static engine::Scene* sceneAfterQuit();
 
-private:
+  private:
     bool choose();
     void clearCurrentResult();
     void cancelPendingScreenActions();

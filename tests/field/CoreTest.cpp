@@ -13,7 +13,7 @@ using fieldtest::countOf;
 using fieldtest::pictureOf;
 
 class CoreTest : public fieldtest::FieldTest {
-protected:
+  protected:
     void SetUp() override {
         FieldTest::SetUp();
         addFieldPictures();
@@ -143,9 +143,21 @@ TEST_F(CoreTest, TheEffectFollowsTheNoteKindAndFlickDirection) {
         int effect;
         float rotation;
     };
-    for (const Case c : {Case{1, 0, 1, 0}, {1, 1, 1, 0}, {2, 0, 2, 0}, {3, 0, 2, 180}, {4, 0, 2, 270}, {5, 0, 2, 90},
-                         {6, 0, 3, 0}, {7, 0, 3, 0}, {7, 1, 3, 0}, {7, 2, 4, 0}, {3, 2, 4, 180}, {2, 3, 4, 180},
-                         {2, 4, 4, 270}, {2, 5, 4, 90}, {4, 5, 4, 90}}) {
+    for (const Case c : {Case{1, 0, 1, 0},
+                         {1, 1, 1, 0},
+                         {2, 0, 2, 0},
+                         {3, 0, 2, 180},
+                         {4, 0, 2, 270},
+                         {5, 0, 2, 90},
+                         {6, 0, 3, 0},
+                         {7, 0, 3, 0},
+                         {7, 1, 3, 0},
+                         {7, 2, 4, 0},
+                         {3, 2, 4, 180},
+                         {2, 3, 4, 180},
+                         {2, 4, 4, 270},
+                         {2, 5, 4, 90},
+                         {4, 5, 4, 90}}) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " pairNo " << c.pairNo);
         for (int judgeNo : {1, 3}) {
             Explode* effect = Explode::create(c.kind, c.pairNo, judgeNo);
@@ -169,7 +181,8 @@ int expectedFrame(int frames, double stepSeconds, int count) {
 }
 
 TEST_F(CoreTest, EffectsShowSevenPicturesThenRemoveThemselves) {
-    for (const auto& [kind, pairNo, step_] : {std::tuple{1, 0, 0.03}, {2, 0, 0.02}, {7, 0, 0.03}, {7, 3, 0.02}}) {
+    for (const auto& [kind, pairNo, step_] :
+         {std::tuple{1, 0, 0.03}, {2, 0, 0.02}, {7, 0, 0.03}, {7, 3, 0.02}}) {
         SCOPED_TRACE(::testing::Message() << "kind " << kind << " pairNo " << pairNo);
         core_->createExplode(kind, pairNo, 3, {74, 241});
         Explode* effect = fieldtest::findFirst<Explode>(core_);

@@ -7,19 +7,20 @@
 #include <fstream>
 
 #include "BridgeData.h"
+#include "engine/FileUtils.h"
 
 namespace fieldtest {
 
 namespace {
 
 class SizedTexture : public engine::Texture {
-public:
+  public:
     SizedTexture(int w, int h, std::string path = {}) : w_(w), h_(h), path_(std::move(path)) {}
     int pixelWidth() const override { return w_; }
     int pixelHeight() const override { return h_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     int w_, h_;
     std::string path_;
 };
@@ -100,8 +101,8 @@ void writePng(const std::filesystem::path& file, int width, int height) {
     chunk(png, "IEND", {});
 
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                 static_cast<std::streamsize>(png.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 engine::TexturePtr PictureRenderer::loadTexture(const std::string& path) {
@@ -140,16 +141,24 @@ void FieldTest::SetUp() {
     std::filesystem::create_directories(writable_);
     contentRoot() = content_;
 
+    engine::FileUtils& files = engine::FileUtils::instance();
+    files.setSearchPaths({content_.string() + "/"});
+    files.setWritablePath(writable_.string() + "/");
+    // The store is opened once per process; a test starts with the keys it reads unset.
+    userDefaults().removeKey("howToOnce");
+
     engine::Director& director = engine::Director::instance();
     director.reset();
     director.setDesignResolutionSize(640, 1136);
     director.setRenderer(&renderer_);
-    director.setPathResolver([content = content_](const std::string& name) {
-        const std::filesystem::path full = content / name;
-        return std::filesystem::exists(full) ? full.string() : std::string();
-    });
+    director.setPathResolver(
+        [](const std::string& name) { return engine::FileUtils::instance().fullPathFor(name); });
     scene_ = engine::Scene::create();
     director.runWithScene(scene_);
+}
+
+engine::UserDefault& FieldTest::userDefaults() {
+    return engine::UserDefault::instance();
 }
 
 void FieldTest::TearDown() {
@@ -170,12 +179,13 @@ void FieldTest::addFieldPictures() {
         addPicture("game/judge/" + std::to_string(digit) + ".png", 20, 24);
     for (int effect = 1; effect <= 4; ++effect) {
         for (int frame = 1; frame <= 7; ++frame)
-            addPicture("game/effect/e" + std::to_string(effect) + "-" + std::to_string(frame) + ".png", 64, 64);
+            addPicture("game/effect/e" + std::to_string(effect) + "-" + std::to_string(frame) + ".png", 16,
+                       16);
     }
     for (int frame = 1; frame <= 15; ++frame)
-        addPicture("game/clear/" + std::to_string(frame) + ".png", 100, 100);
-    for (const char* name : {"game/effect_lane.png", "game/lane.png", "game/judgment01.png", "game/judgment02.png",
-                             "game/judgment03.png"})
+        addPicture("game/clear/" + std::to_string(frame) + ".png", 32, 32);
+    for (const char* name : {"game/effect_lane.png", "game/lane.png", "game/judgment01.png",
+                             "game/judgment02.png", "game/judgment03.png"})
         addPicture(name, 120, 40);
 }
 
@@ -191,7 +201,7 @@ void FieldTest::addPanelPictures() {
         addPicture(std::string("res/how/") + language + "_character_howtoplay.png", 300, 40);
     }
     for (int frame = 1; frame <= 11; ++frame)
-        addPicture("res/how/" + std::to_string(frame) + ".png", 400, 400);
+        addPicture("res/how/" + std::to_string(frame) + ".png", 60, 60);
 }
 
 void FieldTest::step(int frames) {

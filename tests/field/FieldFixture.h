@@ -13,13 +13,14 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "engine/UserDefault.h"
 
 namespace fieldtest {
 
 // A drawing backend for tests: pictures are real PNG files whose size is read from their
 // header; text gets a size from its length; drawing only counts quads.
 class PictureRenderer : public engine::Renderer {
-public:
+  public:
     engine::TexturePtr loadTexture(const std::string& path) override;
     engine::TexturePtr renderText(const std::string& utf8, const engine::TextStyle& style) override;
     void beginFrame(engine::Color4B) override {}
@@ -40,7 +41,7 @@ void writePng(const std::filesystem::path& file, int width, int height);
 // A director with a test backend, a packaged-content folder in a temporary directory, a
 // writable directory beside it and a running scene to add things to.
 class FieldTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -55,6 +56,8 @@ protected:
     // Presses and lifts a finger on a button through the touch path.
     void tap(engine::Node* button);
     engine::Scene* scene() const { return scene_; }
+    // The preferences store of the writable directory.
+    static engine::UserDefault& userDefaults();
 
     std::filesystem::path root_;
     std::filesystem::path content_;

@@ -8,7 +8,7 @@ namespace {
 using fieldtest::pictureOf;
 
 class JudgeTest : public fieldtest::FieldTest {
-protected:
+  protected:
     void SetUp() override {
         FieldTest::SetUp();
         addFieldPictures();
@@ -36,7 +36,7 @@ struct DigitSpot {
 struct LayoutCase {
     int kind;
     int chain;
-    float wordX;                      // relative to the base
+    float wordX;                         // relative to the base
     std::optional<DigitSpot> places[3];  // ones, tens, hundreds; nullopt = hidden
 };
 
@@ -69,7 +69,8 @@ TEST_F(JudgeTest, LaysOutTheWordAndDigitsForTheChainLength) {
             if (!spot)
                 continue;
             EXPECT_EQ(digit->getPosition(), (engine::Vec2{base.x + spot->x, base.y})) << "place " << place;
-            EXPECT_EQ(pictureOf(digit), "game/judge/" + std::to_string(spot->digit) + ".png") << "place " << place;
+            EXPECT_EQ(pictureOf(digit), "game/judge/" + std::to_string(spot->digit) + ".png")
+                << "place " << place;
         }
         // The other rows stay hidden, word and digits.
         for (int kind = Judge::kGood; kind <= Judge::kPerfect; ++kind) {
@@ -122,8 +123,16 @@ TEST_F(JudgeTest, APerfectCyclesMagentaCyanYellow) {
         engine::Color3B colour;
     };
     // Each count sets the colour, which then holds until the next change.
-    for (const Case c : {Case{1, magenta}, {3, magenta}, {4, cyan}, {6, cyan}, {7, yellow}, {9, yellow},
-                         {10, magenta}, {13, cyan}, {16, yellow}, {0, yellow}}) {
+    for (const Case c : {Case{1, magenta},
+                         {3, magenta},
+                         {4, cyan},
+                         {6, cyan},
+                         {7, yellow},
+                         {9, yellow},
+                         {10, magenta},
+                         {13, cyan},
+                         {16, yellow},
+                         {0, yellow}}) {
         SCOPED_TRACE(c.count);
         stepToCount(c.count);
         EXPECT_EQ(judge_->getWord(Judge::kPerfect)->getColor(), c.colour);
@@ -143,10 +152,15 @@ TEST_F(JudgeTest, GreatAndGoodBlinkTheirWordAndShownDigits) {
         int count;
         bool shown;
     };
-    for (const Case c : {Case{Judge::kGreat, 25, 4, false}, {Judge::kGreat, 25, 6, false},
-                         {Judge::kGreat, 25, 7, true}, {Judge::kGreat, 25, 10, false},
-                         {Judge::kGreat, 25, 13, true}, {Judge::kGreat, 25, 16, false},
-                         {Judge::kGreat, 25, 1, true}, {Judge::kGood, 7, 4, false}, {Judge::kGood, 7, 7, true}}) {
+    for (const Case c : {Case{Judge::kGreat, 25, 4, false},
+                         {Judge::kGreat, 25, 6, false},
+                         {Judge::kGreat, 25, 7, true},
+                         {Judge::kGreat, 25, 10, false},
+                         {Judge::kGreat, 25, 13, true},
+                         {Judge::kGreat, 25, 16, false},
+                         {Judge::kGreat, 25, 1, true},
+                         {Judge::kGood, 7, 4, false},
+                         {Judge::kGood, 7, 7, true}}) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " count " << c.count);
         if (judge_->getKind() != c.kind)
             judge_->setJudgeKind(c.kind, c.chain);
@@ -156,7 +170,8 @@ TEST_F(JudgeTest, GreatAndGoodBlinkTheirWordAndShownDigits) {
         for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
             EXPECT_EQ(judge_->getDigit(c.kind, place)->isVisible(), c.shown && place <= digits) << place;
         // The colour stays the row's own.
-        const engine::Color3B own = c.kind == Judge::kGreat ? engine::Color3B{255, 255, 0} : engine::Color3B{0, 255, 255};
+        const engine::Color3B own =
+            c.kind == Judge::kGreat ? engine::Color3B{255, 255, 0} : engine::Color3B{0, 255, 255};
         EXPECT_EQ(judge_->getWord(c.kind)->getColor(), own);
     }
 }

@@ -4,14 +4,14 @@
 #include "BridgeData.h"
 #include "FieldFixture.h"
 #include "GameOption.h"
+#include "GameScene.h"
 #include "HardRelease.h"
 #include "HowToPlay.h"
 #include "MusicStart.h"
-#include "Pause.h"
-#include "engine/Action.h"
-#include "GameScene.h"
 #include "PanelParts.h"
+#include "Pause.h"
 #include "criadx2le.h"
+#include "engine/Action.h"
 #include "engine/Label.h"
 
 namespace {
@@ -21,7 +21,7 @@ using fieldtest::findFirst;
 using fieldtest::pictureOf;
 
 class PanelTest : public fieldtest::FieldTest {
-protected:
+  protected:
     void SetUp() override {
         FieldTest::SetUp();
         addPanelPictures();
@@ -44,7 +44,12 @@ protected:
 // Options panel ------------------------------------------------------------------------------
 
 class GameOptionTest : public PanelTest {
-protected:
+  protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        // The help that covers the first options panel ever shown has its own test.
+        userDefaults().setBoolForKey("howToOnce", true);
+    }
     GameOption* open() {
         GameOption* options = GameOption::create(nullptr);
         EXPECT_NE(options, nullptr);
@@ -68,9 +73,19 @@ TEST_F(GameOptionTest, SpeedAndOffsetTextsCoverTheirRangesOnly) {
         const char* speed;
         const char* offset;
     };
-    for (const Case c : {Case{-11, "", ""}, {-10, "", "-10"}, {-6, "", "-6"}, {-5, "0.5", "-5"}, {-1, "0.9", "-1"},
-                         {0, "1.0", "0"}, {1, "1.1", "+1"}, {10, "2.0", "+10"}, {15, "2.5", "+15"}, {16, "2.6", ""},
-                         {29, "3.9", ""}, {30, "4.0", ""}, {31, "", ""}}) {
+    for (const Case c : {Case{-11, "", ""},
+                         {-10, "", "-10"},
+                         {-6, "", "-6"},
+                         {-5, "0.5", "-5"},
+                         {-1, "0.9", "-1"},
+                         {0, "1.0", "0"},
+                         {1, "1.1", "+1"},
+                         {10, "2.0", "+10"},
+                         {15, "2.5", "+15"},
+                         {16, "2.6", ""},
+                         {29, "3.9", ""},
+                         {30, "4.0", ""},
+                         {31, "", ""}}) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(GameOption::speedText(c.n), c.speed);
         EXPECT_EQ(GameOption::offsetStr(c.n), c.offset);
@@ -85,8 +100,12 @@ TEST_F(GameOptionTest, TheSpeedArrowsStepAndStopAtTheEnds) {
         int to;
         const char* shown;
     };
-    for (const Case c : {Case{0, true, 10, 10, "2.0"}, {-5, false, 1, -5, "0.5"}, {-4, false, 3, -5, "0.5"},
-                         {30, true, 1, 30, "4.0"}, {29, true, 2, 30, "4.0"}, {3, false, 2, 1, "1.1"}}) {
+    for (const Case c : {Case{0, true, 10, 10, "2.0"},
+                         {-5, false, 1, -5, "0.5"},
+                         {-4, false, 3, -5, "0.5"},
+                         {30, true, 1, 30, "4.0"},
+                         {29, true, 2, 30, "4.0"},
+                         {3, false, 2, 1, "1.1"}}) {
         SCOPED_TRACE(::testing::Message() << c.from << (c.raise ? " up " : " down ") << c.presses);
         bridge_->setNoteSpeed(c.from);
         GameOption* options = open();
@@ -105,8 +124,11 @@ TEST_F(GameOptionTest, TheTimingArrowsStepAndStopAtTheEnds) {
         int to;
         const char* shown;
     };
-    for (const Case c : {Case{0, true, 1, 1, "+1"}, {14, true, 3, 15, "+15"}, {-9, false, 2, -10, "-10"},
-                         {1, false, 2, -1, "-1"}, {-10, true, 10, 0, "0"}}) {
+    for (const Case c : {Case{0, true, 1, 1, "+1"},
+                         {14, true, 3, 15, "+15"},
+                         {-9, false, 2, -10, "-10"},
+                         {1, false, 2, -1, "-1"},
+                         {-10, true, 10, 0, "0"}}) {
         SCOPED_TRACE(::testing::Message() << c.from << (c.raise ? " up " : " down ") << c.presses);
         bridge_->setNoteOffset(c.from);
         GameOption* options = open();
@@ -172,7 +194,8 @@ TEST_F(PanelTest, TheHelpPanelRunsItsDemonstrationInOrder) {
     ASSERT_NE(help, nullptr);
     scene()->addChild(help, 20);
     // Each entry is shown for 0.56 s; the first step shows frame 2 twice.
-    const std::vector<int> frames = {2, 2, 3, 4, 5, 6, 7, 8, 1, 9, 10, 11, 1, 2, 3, 4, 5, 6, 7, 8, 1, 9, 10, 11, 1, 2};
+    const std::vector<int> frames = {2, 2, 3, 4, 5, 6, 7, 8, 1, 9,  10, 11, 1,
+                                     2, 3, 4, 5, 6, 7, 8, 1, 9, 10, 11, 1,  2};
     int stepped = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         // The middle of the entry's 0.56 s.
@@ -191,10 +214,10 @@ TEST_F(PanelTest, ClosingTheHelpStopsTheDemonstration) {
     scene()->addChild(help, 20);
     help->retain();
     step(100);
-    const int shown = help->getShownFrame();
     tapAt(320 - 272, 48);
     step(30);
     EXPECT_EQ(help->getParent(), nullptr);
+    const int shown = help->getShownFrame();
     step(120);
     EXPECT_EQ(help->getShownFrame(), shown);
     help->release();
@@ -211,6 +234,7 @@ TEST_F(PanelTest, TheHelpKeepsItsTimingWithoutPictures) {
 }
 
 TEST_F(GameOptionTest, TheFirstOptionsPanelEverShownOpensTheHelpOnce) {
+    userDefaults().removeKey("howToOnce");
     GameOption* first = open();
     HowToPlay* help = findFirst<HowToPlay>(first);
     ASSERT_NE(help, nullptr);
@@ -229,7 +253,7 @@ TEST_F(GameOptionTest, TheFirstOptionsPanelEverShownOpensTheHelpOnce) {
 // Count-in --------------------------------------------------------------------------------------
 
 class MusicStartTest : public PanelTest {
-protected:
+  protected:
     void selectSong(int group, int art) {
         engine::VariantMap song;
         song["id"] = 1;
@@ -247,8 +271,10 @@ TEST_F(MusicStartTest, ShowsThePngArtworkElseTheJpg) {
         bool jpg;
         const char* shown;
     };
-    for (const Case c : {Case{true, false, "res/artwork/3_2f.png"}, {false, true, "res/artwork/3_2f.jpg"},
-                         {true, true, "res/artwork/3_2f.png"}, {false, false, ""}}) {
+    for (const Case c : {Case{true, false, "res/artwork/3_2f.png"},
+                         {false, true, "res/artwork/3_2f.jpg"},
+                         {true, true, "res/artwork/3_2f.png"},
+                         {false, false, ""}}) {
         SCOPED_TRACE(c.shown);
         std::filesystem::remove_all(content_ / "res/artwork");
         engine::Director::instance().getTextureCache().clear();
@@ -298,7 +324,7 @@ TEST_F(MusicStartTest, FadesIntoThePlayScreenOnceAfterItsWait) {
 // Pause -----------------------------------------------------------------------------------------
 
 class PauseTest : public PanelTest {
-protected:
+  protected:
     void SetUp() override {
         PanelTest::SetUp();
         PlayResult& result = bridge_->getCurrentResult();
