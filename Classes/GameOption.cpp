@@ -126,10 +126,11 @@ void GameOption::createRow(float y, const char* japanese, const char* english,
 
 // The first options panel ever shown on this device opens the help over itself.
 void GameOption::showHelpOnce() {
-    if (userDefault->getBoolForKey(kHowToOnceKey, false))
+    engine::UserDefault& store = engine::UserDefault::instance();
+    if (store.getBoolForKey(kHowToOnceKey, false))
         return;
-    userDefault->setBoolForKey(kHowToOnceKey, true);
-    userDefault->flush();
+    store.setBoolForKey(kHowToOnceKey, true);
+    store.flush();
     HowToPlay* help = HowToPlay::create();
     if (!help)
         return;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,42 @@ TEST_F(PanelTest, ClosingTheHelpStopsTheDemonstration) {
     step(120);
     EXPECT_EQ(help->getShownFrame(), shown);
     help->release();
+}
+
+// A screen beneath the panels that counts the touches it is offered.
+class TouchCounter : public engine::Layer {
+  public:
+    static TouchCounter* create() { return engine::makeAutoreleased<TouchCounter>(); }
+    bool init() override {
+        listenTouchesAllAtOnce();
+        return engine::Layer::init();
+    }
+    void onTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event*) override {
+        began += static_cast<int>(touches.size());
+    }
+    int began = 0;
+};
+
+TEST_F(PanelTest, PanelsKeepTouchesFromTheScreenBeneath) {
+    TouchCounter* screen = TouchCounter::create();
+    scene()->addChild(screen);
+    tapAt(600, 1100);
+    ASSERT_EQ(screen->began, 1);  // the screen hears touches while nothing covers it
+    // Made one at a time: a panel nobody holds is gone at the end of the frame.
+    const std::function<XTLayer*()> makers[] = {
+        [] { return HowToPlay::create(); }, [] { return Pause::create(nullptr, 1); },
+        [] { return GameOption::create(nullptr); }, [] { return HardRelease::create(nullptr); },
+        [] { return MusicStart::create(); }};
+    for (const auto& make : makers) {
+        XTLayer* panel = make();
+        ASSERT_NE(panel, nullptr);
+        screen->addChild(panel, 20);
+        step();
+        tapAt(600, 1100);  // on the dimmer, away from every button
+        tapAt(20, 600);
+        EXPECT_EQ(screen->began, 1);
+        panel->removeFromParent();
+    }
 }
 
 TEST_F(PanelTest, TheHelpKeepsItsTimingWithoutPictures) {
