@@ -1,8 +1,8 @@
 #include "Pause.h"
 
-#include "AppDelegate.h"
 #include "BridgeData.h"
 #include "GameScene.h"
+#include "NotBuiltScene.h"
 #include "PanelParts.h"
 #include "criadx2le.h"
 #include "engine/Action.h"
@@ -125,6 +125,7 @@ void Pause::resumePressed(engine::Ref* sender) {
 }
 
 engine::Scene* Pause::sceneAfterQuit() {
-    // The music select screen is not built yet; until it is, a quit goes to the first screen.
-    return AppDelegate::firstScene();
+    // The music select screen is not built yet; until it is, a quit goes to the screen that the
+    // program opens first.
+    return NotBuiltScene::scene(LaunchOptions{});
 }
