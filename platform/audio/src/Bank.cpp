@@ -1,17 +1,11 @@
 #include "audio/Bank.h"
+#include "Report.h"
 
 #include <cstring>
 
 namespace audio {
 
 namespace {
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) {
-        *error = message;
-    }
-    return false;
-}
 
 bool readCueSheet(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
     auto file = ReadOnlyFile::open(path, error);

@@ -1,4 +1,5 @@
 #include "audio/BankBuilder.h"
+#include "Report.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,13 +15,6 @@
 namespace audio {
 
 namespace {
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) {
-        *error = message;
-    }
-    return false;
-}
 
 bool readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
     auto file = ReadOnlyFile::open(path, error);

@@ -1,4 +1,5 @@
 #include "audio/CueSheet.h"
+#include "Report.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,13 +69,6 @@ class Reader {
     size_t at_ = 0;
     bool ok_ = true;
 };
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) {
-        *error = message;
-    }
-    return false;
-}
 
 }  // namespace
 

@@ -9,7 +9,8 @@ namespace {
 
 bool containsWorldPoint(const Node* node, Vec2 world) {
     const Size s = node->getContentSize();
-    return Rect{0, 0, s.width, s.height}.contains(node->convertToNodeSpace(world)) &&
+    return s.width > 0 && s.height > 0 &&
+           Rect{0, 0, s.width, s.height}.contains(node->convertToNodeSpace(world)) &&
            node->isWorldPointUnclipped(world);
 }
 

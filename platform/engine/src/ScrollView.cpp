@@ -313,6 +313,11 @@ bool ScrollView::clipContains(Vec2 worldPoint) const {
 
 // ---- ListView ----
 
+ListView::~ListView() {
+    for (Node* row : rows_)
+        row->release();
+}
+
 bool ListView::init() {
     ScrollView::init();
     setDirection(Direction::Vertical);

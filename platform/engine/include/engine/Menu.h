@@ -45,6 +45,7 @@ class MenuItemSprite : public MenuItem {
   public:
     static MenuItemSprite* create(Node* normal, Node* pressed, Callback callback);
     static MenuItemSprite* create(Node* normal, Node* pressed, Node* disabled, Callback callback);
+    using MenuItem::init;
     bool init(Node* normal, Node* pressed, Node* disabled, Callback callback);
 
     void setNormalImage(Node* image);
@@ -79,6 +80,7 @@ class MenuItemToggle : public MenuItem {
     static MenuItemToggle* createWithCallback(Callback callback, std::initializer_list<MenuItem*> items);
     static MenuItemToggle* createWithCallback(Callback callback, const std::vector<MenuItem*>& items);
     ~MenuItemToggle() override;
+    using MenuItem::init;
     bool init(Callback callback, const std::vector<MenuItem*>& items);
 
     void setSelectedIndex(unsigned index);
@@ -106,6 +108,7 @@ class Menu : public Node {
     static Menu* create();
     static Menu* create(std::initializer_list<MenuItem*> items);
     static Menu* createWithArray(const std::vector<MenuItem*>& items);
+    using Node::init;
     bool init(const std::vector<MenuItem*>& items);
 
     void setEnabled(bool enabled) { enabled_ = enabled; }

@@ -125,6 +125,7 @@ class ListView : public ScrollView {
     using Listener = std::function<void(Ref* sender, EventType type)>;
 
     ENGINE_CREATE_FUNC(ListView)
+    ~ListView() override;
     bool init() override;
 
     void pushBackCustomItem(Node* row);

@@ -1,0 +1,510 @@
+#include "audio/Mixer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "Stream.h"
+#include "audio/Output.h"
+
+namespace audio {
+
+namespace {
+
+enum class Pool { Music, Effects };
+
+// Finished playbacks are remembered per player, so that a burst of touch sounds cannot push the
+// song's last position out of memory.
+constexpr size_t kEndedRecordsPerPlayer = 64;
+
+constexpr float kVolumeGlideFrames = 256;  // 5.8 ms
+
+// Linear gain ramps: up from 0 over the attack when a sound starts, down to 0 over the release when
+// it is stopped. The release falls at the rate of a full fade, from wherever the level is.
+struct Envelope {
+    enum class Stage { Attack, Sustain, Release, Done };
+    Stage stage = Stage::Sustain;
+    double level = 1.0;
+    double attackStep = 0;
+    double releaseStep = 0;
+
+    void begin(int64_t attackFrames) {
+        if (attackFrames > 0) {
+            stage = Stage::Attack;
+            level = 0;
+            attackStep = 1.0 / static_cast<double>(attackFrames);
+        } else {
+            stage = Stage::Sustain;
+            level = 1;
+        }
+    }
+    void release(int64_t releaseFrames) {
+        stage = Stage::Release;
+        releaseStep = 1.0 / static_cast<double>(releaseFrames);
+    }
+    // The gain for this frame, then steps on.
+    double next() {
+        const double gain = level;
+        if (stage == Stage::Attack) {
+            level += attackStep;
+            if (level >= 1) {
+                level = 1;
+                stage = Stage::Sustain;
+            }
+        } else if (stage == Stage::Release) {
+            level -= releaseStep;
+            if (level <= 0) {
+                level = 0;
+                stage = Stage::Done;
+            }
+        }
+        return gain;
+    }
+};
+
+struct Voice {
+    bool active = false;
+    uint32_t id = kNoPlayback;  // kNoPlayback once stopped and only fading out
+    int player = -1;
+    Pool pool = Pool::Effects;
+    uint64_t serial = 0;  // order of starts, for taking the oldest voice
+    std::shared_ptr<const Bank> bank;
+    const DecodedAudio* pcm = nullptr;
+    int64_t pcmFrame = 0;
+    std::shared_ptr<Stream> stream;
+    int channels = 1;
+    double step = 1;   // source frames per output frame
+    double phase = 0;  // between the current and the next source frame
+    bool hasCur = false, hasNext = false, nextIsEnd = false;
+    int64_t toSkip = 0;
+    float cur[2] = {0, 0}, next[2] = {0, 0};
+    int64_t outFrames = 0;  // output frames this voice has played
+    int64_t startMs = 0;
+    int64_t releaseMs = 0;
+    float volume = 1;
+    // A change of volume glides over kVolumeGlideFrames so that it does not click.
+    float targetVolume = 1;
+    float volumeStep = 0;
+    bool paused = false;
+    bool finished = false;  // its sound is over; the slot is freed by the next call from outside
+    Envelope envelope;
+    mutable int64_t lastPositionMs = 0;
+
+    Stream::Pull pull(float* frame) {
+        if (pcm) {
+            if (pcmFrame >= pcm->frames()) {
+                return Stream::Pull::End;
+            }
+            std::copy_n(pcm->samples.data() + pcmFrame * channels, channels, frame);
+            ++pcmFrame;
+            return Stream::Pull::Frame;
+        }
+        return stream->pop(frame);
+    }
+};
+
+struct EndedRecord {
+    uint32_t id = kNoPlayback;
+    int64_t positionMs = 0;
+};
+
+// Times beyond a day are clamped first, so no product can overflow.
+int64_t msToFrames(int64_t ms, int rate) {
+    return ms > 0 ? std::min<int64_t>(ms, 86400000) * rate / 1000 : 0;
+}
+
+}  // namespace
+
+struct Mixer::Impl {
+    MixerConfig config;
+    mutable std::mutex lock;
+    std::mutex fillLock;
+    std::vector<Voice> voices;
+    // One ring per player, and a last one for starts by a player that does not exist.
+    std::vector<std::array<EndedRecord, kEndedRecordsPerPlayer>> ended;
+    std::vector<size_t> endedNext;
+    uint32_t lastId = kNoPlayback;
+    uint64_t serial = 0;
+    int64_t framesMixed = 0;
+    float masterVolume = 1;
+    const Output* output = nullptr;
+
+    uint32_t newId() {
+        ++lastId;
+        if (lastId == kNoPlayback) {
+            ++lastId;
+        }
+        return lastId;
+    }
+
+    void remember(int player, uint32_t id, int64_t positionMs) {
+        if (id == kNoPlayback) {
+            return;
+        }
+        const size_t ring =
+            player >= 0 && player < config.players ? static_cast<size_t>(player) : ended.size() - 1;
+        ended[ring][endedNext[ring]] = {id, positionMs};
+        endedNext[ring] = (endedNext[ring] + 1) % kEndedRecordsPerPlayer;
+    }
+
+    int64_t latency() const { return output ? std::max<int64_t>(0, output->latencyFrames()) : 0; }
+
+    int64_t heardMs(const Voice& v) const {
+        const int64_t heard = std::max<int64_t>(0, v.outFrames - latency());
+        v.lastPositionMs = std::max(v.lastPositionMs, v.startMs + heard * 1000 / config.outputRate);
+        return v.lastPositionMs;
+    }
+
+    int64_t finalMs(const Voice& v) const {
+        return std::max(v.lastPositionMs, v.startMs + v.outFrames * 1000 / config.outputRate);
+    }
+
+    // Ends a voice's playback as far as callers can see; the sound itself may fade on.
+    void detach(Voice& v) {
+        if (v.id != kNoPlayback) {
+            remember(v.player, v.id, finalMs(v));
+            v.id = kNoPlayback;
+        }
+    }
+
+    void silence(Voice& v) {
+        detach(v);
+        v.finished = true;
+    }
+
+    // Frees finished slots. Never called on the output's thread, so no buffer is freed there.
+    void reap() {
+        for (Voice& v : voices) {
+            if (v.active && v.finished) {
+                v = Voice{};
+            }
+        }
+    }
+
+    Voice* find(uint32_t id) {
+        if (id == kNoPlayback) {
+            return nullptr;
+        }
+        for (Voice& v : voices) {
+            if (v.active && !v.finished && v.id == id) {
+                return &v;
+            }
+        }
+        return nullptr;
+    }
+    const Voice* find(uint32_t id) const { return const_cast<Impl*>(this)->find(id); }
+
+    const EndedRecord* findEnded(uint32_t id) const {
+        for (const auto& ring : ended) {
+            for (const EndedRecord& r : ring) {
+                if (r.id == id && id != kNoPlayback) {
+                    return &r;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // A free voice of the pool, else the oldest voice of the same player in it, else none.
+    Voice* voiceFor(Pool pool, int player) {
+        int inPool = 0;
+        Voice* free = nullptr;
+        Voice* oldestOwn = nullptr;
+        for (Voice& v : voices) {
+            if (!v.active) {
+                free = free ? free : &v;
+                continue;
+            }
+            if (v.pool != pool) {
+                continue;
+            }
+            ++inPool;
+            if (v.player == player && (!oldestOwn || v.serial < oldestOwn->serial)) {
+                oldestOwn = &v;
+            }
+        }
+        if (inPool < config.voicesPerPool && free) {
+            return free;
+        }
+        if (oldestOwn) {
+            detach(*oldestOwn);
+            *oldestOwn = Voice{};
+            return oldestOwn;
+        }
+        return nullptr;
+    }
+
+    void mix(Voice& v, float* out, int frames);
+};
+
+void Mixer::Impl::mix(Voice& v, float* out, int frames) {
+    const float master = masterVolume;
+    for (int i = 0; i < frames; ++i) {
+        while (!v.hasCur) {
+            float frame[2] = {0, 0};
+            const Stream::Pull got = v.pull(frame);
+            if (got == Stream::Pull::Starved) {
+                return;  // the decoder fell behind: silence, and the position waits
+            }
+            if (got == Stream::Pull::End) {
+                silence(v);
+                return;
+            }
+            if (v.toSkip > 0) {
+                --v.toSkip;
+                continue;
+            }
+            std::copy_n(frame, 2, v.cur);
+            v.hasCur = true;
+        }
+        if (v.phase > 0 && !v.hasNext && !v.nextIsEnd) {
+            const Stream::Pull got = v.pull(v.next);
+            if (got == Stream::Pull::Starved) {
+                return;
+            }
+            v.hasNext = got == Stream::Pull::Frame;
+            v.nextIsEnd = got == Stream::Pull::End;
+        }
+        if (v.volume != v.targetVolume) {
+            v.volume += v.volumeStep;
+            if ((v.volumeStep > 0) == (v.volume >= v.targetVolume)) {
+                v.volume = v.targetVolume;
+            }
+        }
+        const auto gain = static_cast<float>(v.envelope.next()) * v.volume * master;
+        float left = v.cur[0];
+        float right = v.cur[v.channels - 1];
+        if (v.phase > 0 && v.hasNext) {
+            const auto t = static_cast<float>(v.phase);
+            left += (v.next[0] - left) * t;
+            right += (v.next[v.channels - 1] - right) * t;
+        }
+        out[2 * i] += left * gain;
+        out[2 * i + 1] += right * gain;
+        ++v.outFrames;
+        if (v.envelope.stage == Envelope::Stage::Done) {
+            silence(v);
+            return;
+        }
+        v.phase += v.step;
+        while (v.phase >= 1) {
+            v.phase -= 1;
+            if (v.hasNext) {
+                std::copy_n(v.next, 2, v.cur);
+                v.hasNext = false;
+            } else if (v.hasCur) {
+                v.hasCur = false;
+            } else {
+                ++v.toSkip;
+            }
+        }
+        if (!v.hasCur && v.nextIsEnd) {
+            silence(v);
+            return;
+        }
+    }
+}
+
+Mixer::Mixer(MixerConfig config) : impl_(std::make_unique<Impl>()) {
+    impl_->config = config;
+    impl_->voices.resize(static_cast<size_t>(std::max(config.voicesPerPool, 1)) * 2);
+    impl_->ended.resize(static_cast<size_t>(std::max(config.players, 0)) + 1);
+    impl_->endedNext.resize(impl_->ended.size());
+}
+
+Mixer::~Mixer() = default;
+
+int Mixer::outputRate() const {
+    return impl_->config.outputRate;
+}
+
+uint32_t Mixer::start(const StartRequest& request) {
+    Impl& m = *impl_;
+    // Opening the cue's audio happens before the lock: it may read the wave bank.
+    const CueRecord* cue = request.bank ? request.bank->find(request.cueId) : nullptr;
+    const DecodedAudio* pcm = cue ? request.bank->resident(cue->id) : nullptr;
+    const int rate = m.config.outputRate;
+    const int64_t startMs = std::max<int64_t>(0, request.startMs);
+    std::shared_ptr<Stream> stream;
+    if (cue && !pcm) {
+        auto decoder = Decoder::open(request.bank->encoded(*cue), nullptr);
+        if (decoder && decoder->channels() == cue->channels && decoder->sampleRate() == cue->sampleRate) {
+            const int64_t first = msToFrames(startMs, cue->sampleRate);
+            if (first == 0 || (first < cue->frames && decoder->seek(first))) {
+                stream = std::make_shared<Stream>(std::move(decoder));
+                stream->fill(Stream::kStartFrames);
+            }
+        }
+    }
+
+    std::lock_guard guard(m.lock);
+    m.reap();
+    const uint32_t id = m.newId();
+    // A start time at or past the cue's end leaves nothing to play.
+    const bool inside = pcm ? msToFrames(startMs, cue->sampleRate) < pcm->frames() : stream != nullptr;
+    const bool playable = cue && inside && request.player >= 0 && request.player < m.config.players;
+    Voice* v = playable ? m.voiceFor(pcm ? Pool::Effects : Pool::Music, request.player) : nullptr;
+    if (!v) {
+        m.remember(request.player, id, 0);
+        return id;
+    }
+    v->active = true;
+    v->id = id;
+    v->player = request.player;
+    v->pool = pcm ? Pool::Effects : Pool::Music;
+    v->serial = ++m.serial;
+    v->bank = request.bank;
+    v->pcm = pcm;
+    v->stream = std::move(stream);
+    v->channels = cue->channels;
+    v->step = static_cast<double>(cue->sampleRate) / rate;
+    v->startMs = startMs;
+    v->lastPositionMs = startMs;
+    v->pcmFrame = pcm ? msToFrames(startMs, cue->sampleRate) : 0;
+    v->volume = v->targetVolume = request.volume;
+    v->releaseMs = request.releaseMs;
+    v->envelope.begin(msToFrames(request.attackMs, rate));
+    return id;
+}
+
+void Mixer::stop(uint32_t playbackId) {
+    std::lock_guard guard(impl_->lock);
+    Impl& m = *impl_;
+    m.reap();
+    Voice* v = m.find(playbackId);
+    if (!v) {
+        return;
+    }
+    const int64_t releaseFrames = msToFrames(v->releaseMs, m.config.outputRate);
+    if (releaseFrames > 0 && !v->paused) {
+        m.detach(*v);
+        v->envelope.release(releaseFrames);
+    } else {
+        m.silence(*v);
+    }
+}
+
+void Mixer::stopPlayer(int player) {
+    std::vector<uint32_t> ids;
+    {
+        std::lock_guard guard(impl_->lock);
+        for (const Voice& v : impl_->voices) {
+            if (v.active && !v.finished && v.player == player && v.id != kNoPlayback) {
+                ids.push_back(v.id);
+            }
+        }
+    }
+    for (uint32_t id : ids) {
+        stop(id);
+    }
+}
+
+void Mixer::stopBank(const Bank* bank) {
+    std::lock_guard guard(impl_->lock);
+    for (Voice& v : impl_->voices) {
+        if (v.active && !v.finished && v.bank.get() == bank && v.id != kNoPlayback) {
+            impl_->silence(v);
+        }
+    }
+    impl_->reap();
+}
+
+void Mixer::pausePlayer(int player, bool paused) {
+    std::lock_guard guard(impl_->lock);
+    impl_->reap();
+    for (Voice& v : impl_->voices) {
+        if (v.active && !v.finished && v.player == player) {
+            v.paused = paused;
+        }
+    }
+}
+
+void Mixer::updatePlayer(int player, float volume, int64_t releaseMs) {
+    std::lock_guard guard(impl_->lock);
+    impl_->reap();
+    for (Voice& v : impl_->voices) {
+        if (v.active && !v.finished && v.player == player && v.id != kNoPlayback) {
+            v.targetVolume = volume;
+            v.volumeStep = (volume - v.volume) / kVolumeGlideFrames;
+            v.releaseMs = releaseMs;
+        }
+    }
+}
+
+int Mixer::status(uint32_t playbackId) const {
+    std::lock_guard guard(impl_->lock);
+    const Voice* v = impl_->find(playbackId);
+    if (!v) {
+        return kRemoved;
+    }
+    if (v->stream && v->outFrames == 0 && !v->hasCur && !v->stream->ready()) {
+        return kPreparing;
+    }
+    return kPlaying;
+}
+
+int64_t Mixer::position(uint32_t playbackId) const {
+    std::lock_guard guard(impl_->lock);
+    if (const Voice* v = impl_->find(playbackId)) {
+        return impl_->heardMs(*v);
+    }
+    const EndedRecord* r = impl_->findEnded(playbackId);
+    return r ? r->positionMs : -1;
+}
+
+void Mixer::attachOutput(const Output* output) {
+    std::lock_guard guard(impl_->lock);
+    impl_->output = output;
+}
+
+void Mixer::render(float* out, int frames, std::atomic<int64_t>* stampOut, int64_t stamp) {
+    std::fill_n(out, static_cast<size_t>(frames) * 2, 0.0f);
+    std::lock_guard guard(impl_->lock);
+    for (Voice& v : impl_->voices) {
+        if (v.active && !v.finished && !v.paused) {
+            impl_->mix(v, out, frames);
+        }
+    }
+    impl_->framesMixed += frames;
+    if (stampOut) {
+        stampOut->store(stamp, std::memory_order_release);
+    }
+}
+
+void Mixer::fillStreams() {
+    std::lock_guard fillGuard(impl_->fillLock);
+    std::array<std::shared_ptr<Stream>, 64> streams;
+    size_t count = 0;
+    {
+        std::lock_guard guard(impl_->lock);
+        impl_->reap();
+        for (const Voice& v : impl_->voices) {
+            if (v.active && !v.finished && v.stream && count < streams.size()) {
+                streams[count++] = v.stream;
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        streams[i]->fill();
+    }
+}
+
+int64_t Mixer::framesMixed() const {
+    std::lock_guard guard(impl_->lock);
+    return impl_->framesMixed;
+}
+
+int Mixer::activeVoices() const {
+    std::lock_guard guard(impl_->lock);
+    return static_cast<int>(std::count_if(impl_->voices.begin(), impl_->voices.end(),
+                                          [](const Voice& v) { return v.active && !v.finished; }));
+}
+
+void Mixer::setMasterVolume(float volume) {
+    std::lock_guard guard(impl_->lock);
+    impl_->masterVolume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 4.0f) : 1.0f;
+}
+
+}  // namespace audio

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/Decoder.h"
+
+namespace audio {
+
+// A streamed cue: a decoder that one thread runs ahead into a ring of frames which the mixer's
+// thread drains. One producer (fill) and one consumer (pop); neither takes a lock.
+class Stream {
+  public:
+    static constexpr int64_t kCapacityFrames = 16384;  // about 0.37 s at 44,100 Hz
+    static constexpr int64_t kStartFrames = 2048;      // decoded at once when the cue starts
+
+    explicit Stream(std::unique_ptr<Decoder> decoder);
+
+    int channels() const { return channels_; }
+
+    // Producer side: decodes until the ring holds `limit` frames or the audio has ended.
+    void fill(int64_t limit = kCapacityFrames);
+    // Consumer side: takes one frame into `frame` (channels() floats).
+    enum class Pull { Frame, Starved, End };
+    Pull pop(float* frame);
+    // True once a frame can be taken or the audio has ended.
+    bool ready() const {
+        return ended_.load(std::memory_order_acquire) ||
+               written_.load(std::memory_order_acquire) > read_.load(std::memory_order_acquire);
+    }
+
+  private:
+    std::unique_ptr<Decoder> decoder_;
+    int channels_;
+    std::vector<float> ring_;
+    std::vector<float> scratch_;
+    std::atomic<int64_t> written_{0};
+    std::atomic<int64_t> read_{0};
+    std::atomic<bool> ended_{false};
+};
+
+}  // namespace audio

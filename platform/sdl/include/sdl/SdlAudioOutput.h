@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "audio/Output.h"
+
+namespace sdl {
+
+// The SDL audio device as the mixer's output: 44,100 Hz, stereo, 16-bit, pulled on SDL's audio
+// thread. Its latency is the device buffer being played plus the one just mixed, counted down by the
+// time since the last pull, so positions move smoothly between pulls.
+class SdlAudioOutput final : public audio::Output {
+  public:
+    explicit SdlAudioOutput(int bufferFrames = 1024);
+    ~SdlAudioOutput() override;
+    SdlAudioOutput(const SdlAudioOutput&) = delete;
+    SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+    // Opens the device of SDL_AUDIODRIVER (initialising SDL's audio if need be) and starts pulling.
+    bool start(audio::Mixer& mixer) override;
+    void stop() override;
+    bool realTime() const override { return true; }
+    int64_t latencyFrames() const override;
+
+    // The buffer size the device granted, in frames (0 before start).
+    int bufferFrames() const { return grantedFrames_; }
+
+    // Called by SDL's audio thread.
+    void pull(uint8_t* stream, int bytes);
+
+  private:
+    int requestedFrames_;
+    int grantedFrames_ = 0;
+    uint32_t device_ = 0;
+    bool ownsSubsystem_ = false;
+    audio::Mixer* mixer_ = nullptr;
+    std::vector<float> mix_;
+    std::atomic<int64_t> lastPullNs_{0};
+};
+
+}  // namespace sdl

@@ -1,0 +1,110 @@
+#include "sdl/SdlAudioOutput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "audio/Mixer.h"
+
+namespace sdl {
+
+namespace {
+
+constexpr int kRate = 44100;
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void pullFromSdl(void* self, Uint8* stream, int bytes) {
+    static_cast<SdlAudioOutput*>(self)->pull(stream, bytes);
+}
+
+}  // namespace
+
+SdlAudioOutput::SdlAudioOutput(int bufferFrames) : requestedFrames_(std::clamp(bufferFrames, 128, 8192)) {}
+
+SdlAudioOutput::~SdlAudioOutput() {
+    stop();
+}
+
+bool SdlAudioOutput::start(audio::Mixer& mixer) {
+    if (device_) {
+        return true;
+    }
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            return false;
+        }
+        ownsSubsystem_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(requestedFrames_);
+    want.callback = &pullFromSdl;
+    want.userdata = this;
+    SDL_AudioSpec got{};
+    // Rate, format and channels stay ours (SDL converts if the device differs); only the buffer size
+    // may change.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (!device_) {
+        if (ownsSubsystem_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            ownsSubsystem_ = false;
+        }
+        return false;
+    }
+    grantedFrames_ = got.samples;
+    mix_.assign(static_cast<size_t>(grantedFrames_) * 2, 0.0f);
+    mixer_ = &mixer;
+    mixer.attachOutput(this);
+    lastPullNs_.store(nowNs());
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlAudioOutput::stop() {
+    if (!device_) {
+        return;
+    }
+    SDL_CloseAudioDevice(device_);  // waits for the audio thread to leave the callback
+    device_ = 0;
+    if (mixer_) {
+        mixer_->attachOutput(nullptr);
+        mixer_ = nullptr;
+    }
+    if (ownsSubsystem_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ownsSubsystem_ = false;
+    }
+}
+
+int64_t SdlAudioOutput::latencyFrames() const {
+    const int64_t buffer = grantedFrames_;
+    const int64_t elapsed = (nowNs() - lastPullNs_.load(std::memory_order_acquire)) * kRate / 1000000000;
+    return std::clamp<int64_t>(2 * buffer - elapsed, buffer, 2 * buffer);
+}
+
+void SdlAudioOutput::pull(uint8_t* stream, int bytes) {
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    int frames = bytes / static_cast<int>(2 * sizeof(int16_t));
+    const int64_t stamp = nowNs();
+    while (frames > 0) {
+        const int n = std::min(frames, grantedFrames_);
+        mixer_->render(mix_.data(), n, &lastPullNs_, stamp);
+        for (int i = 0; i < 2 * n; ++i) {
+            const float s = std::clamp(mix_[static_cast<size_t>(i)], -1.0f, 1.0f);
+            out[i] = static_cast<int16_t>(std::lrint(s * 32767.0f));
+        }
+        out += 2 * n;
+        frames -= n;
+    }
+}
+
+}  // namespace sdl

@@ -1,0 +1,74 @@
+#include "TouchScript.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TouchScript, ReadsEventsAndSkipsCommentsAndBlankLines) {
+    const TouchScript script = TouchScript::parse(
+        "# 100 BPM: a note every 2400 ms on lane 3\n"
+        "\n"
+        "2400  began 1 320 241     # on time: perfect\r\n"
+        "2416.5\tended 1 320.5 -241\n"
+        "   \n"
+        "2500 moved 19 0 0\n"
+        "2600 cancelled 0 640 1136");
+    ASSERT_TRUE(script.ok()) << script.describeProblems("s");
+    ASSERT_EQ(script.events().size(), 4u);
+    const TouchEvent& first = script.events()[0];
+    EXPECT_EQ(first.timeMs, 2400.0);
+    EXPECT_EQ(first.phase, TouchPhase::Began);
+    EXPECT_EQ(first.id, 1);
+    EXPECT_EQ(first.location, (engine::Vec2{320, 241}));
+    EXPECT_EQ(script.events()[1].timeMs, 2416.5);
+    EXPECT_EQ(script.events()[1].location, (engine::Vec2{320.5f, -241}));
+    EXPECT_EQ(script.events()[2].phase, TouchPhase::Moved);
+    EXPECT_EQ(script.events()[3].phase, TouchPhase::Cancelled);
+}
+
+TEST(TouchScript, OrdersEventsByTimeKeepingTheFileOrderOfTies) {
+    const TouchScript script = TouchScript::parse(
+        "3000 began 2 74 241\n"
+        "1000 began 0 74 241\n"
+        "1000 ended 0 74 241\n");
+    ASSERT_TRUE(script.ok());
+    ASSERT_EQ(script.events().size(), 3u);
+    EXPECT_EQ(script.events()[0].phase, TouchPhase::Began);
+    EXPECT_EQ(script.events()[0].id, 0);
+    EXPECT_EQ(script.events()[1].phase, TouchPhase::Ended);
+    EXPECT_EQ(script.events()[2].id, 2);
+}
+
+TEST(TouchScript, NamesTheLineOfEveryMalformedEvent) {
+    struct Case {
+        const char* line;
+    };
+    for (const Case c : {Case{"2400 began 1 320"},
+                         {"2400 began 1 320 241 7"},
+                         {"soon began 1 320 241"},
+                         {"2400 pressed 1 320 241"},
+                         {"2400 began -1 320 241"},
+                         {"2400 began 1.5 320 241"},
+                         {"2400 began 1 left 241"},
+                         {"2400 began 1 320 nan"},
+                         {"inf began 1 320 241"},
+                         {"2400 began 1 320 1e400"},
+                         {"2400 began 99999999999 320 241"},
+                         {"2400 BEGAN 1 320 241"}}) {
+        SCOPED_TRACE(c.line);
+        const TouchScript script =
+            TouchScript::parse(std::string("# header\n1000 began 0 74 241\n") + c.line + "\n");
+        ASSERT_EQ(script.problems().size(), 1u);
+        EXPECT_EQ(script.problems()[0].line, 3);
+        EXPECT_FALSE(script.ok());
+        EXPECT_EQ(script.describeProblems("play.txt").rfind("play.txt:3: ", 0), 0u);
+    }
+}
+
+TEST(TouchScript, AFileThatCannotBeReadIsAProblem) {
+    const TouchScript script = TouchScript::load("/nonexistent/velnari/input.txt");
+    EXPECT_FALSE(script.ok());
+    EXPECT_TRUE(script.events().empty());
+}
+
+}  // namespace
