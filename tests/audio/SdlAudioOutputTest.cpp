@@ -29,6 +29,7 @@ TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
     ASSERT_NE(bank, nullptr) << error;
 
     int64_t mixedAtStart = 0;
+    int64_t mixedAfterStart = 0;
     int buffer = 0;
     {
         auto output = std::make_shared<sdl::SdlAudioOutput>(512);
@@ -41,19 +42,22 @@ TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
         player->setCue(bank, 1);
         mixedAtStart = engine.mixer().framesMixed();
         const uint32_t id = player->start();
+        mixedAfterStart = engine.mixer().framesMixed();
         int64_t last = 0;
         // Polled until the tone ends (0.5 s of audio; three seconds allow for a busy machine).
         for (int i = 0; i < 300; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int64_t mixedBefore = engine.mixer().framesMixed();
             const int64_t position = engine.position(id);
+            const int64_t mixedAfter = engine.mixer().framesMixed();
             if (engine.status(id) != audio::kPlaying) {
                 break;
             }
             EXPECT_GE(position, last);
-            // Heard lags mixed by one to two buffers (one more if the device pulled between the reads).
-            const int64_t mixedMs = (engine.mixer().framesMixed() - mixedAtStart) * 1000 / 44100;
-            EXPECT_LE(position, mixedMs);
-            EXPECT_GE(position, mixedMs - 3 * buffer * 1000 / 44100 - 1);
+            // Heard lags what the voice has mixed by one to two buffers; the voice itself may have
+            // missed the first buffer after mixedAfterStart.
+            EXPECT_LE(position, (mixedAfter - mixedAtStart) * 1000 / 44100);
+            EXPECT_GE(position, (mixedBefore - mixedAfterStart - 3 * buffer) * 1000 / 44100 - 1);
             last = position;
         }
         EXPECT_EQ(engine.status(id), audio::kRemoved);
@@ -71,10 +75,9 @@ TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
     size_t onset = 0;
     while (onset < frames && std::abs(sample(onset, 0)) < 0.01)
         ++onset;
-    // The cue starts in the first buffer mixed after start(): one buffer late at most, or two if the
-    // device pulled while the test read the count and started the cue.
+    // The cue starts in the first buffer mixed once start() has returned.
     EXPECT_GE(onset, static_cast<size_t>(mixedAtStart));
-    EXPECT_LE(onset, static_cast<size_t>(mixedAtStart + 2 * buffer));
+    EXPECT_LE(onset, static_cast<size_t>(mixedAfterStart + buffer));
     // 22,050 frames of a 0.5 sine: RMS 0.5 / sqrt(2) on both sides, then silence.
     double sum[2] = {0, 0};
     for (size_t i = onset; i < onset + 22050; ++i) {

@@ -256,3 +256,20 @@ TEST_F(EngineTest, TagsAndNamesFindChildren) {
     EXPECT_EQ(scene->getChildByTag(7), nullptr);
     EXPECT_EQ(scene->getChildrenCount(), 1u);
 }
+
+TEST_F(EngineTest, NodeShownAgainIsDrawnWhereItsParentHasMovedMeanwhile) {
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    Sprite* child = Sprite::create("child.png");  // 10 x 20, centred on the parent's origin
+    parent->addChild(child);
+    frames(1);
+    child->setVisible(false);
+    parent->setPosition(100, 0);
+    frames(1);
+    parent->setPosition(200, 0);
+    frames(1);
+    child->setVisible(true);
+    frames(1);
+    ASSERT_EQ(renderer.quads.size(), 1u);
+    EXPECT_EQ(renderer.quads[0].corners[0].position, (Vec2{195, -10}));
+}

@@ -33,10 +33,12 @@ class LoggingLayer : public Layer {
     std::vector<std::string>* log = nullptr;
     bool claim = true;
     Vec2 lastLocation;
+    Vec2 lastView;
 
   private:
     void record(const char* phase, Touch* t) {
         lastLocation = t->getLocation();
+        lastView = t->getLocationInView();
         log->push_back(name + ":" + phase + ":" + std::to_string(t->getId()));
     }
     void recordAll(const char* phase, const std::vector<Touch*>& ts) {
@@ -189,6 +191,8 @@ TEST_F(EngineTest, TouchLocationsConvertIntoALayersSpace) {
     panel->listenTouchesOneByOne(true);
     touch(TouchPhase::Began, 0, 320, 100);
     EXPECT_EQ(panel->lastLocation, (Vec2{320, 100}));
+    EXPECT_EQ(panel->lastView, (Vec2{320, 1036}));  // 1136 - 100, y down
+    EXPECT_EQ(Director::instance().convertToGL(panel->lastView), (Vec2{320, 100}));
     EXPECT_EQ(panel->convertToNodeSpace(panel->lastLocation), (Vec2{320, 150}));
     // Non-finite coordinates from a broken host are dropped.
     touch(TouchPhase::Moved, 0, std::numeric_limits<float>::quiet_NaN(), 0);

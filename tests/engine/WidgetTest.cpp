@@ -308,3 +308,25 @@ TEST_F(EngineTest, MenuInsideAListCannotBePressedWhereTheListHidesIt) {
     touch(TouchPhase::Ended, 0, 50, 50);
     EXPECT_EQ(presses, 1);
 }
+
+TEST_F(ListTest, DragThatStartsOnAButtonInARowScrollsTheList) {
+    int presses = 0;
+    auto* art = MenuItemImage::create("art.png", "art.png", [&](Ref*) { ++presses; });
+    art->setPosition(50, 50);
+    list->getItem(2)->addChild(Menu::create({art}));  // row 2: the button covers y 140..160 on screen
+    touch(TouchPhase::Began, 0, 50, 150);
+    touch(TouchPhase::Moved, 0, 50, 155);  // within the threshold: still a press
+    EXPECT_TRUE(art->isSelected());
+    touch(TouchPhase::Moved, 0, 50, 170);  // a drag now: the list takes over
+    EXPECT_FALSE(art->isSelected());
+    touch(TouchPhase::Moved, 0, 50, 200);
+    touch(TouchPhase::Ended, 0, 50, 200);
+    EXPECT_EQ(presses, 0);
+    EXPECT_TRUE(events.empty());  // the button's press was never the list's
+    EXPECT_NEAR(list->getInnerContainerPosition().y, -200 + 30, 1e-3);
+    frames(300);
+    // And the list takes new touches afterwards.
+    touch(TouchPhase::Began, 0, 320, 350);
+    touch(TouchPhase::Ended, 0, 320, 350);
+    EXPECT_EQ(events.size(), 2u);
+}

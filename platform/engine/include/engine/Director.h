@@ -43,6 +43,9 @@ class Director {
     Rect getViewportInFrame() const;
     // A point of the frame (pixels, y down) in design units (y up).
     Vec2 convertFrameToDesign(Vec2 framePixel) const;
+    // Between view coordinates (y down from the top of the design area) and design units (y up).
+    Vec2 convertToGL(Vec2 viewPoint) const { return {viewPoint.x, designSize_.height - viewPoint.y}; }
+    Vec2 convertToUI(Vec2 glPoint) const { return {glPoint.x, designSize_.height - glPoint.y}; }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
 

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class ScrollView;
 class Sprite;
 
 // A button of a menu. Anchored at its centre; passes its opacity and colour on to its pictures.
@@ -103,6 +104,7 @@ class MenuItemToggle : public MenuItem {
 // Holds menu items and presses them. A touch that begins on an enabled, visible item is claimed
 // (and swallowed); the item shows its pressed look while the finger is on it and fires when the
 // finger lifts on it. A touch that begins elsewhere is left for others. One touch at a time.
+// Inside a scroll view, a press that turns into a drag is given up and scrolls the view.
 class Menu : public Node {
   public:
     static Menu* create();
@@ -125,7 +127,9 @@ class Menu : public Node {
     void finishPress(bool fire);
 
     bool enabled_ = true;
-    MenuItem* tracked_ = nullptr;  // the item pressed by the current touch
+    MenuItem* tracked_ = nullptr;        // the item pressed by the current touch
+    ScrollView* draggedView_ = nullptr;  // the view the current touch was handed to
+    Touch* draggedTouch_ = nullptr;
     bool inside_ = false;
     EventListenerTouchOneByOne* listener_ = nullptr;
 };
