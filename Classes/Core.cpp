@@ -6,10 +6,14 @@
 #include "Explode.h"
 #include "LineLight.h"
 #include "Vornix.h"
+#include "anim/Player.h"
+#include "anim/ResourceManager.h"
 #include "engine/Action.h"
 
 namespace {
 
+constexpr const char* kBackgroundFile = "game/bg/bg.ssbp";
+constexpr const char* kBackgroundDataSet = "bg";
 constexpr float kJudgementLineY = 241;
 constexpr float kLaneY = 568;
 // A random source that keeps repeating itself must not hang the field: after this many draws

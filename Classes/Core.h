@@ -8,6 +8,10 @@
 class BridgeData;
 class LineLight;
 
+namespace anim {
+class Player;
+}
+
 // The play field: background animation, lanes, judgement line with its beat pulse, lane lights
 // and hit effects. Notes (z-order 6) and bar lines (z-order 4) are its children too, so the
 // field's coordinates are the design space of 640 x 1136 with the judgement line at y = 241.
@@ -34,7 +38,7 @@ class Core : public engine::Sprite {
 
     LineLight* getLight(int lane) const;
     engine::Sprite* getPulse() const { return pulse_; }
-    engine::Node* getBackgroundPlayer() const { return player_; }
+    anim::Player* getBackgroundPlayer() const { return player_; }
     int getLastAnimation() const { return lastAnimation_; }
     int getPreviousAnimation() const { return previousAnimation_; }
     int getBarCounter() const { return barCounter_; }
@@ -47,7 +51,7 @@ class Core : public engine::Sprite {
     int backgroundFrame() const;
     int pickAnimation() const;
 
-    engine::Node* player_ = nullptr;
+    anim::Player* player_ = nullptr;
     BridgeData* bridge_ = nullptr;
     std::array<LineLight*, kLanes> lights_{};
     engine::Sprite* pulse_ = nullptr;

@@ -6,6 +6,8 @@
 #include "Explode.h"
 #include "FieldFixture.h"
 #include "LineLight.h"
+#include "anim/Player.h"
+#include "anim/ResourceManager.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ class CoreTest : public fieldtest::FieldTest {
     void SetUp() override {
         FieldTest::SetUp();
         addFieldPictures();
+        addBackgroundAnimation();
         core_ = Core::create();
         ASSERT_NE(core_, nullptr);
         core_->setPosition(320, 568);
@@ -123,6 +126,25 @@ TEST_F(CoreTest, EveryFourthBarLineChangesTheBackgroundAnimation) {
         seen.insert(next);
     }
     EXPECT_EQ(seen.size(), 12u);
+}
+
+TEST_F(CoreTest, TheBackgroundChangesLookFromTheSameFrame) {
+    anim::Player* player = core_->getBackgroundPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->getParent(), core_);
+    EXPECT_EQ(player->getPosition(), (engine::Vec2{320, 568}));
+    EXPECT_EQ(player->getPlayAnimeName(), "normal/1");
+    step(30);  // half a second: frame 15 of the look at 30 frames a second
+    const int frame = player->getFrameNo();
+    EXPECT_GE(frame, 14);
+    EXPECT_LE(frame, 15);
+    for (int bar = 0; bar < 3; ++bar)
+        core_->changeColor();
+    EXPECT_EQ(player->getPlayAnimeName(), "normal/1");
+    core_->changeColor();
+    EXPECT_EQ(player->getPlayAnimeName(), "normal/" + std::to_string(core_->getLastAnimation()));
+    EXPECT_EQ(player->getFrameNo(), frame);
+    EXPECT_TRUE(player->isPlaying());
 }
 
 TEST_F(CoreTest, HitEffectsGoOnTheFieldExceptForAHoldStart) {
@@ -239,8 +261,10 @@ TEST_F(CoreTest, TheClearAnimationRunsFifteenFramesAtTwentyPerSecond) {
 TEST_F(CoreTest, TheFieldStandsWithoutItsPictures) {
     std::filesystem::remove_all(content_ / "game");
     engine::Director::instance().getTextureCache().clear();
+    anim::ResourceManager::instance().removeAll();
     Core* bare = Core::create();
     ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->getBackgroundPlayer(), nullptr);
     scene()->addChild(bare);
     bare->setLight(false, 2);
     bare->waveBlink(0.7f);

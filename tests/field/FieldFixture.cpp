@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "BridgeData.h"
+#include "anim/ResourceManager.h"
 #include "engine/FileUtils.h"
 
 namespace fieldtest {
@@ -146,6 +147,10 @@ void FieldTest::SetUp() {
     files.setWritablePath(writable_.string() + "/");
     // The store is opened once per process; a test starts with the keys it reads unset.
     userDefaults().removeKey("howToOnce");
+    BridgeData::sharedData()->resetForTesting();
+
+    // Animation data is registered once per run; each test brings its own file.
+    anim::ResourceManager::instance().removeAll();
 
     engine::Director& director = engine::Director::instance();
     director.reset();
@@ -187,6 +192,17 @@ void FieldTest::addFieldPictures() {
     for (const char* name : {"game/effect_lane.png", "game/lane.png", "game/judgment01.png",
                              "game/judgment02.png", "game/judgment03.png"})
         addPicture(name, 120, 40);
+}
+
+void FieldTest::addBackgroundAnimation() {
+    std::filesystem::create_directories(content_ / "game/bg");
+    std::ofstream out(content_ / "game/bg/bg.ssbp");
+    out << "velnari-anim 1\ndataset bg\nfps 30\n";
+    for (int look = 1; look <= 12; ++look) {
+        out << "animation normal/" << look << " 60\npart glow\n";
+        out << "key 0 0 0 640 1136 0 " << look * 10 << " 0 0 255 0 0 " << look * 10 << " 255\n";
+        out << "key 30 0 100 640 1136 0 0 " << look * 10 << " 0 255 0 0 0 255\n";
+    }
 }
 
 void FieldTest::addPanelPictures() {

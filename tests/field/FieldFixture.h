@@ -50,6 +50,8 @@ class FieldTest : public ::testing::Test {
     // Every picture the play field and its panels ask for.
     void addFieldPictures();
     void addPanelPictures();
+    // A background animation file with the data set "bg" and its twelve looks of 60 frames.
+    void addBackgroundAnimation();
 
     // Runs frames of 1/60 s.
     void step(int frames = 1);
