@@ -126,12 +126,24 @@ void Core::createExplode(int kind, int pairNo, int judgeNo, engine::Vec2 point) 
 // Background animation ------------------------------------------------------------------------
 
 void Core::createBackgroundPlayer() {
-    // Wired to the animation kit below.
+    anim::ResourceManager& resources = anim::ResourceManager::instance();
+    // Registered once per run; a missing or broken file leaves the field without a background.
+    if (!resources.find(kBackgroundDataSet) && !resources.addData(kBackgroundFile))
+        return;
+    anim::Player* player = anim::Player::create();
+    if (!player || !player->setData(kBackgroundDataSet))
+        return;
+    player_ = player;
+    player_->setPosition(320, 568);
+    addChild(player_);
     playBackground(1, 0);
 }
 
-void Core::playBackground(int /*number*/, int /*startFrame*/) {}
+void Core::playBackground(int number, int startFrame) {
+    if (player_)
+        player_->play("normal/" + std::to_string(number), 0, startFrame);
+}
 
 int Core::backgroundFrame() const {
-    return 0;
+    return player_ ? player_->getFrameNo() : 0;
 }
