@@ -52,7 +52,8 @@ std::vector<std::string> NotBuiltScene::unavailableOptions(const LaunchOptions& 
     if (options.demo) {
         missing.push_back("--demo");
     }
-    if (options.exitAfterResult) {
+    // A headless play or demo implies it; only a choice of the user's is worth a word.
+    if (options.exitAfterResult && !options.headless) {
         missing.push_back("--exit-after-result");
     }
     return missing;

@@ -51,14 +51,17 @@ struct Content {
     fs::path dir = fs::temp_directory_path() / ("velnari-audio-bench-" + std::to_string(::getpid()));
     std::string song = (dir / "song.acb").string(), songWaves = (dir / "song.awb").string();
     std::string effects = (dir / "se.acb").string(), effectWaves = (dir / "se.awb").string();
+    std::string pcmSong = (dir / "pcm.acb").string(), pcmSongWaves = (dir / "pcm.awb").string();
 
     Content() {
         fs::create_directories(dir);
         writeMusic((dir / "song.ogg").string(), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 180);
         writeMusic((dir / "effect.wav").string(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2);
+        writeMusic((dir / "song.wav").string(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 180);
         std::string error;
         if (!audio::buildBank({{0, (dir / "song.ogg").string()}}, song, songWaves, &error) ||
-            !audio::buildBank({{1, (dir / "effect.wav").string()}}, effects, effectWaves, &error)) {
+            !audio::buildBank({{1, (dir / "effect.wav").string()}}, effects, effectWaves, &error) ||
+            !audio::buildBank({{0, (dir / "song.wav").string()}}, pcmSong, pcmSongWaves, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::abort();
         }
@@ -73,8 +76,10 @@ Content& content() {
 
 // One iteration mixes one second at the fixed step: 60 frames of 735, decoding the streamed Ogg
 // Vorbis song ahead as the null output does, with five effects playing over it all the time.
+// Argument 0: the song is Ogg Vorbis; 1: it is 16-bit WAV, which leaves mostly the mixing itself.
 void MixOneSecondOfSixVoices(benchmark::State& state) {
-    auto song = audio::Bank::load(content().song, content().songWaves, nullptr);
+    auto song = state.range(0) == 0 ? audio::Bank::load(content().song, content().songWaves, nullptr)
+                                    : audio::Bank::load(content().pcmSong, content().pcmSongWaves, nullptr);
     auto effects = audio::Bank::load(content().effects, content().effectWaves, nullptr);
     auto output = std::make_shared<audio::NullOutput>();
     audio::Engine engine;
@@ -108,7 +113,7 @@ void MixOneSecondOfSixVoices(benchmark::State& state) {
     // Seconds of audio mixed per second of CPU; its inverse is the share of real time.
     state.counters["audio_s_per_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(MixOneSecondOfSixVoices)->Unit(benchmark::kMillisecond);
+BENCHMARK(MixOneSecondOfSixVoices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Loading the bank of a 3-minute song on the game's thread: the cue sheet is read, the wave bank only
 // opened and checked.

@@ -139,6 +139,13 @@ TEST_F(BankTest, EveryFieldIsChecked) {
          }},
         {"stray bytes at the end", [&](auto& b) { b.push_back(0); }},
         {"repeated id", [&](auto& b) { put32(b, 24, 100); }},
+        // 12,344 frames are still 559 ms: only the frame count is wrong.
+        {"one frame fewer than the audio", [&](auto& b) { put64(b, 40, 12344); }},
+        {"an hour not streamed",
+         [&](auto& b) {
+             put64(b, 40, 3600 * 22050);
+             put64(b, 48, 3600000);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

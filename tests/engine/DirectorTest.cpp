@@ -233,3 +233,13 @@ TEST(DesignResolution, ShowAllKeepsTheAspectRatioInsideTheFrame) {
     d.setDesignResolutionSize(640, 0);  // refused
     EXPECT_EQ(d.getWinSize(), (Size{640, 1136}));
 }
+
+TEST_F(SceneFlowTest, ReplacingASceneWithItselfChangesNothing) {
+    Scene* a = LoggingScene::create("a", &log);
+    Director::instance().runWithScene(a);
+    Director::instance().replaceScene(a);
+    Director::instance().replaceScene(TransitionFade::create(1, a));
+    frames(100);
+    EXPECT_EQ(Director::instance().getRunningScene(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.enter@0", "a.entered@0"}));
+}

@@ -32,7 +32,7 @@ struct Seen {
 };
 
 class Recorder : public engine::TextInputTarget {
-public:
+  public:
     void insertText(const std::string& utf8) override { text += utf8; }
     void keyPressed(engine::Key key) override { keys.push_back(key); }
     void textInputDetached() override {}
@@ -41,7 +41,7 @@ public:
 };
 
 class EventPumpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sdl::WindowSettings settings;
         settings.headless = true;
@@ -65,6 +65,7 @@ protected:
         listener->onTouchesBegan = record(engine::TouchPhase::Began);
         listener->onTouchesMoved = record(engine::TouchPhase::Moved);
         listener->onTouchesEnded = record(engine::TouchPhase::Ended);
+        listener->onTouchesCancelled = record(engine::TouchPhase::Cancelled);
         director.getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, scene);
         director.runWithScene(scene);
         director.mainLoop(0);
@@ -125,14 +126,18 @@ TEST_F(EventPumpTest, TheMouseIsTouchZeroInDesignUnits) {
 }
 
 TEST_F(EventPumpTest, FingersGetSmallIdsThatAreReusedAfterLift) {
-    push(finger(SDL_FINGERDOWN, 5001, 0.5f, 0.5f));   // design (100, 50)
-    push(finger(SDL_FINGERDOWN, 5002, 0.25f, 0.25f)); // design (50, 100)
+    push(finger(SDL_FINGERDOWN, 5001, 0.5f, 0.5f));    // design (100, 50)
+    push(finger(SDL_FINGERDOWN, 5002, 0.25f, 0.25f));  // design (50, 100)
     push(finger(SDL_FINGERMOTION, 5002, 0.25f, 0.5f));
     push(finger(SDL_FINGERUP, 5001, 0.5f, 0.5f));
-    push(finger(SDL_FINGERDOWN, 5003, 0.75f, 0.75f)); // design (150, 0)
-    push(finger(SDL_FINGERMOTION, 777, 0.1f, 0.1f));  // a finger never seen down
+    push(finger(SDL_FINGERDOWN, 5003, 0.75f, 0.75f));  // design (150, 0)
+    push(finger(SDL_FINGERMOTION, 777, 0.1f, 0.1f));   // a finger never seen down
     pump->poll();
-    struct Expected { engine::TouchPhase phase; int id; engine::Vec2 at; };
+    struct Expected {
+        engine::TouchPhase phase;
+        int id;
+        engine::Vec2 at;
+    };
     const std::vector<Expected> expected{{engine::TouchPhase::Began, 1, {100, 50}},
                                          {engine::TouchPhase::Began, 2, {50, 100}},
                                          {engine::TouchPhase::Moved, 2, {50, 50}},
@@ -167,7 +172,27 @@ TEST_F(EventPumpTest, MinimisingAndRestoringAndQuittingReachTheHandlers) {
     e.type = SDL_QUIT;
     push(e);
     EXPECT_FALSE(pump->poll());
-    EXPECT_EQ(calls, (std::vector<std::string>{"background", "foreground", "background", "foreground", "quit"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"background", "foreground", "background", "foreground", "quit"}));
+}
+
+TEST_F(EventPumpTest, TouchesStillDownAreCancelledWhenTheAppGoesToTheBackground) {
+    push(mouse(SDL_MOUSEBUTTONDOWN, 200, 280));          // design (100, 10)
+    push(finger(SDL_FINGERDOWN, 5001, 0.5f, 0.5f));      // id 1, design (100, 50)
+    push(finger(SDL_FINGERMOTION, 5001, 0.25f, 0.25f));  // design (50, 100)
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(e);
+    push(finger(SDL_FINGERUP, 5001, 0.25f, 0.25f));  // already cancelled
+    pump->poll();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[3].phase, engine::TouchPhase::Cancelled);
+    EXPECT_EQ(seen[3].id, 0);
+    EXPECT_EQ(seen[3].at, (engine::Vec2{100, 10}));
+    EXPECT_EQ(seen[4].phase, engine::TouchPhase::Cancelled);
+    EXPECT_EQ(seen[4].id, 1);
+    EXPECT_EQ(seen[4].at, (engine::Vec2{50, 100}));
 }
 
 TEST_F(EventPumpTest, TypedTextAndEditingKeysGoToTheTextBeingEdited) {

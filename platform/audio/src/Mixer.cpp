@@ -76,10 +76,13 @@ struct Voice {
     std::shared_ptr<Stream> stream;
     int channels = 1;
     double step = 1;   // source frames per output frame
-    double phase = 0;  // between the current and the next source frame
-    bool hasCur = false, hasNext = false, nextIsEnd = false;
-    int64_t toSkip = 0;
-    float cur[2] = {0, 0}, next[2] = {0, 0};
+    double phase = 0;  // from window[1] towards window[2]
+    // Source frames n − 1, n, n + 1 and n + 2 around the one being played (n), as stereo; frames
+    // past the end of the audio are silence.
+    float window[4][2] = {};
+    int primed = 0;     // frames loaded into window[1..3] so far
+    int realAhead = 0;  // how many of window[1..3] are audio rather than silence past its end
+    bool sourceEnded = false;
     int64_t outFrames = 0;  // output frames this voice has played
     int64_t startMs = 0;
     int64_t releaseMs = 0;
@@ -92,16 +95,58 @@ struct Voice {
     Envelope envelope;
     mutable int64_t lastPositionMs = 0;
 
+    // The next source frame as stereo; a mono frame is heard on both sides.
     Stream::Pull pull(float* frame) {
+        Stream::Pull got;
         if (pcm) {
             if (pcmFrame >= pcm->frames()) {
                 return Stream::Pull::End;
             }
             std::copy_n(pcm->samples.data() + pcmFrame * channels, channels, frame);
             ++pcmFrame;
-            return Stream::Pull::Frame;
+            got = Stream::Pull::Frame;
+        } else {
+            got = stream->pop(frame);
         }
-        return stream->pop(frame);
+        if (channels == 1) {
+            frame[1] = frame[0];
+        }
+        return got;
+    }
+
+    // Moves the window one source frame on. False if the decoder has fallen behind.
+    bool shift() {
+        float frame[2] = {0, 0};
+        bool real = false;
+        if (!sourceEnded) {
+            const Stream::Pull got = pull(frame);
+            if (got == Stream::Pull::Starved) {
+                return false;
+            }
+            real = got == Stream::Pull::Frame;
+            sourceEnded = !real;
+            if (!real) {
+                frame[0] = frame[1] = 0;
+            }
+        }
+        std::copy_n(&window[1][0], 6, &window[0][0]);
+        std::copy_n(frame, 2, window[3]);
+        realAhead += (real ? 1 : 0) - (primed == 3 ? 1 : 0);
+        return true;
+    }
+
+    // The sound between window[1] and window[2] at the phase: the frame itself at phase 0,
+    // otherwise a cubic Hermite curve through the four frames.
+    float at(int side) const {
+        const float x0 = window[0][side], x1 = window[1][side], x2 = window[2][side], x3 = window[3][side];
+        if (phase == 0) {
+            return x1;
+        }
+        const auto t = static_cast<float>(phase);
+        const float c1 = 0.5f * (x2 - x0);
+        const float c2 = x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3;
+        const float c3 = 0.5f * (x3 - x0) + 1.5f * (x1 - x2);
+        return ((c3 * t + c2) * t + c1) * t + x1;
     }
 };
 
@@ -242,30 +287,25 @@ struct Mixer::Impl {
 void Mixer::Impl::mix(Voice& v, float* out, int frames) {
     const float master = masterVolume;
     for (int i = 0; i < frames; ++i) {
-        while (!v.hasCur) {
-            float frame[2] = {0, 0};
-            const Stream::Pull got = v.pull(frame);
-            if (got == Stream::Pull::Starved) {
-                return;  // the decoder fell behind: silence, and the position waits
-            }
-            if (got == Stream::Pull::End) {
-                silence(v);
+        // The decoder falling behind leaves silence, and the position waits for it.
+        while (v.primed < 3) {
+            if (!v.shift()) {
                 return;
             }
-            if (v.toSkip > 0) {
-                --v.toSkip;
-                continue;
+            ++v.primed;
+            if (v.primed == 3) {
+                std::copy_n(v.window[1], 2, v.window[0]);  // before the first frame, the first frame
             }
-            std::copy_n(frame, 2, v.cur);
-            v.hasCur = true;
         }
-        if (v.phase > 0 && !v.hasNext && !v.nextIsEnd) {
-            const Stream::Pull got = v.pull(v.next);
-            if (got == Stream::Pull::Starved) {
+        while (v.phase >= 1) {
+            if (!v.shift()) {
                 return;
             }
-            v.hasNext = got == Stream::Pull::Frame;
-            v.nextIsEnd = got == Stream::Pull::End;
+            v.phase -= 1;
+        }
+        if (v.realAhead == 0) {
+            silence(v);
+            return;
         }
         if (v.volume != v.targetVolume) {
             v.volume += v.volumeStep;
@@ -274,36 +314,14 @@ void Mixer::Impl::mix(Voice& v, float* out, int frames) {
             }
         }
         const auto gain = static_cast<float>(v.envelope.next()) * v.volume * master;
-        float left = v.cur[0];
-        float right = v.cur[v.channels - 1];
-        if (v.phase > 0 && v.hasNext) {
-            const auto t = static_cast<float>(v.phase);
-            left += (v.next[0] - left) * t;
-            right += (v.next[v.channels - 1] - right) * t;
-        }
-        out[2 * i] += left * gain;
-        out[2 * i + 1] += right * gain;
+        out[2 * i] += v.at(0) * gain;
+        out[2 * i + 1] += v.at(1) * gain;
         ++v.outFrames;
         if (v.envelope.stage == Envelope::Stage::Done) {
             silence(v);
             return;
         }
         v.phase += v.step;
-        while (v.phase >= 1) {
-            v.phase -= 1;
-            if (v.hasNext) {
-                std::copy_n(v.next, 2, v.cur);
-                v.hasNext = false;
-            } else if (v.hasCur) {
-                v.hasCur = false;
-            } else {
-                ++v.toSkip;
-            }
-        }
-        if (!v.hasCur && v.nextIsEnd) {
-            silence(v);
-            return;
-        }
     }
 }
 
@@ -439,7 +457,7 @@ int Mixer::status(uint32_t playbackId) const {
     if (!v) {
         return kRemoved;
     }
-    if (v->stream && v->outFrames == 0 && !v->hasCur && !v->stream->ready()) {
+    if (v->stream && v->outFrames == 0 && v->primed == 0 && !v->stream->ready()) {
         return kPreparing;
     }
     return kPlaying;

@@ -67,8 +67,10 @@ void Director::runWithScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene)
+    if (!scene || scene == running_)
         return;
+    if (auto* fade = dynamic_cast<TransitionFade*>(scene); fade && fade->getInScene() == running_)
+        return;  // fading a scene into itself would exit it
     if (!running_) {
         setRunning(scene);
         return;

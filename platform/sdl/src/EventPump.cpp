@@ -53,7 +53,28 @@ engine::Vec2 EventPump::windowToDesign(engine::Vec2 windowPoint) const {
 
 void EventPump::touch(int phase, int id, engine::Vec2 windowPoint) {
     const engine::Vec2 p = windowToDesign(windowPoint);
+    if (id == 0) {
+        lastMouse_ = p;
+    } else {
+        lastFinger_[id] = p;
+    }
     director_.handleTouch(static_cast<engine::TouchPhase>(phase), id, p.x, p.y);
+}
+
+// Fingers on the screen when the app leaves it never come up again as far as the game can tell.
+void EventPump::cancelTouches() {
+    const engine::Vec2 nowhere{-1, -1};
+    if (mouseDown_) {
+        mouseDown_ = false;
+        director_.handleTouch(engine::TouchPhase::Cancelled, 0, lastMouse_.x, lastMouse_.y);
+    }
+    for (const auto& [finger, id] : fingers_.pressed()) {
+        const auto it = lastFinger_.find(id);
+        const engine::Vec2 at = it == lastFinger_.end() ? nowhere : it->second;
+        director_.handleTouch(engine::TouchPhase::Cancelled, id, at.x, at.y);
+    }
+    fingers_.clear();
+    lastFinger_.clear();
 }
 
 void EventPump::setBackground(bool background) {
@@ -61,6 +82,9 @@ void EventPump::setBackground(bool background) {
         return;
     }
     background_ = background;
+    if (background) {
+        cancelTouches();
+    }
     const auto& handler = background ? handlers_.enterBackground : handlers_.enterForeground;
     if (handler) {
         handler();

@@ -164,8 +164,8 @@ engine::TexturePtr RendererBackend::renderText(const std::string& utf8, const en
         return nullptr;
     }
     // Text is drawn at the screen's density and reports its size in design units, so it stays
-    // sharp in a large window.
-    const float scale = std::clamp(viewport_.scale, 1.0f, 4.0f);
+    // sharp in a large window. Labels are often made before the first frame: ask the frame now.
+    const float scale = std::clamp(Viewport::showAll(design_, outputSize()).scale, 1.0f, 4.0f);
     TTF_Font* font = fonts_.get(style.fontPath, static_cast<int>(std::lround(style.fontSize * scale)));
     if (!font) {
         return nullptr;

@@ -26,6 +26,8 @@ class FingerIds {
     // The finger's id (or -1), which becomes free again.
     int lift(int64_t finger);
     size_t size() const { return ids_.size(); }
+    const std::map<int64_t, int>& pressed() const { return ids_; }
+    void clear() { ids_.clear(); }
 
   private:
     std::map<int64_t, int> ids_;
@@ -34,7 +36,7 @@ class FingerIds {
 // Turns SDL's events into the engine's: the mouse as touch 0 and the fingers of a touch screen
 // with small ids, in design units; typed text and editing keys to the text box being edited;
 // minimising and restoring the window, or the system sending the app to the background, to the
-// host's handlers.
+// host's handlers (touches still down are cancelled first).
 class EventPump {
   public:
     struct Handlers {
@@ -57,11 +59,14 @@ class EventPump {
     void handle(const void* event);
     void touch(int phase, int id, engine::Vec2 windowPoint);
     void setBackground(bool background);
+    void cancelTouches();
 
     Window& window_;
     engine::Director& director_;
     Handlers handlers_;
     FingerIds fingers_;
+    std::map<int, engine::Vec2> lastFinger_;  // by touch id, in design units
+    engine::Vec2 lastMouse_;
     bool mouseDown_ = false;
     bool quit_ = false;
     bool background_ = false;
