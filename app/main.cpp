@@ -1,6 +1,141 @@
+// The velnari program: reads the command line, opens the window (or the offscreen surface), wires
+// the game to the SDL backend and runs the frame loop.
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
-int main() {
-    std::puts("velnari: the game is not built yet");
-    return 1;
+#include "AppDelegate.h"
+#include "CommandLine.h"
+#include "FrameLoop.h"
+#include "FramePacer.h"
+#include "TouchScript.h"
+#include "audio/Output.h"
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Scene.h"
+#include "sdl/EventPump.h"
+#include "sdl/SdlAudioOutput.h"
+#include "sdl/Window.h"
+
+namespace {
+
+constexpr int kBadCommandLine = 2;
+constexpr int kCannotStart = 1;
+
+int fail(const std::string& message, int status) {
+    std::fprintf(stderr, "velnari: %s\n", message.c_str());
+    return status;
+}
+
+sdl::SurfaceAttributes surfaceAttributes() {
+    const AppDelegate::GLContextAttrs a = AppDelegate::glContextAttrs();
+    return {a.red, a.green, a.blue, a.alpha, a.depth, a.stencil, a.multisamples};
+}
+
+// One run of the game, from the open window to the end of the frame loop.
+int runGame(const LaunchOptions& options, sdl::Window& window,
+            std::shared_ptr<audio::NullOutput> nullOutput) {
+    engine::Director& director = engine::Director::instance();
+    director.setRenderer(&window.renderer());
+    director.setFrameSize(window.frameSize());
+    director.setPathResolver([](const std::string& name) {
+        const std::string full = engine::FileUtils::instance().fullPathFor(name);
+        return full.empty() ? name : full;
+    });
+    FrameLoop loop(window, std::move(nullOutput));
+    if (!options.screenshotsDir.empty()) {
+        loop.takeScreenshotsIn(options.screenshotsDir);
+    }
+
+    AppDelegate app(options);
+    sdl::EventPump pump(window, director);
+    pump.setHandlers({nullptr, [&app] { app.applicationDidEnterBackground(); },
+                      [&app] { app.applicationWillEnterForeground(); }});
+    if (!app.applicationDidFinishLaunching()) {
+        return fail("the game could not start", kCannotStart);
+    }
+    window.setDesignSize(director.getDesignResolutionSize());
+    const engine::Size design = director.getDesignResolutionSize();
+    const engine::Size frame = window.frameSize();
+    std::fprintf(stderr, "velnari: %s renderer, frame %.0f x %.0f, design %.0f x %.2f%s\n",
+                 window.rendererName().c_str(), frame.width, frame.height, design.width, design.height,
+                 options.fixedStep ? ", fixed step" : "");
+
+    FramePacer pacer(director.getAnimationInterval());
+    while (pump.poll() && !AppDelegate::quitRequested()) {
+        loop.runFrame(options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame());
+    }
+    loop.finish(options.fixedStep ? FrameLoop::kFixedStep : 0);
+    director.reset();
+    director.setRenderer(nullptr);
+    return AppDelegate::exitStatus();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const CommandLineResult parsed =
+        parseCommandLine(args, {VELNARI_DEFAULT_SERVER, defaultDataDir(), VELNARI_DEFAULT_ASSETS});
+    if (parsed.outcome == CommandLineResult::Outcome::Help) {
+        std::fputs(commandLineHelp().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.outcome == CommandLineResult::Outcome::Error) {
+        std::fprintf(stderr, "velnari: %s\nTry 'velnari --help' for the options.\n", parsed.error.c_str());
+        return kBadCommandLine;
+    }
+    const LaunchOptions& options = parsed.options;
+    if (!options.inputFile.empty()) {
+        const TouchScript script = TouchScript::load(options.inputFile);
+        if (!script.ok()) {
+            std::fprintf(stderr, "%s", script.describeProblems(options.inputFile).c_str());
+            return fail("--input: the touch script has errors", kBadCommandLine);
+        }
+    }
+
+    engine::FileUtils& files = engine::FileUtils::instance();
+    if (!files.createDirectory(options.dataDir)) {
+        return fail("--data: cannot create the folder " + options.dataDir, kCannotStart);
+    }
+    if (!options.screenshotsDir.empty() && !files.createDirectory(options.screenshotsDir)) {
+        return fail("--screenshots: cannot create the folder " + options.screenshotsDir, kCannotStart);
+    }
+    files.setWritablePath(options.dataDir);
+    files.setSearchPaths({options.assetsDir});
+    engine::Application::setVersion(VELNARI_VERSION);
+    if (options.headless) {
+        // No browser pops up from a headless run; the address is reported instead.
+        engine::Application::setURLOpener([](const std::string& url) {
+            std::fprintf(stderr, "velnari: open %s (not opened: headless)\n", url.c_str());
+            return true;
+        });
+    }
+
+    // The sound output is chosen before the game starts its sound system.
+    std::shared_ptr<audio::NullOutput> nullOutput;
+    if (options.fixedStep) {
+        nullOutput = std::make_shared<audio::NullOutput>();
+        audio::selectOutput(nullOutput);
+    } else {
+        audio::selectOutput(std::make_shared<sdl::SdlAudioOutput>());
+    }
+
+    sdl::WindowSettings settings;
+    settings.title = AppDelegate::kViewName;
+    settings.headless = options.headless;
+    settings.surface = surfaceAttributes();
+    if (options.headless) {
+        settings.width = static_cast<int>(AppDelegate::kDesignWidth);
+        settings.height = static_cast<int>(AppDelegate::kMaxDesignHeight);
+    }
+    std::string error;
+    std::unique_ptr<sdl::Window> window = sdl::Window::open(settings, &error);
+    if (!window) {
+        return fail(error + (options.headless ? "" : " (try --headless where there is no display)"),
+                    kCannotStart);
+    }
+    return runGame(options, *window, std::move(nullOutput));
 }

@@ -25,6 +25,26 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+
+template <typename T, typename Write, typename Convert>
+void writeBlocks(SNDFILE* file, int channels, int64_t frames,
+                 const std::function<float(int64_t, int)>& sample, Write write, Convert convert) {
+    std::vector<T> block(static_cast<size_t>(4096 * channels));
+    for (int64_t at = 0; at < frames;) {
+        const int64_t n = std::min<int64_t>(4096, frames - at);
+        for (int64_t i = 0; i < n; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                block[static_cast<size_t>(i * channels + c)] = convert(sample(at + i, c));
+            }
+        }
+        ASSERT_EQ(write(file, block.data(), n), n);
+        at += n;
+    }
+}
+
+}  // namespace
+
 void writeAudio(const std::string& path, Encoding encoding, int rate, int channels, int64_t frames,
                 const std::function<float(int64_t, int)>& sample) {
     SF_INFO info{};
@@ -47,32 +67,12 @@ void writeAudio(const std::string& path, Encoding encoding, int rate, int channe
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     if (encoding == Encoding::Wav16 || encoding == Encoding::Flac16) {
-        // Exact 16-bit values: v / 32768 written as short v.
-        std::vector<short> block(static_cast<size_t>(4096 * channels));
-        for (int64_t at = 0; at < frames;) {
-            const int64_t n = std::min<int64_t>(4096, frames - at);
-            for (int64_t i = 0; i < n; ++i) {
-                for (int c = 0; c < channels; ++c) {
-                    const double v = std::lround(sample(at + i, c) * 32768.0);
-                    block[static_cast<size_t>(i * channels + c)] =
-                        static_cast<short>(std::clamp<double>(v, -32768, 32767));
-                }
-            }
-            ASSERT_EQ(sf_writef_short(file, block.data(), n), n);
-            at += n;
-        }
+        // Exact 16-bit values: v / 32768 is written as the short v.
+        writeBlocks<short>(file, channels, frames, sample, sf_writef_short, [](float v) {
+            return static_cast<short>(std::clamp<long>(std::lround(v * 32768.0), -32768, 32767));
+        });
     } else {
-        std::vector<float> block(static_cast<size_t>(4096 * channels));
-        for (int64_t at = 0; at < frames;) {
-            const int64_t n = std::min<int64_t>(4096, frames - at);
-            for (int64_t i = 0; i < n; ++i) {
-                for (int c = 0; c < channels; ++c) {
-                    block[static_cast<size_t>(i * channels + c)] = sample(at + i, c);
-                }
-            }
-            ASSERT_EQ(sf_writef_float(file, block.data(), n), n);
-            at += n;
-        }
+        writeBlocks<float>(file, channels, frames, sample, sf_writef_float, [](float v) { return v; });
     }
     sf_close(file);
 }

@@ -120,6 +120,7 @@ TEST_F(BankTest, EveryFieldIsChecked) {
         {"version", [&](auto& b) { put32(b, 4, 2); }},
         {"cue count beyond the file", [&](auto& b) { put32(b, 8, 4); }},
         {"absurd cue count", [&](auto& b) { put32(b, 8, 0xFFFFFFFF); }},
+        {"reserved field", [&](auto& b) { put32(b, 12, 1); }},
         {"wave bank size", [&](auto& b) { put64(b, 16, 5); }},
         {"negative id", [&](auto& b) { put32(b, 24, 0x80000000u); }},
         {"unknown flag", [&](auto& b) { put32(b, 28, 2); }},
@@ -139,6 +140,13 @@ TEST_F(BankTest, EveryFieldIsChecked) {
          }},
         {"stray bytes at the end", [&](auto& b) { b.push_back(0); }},
         {"repeated id", [&](auto& b) { put32(b, 24, 100); }},
+        // 12,344 frames are still 559 ms: only the frame count is wrong.
+        {"one frame fewer than the audio", [&](auto& b) { put64(b, 40, 12344); }},
+        {"an hour not streamed",
+         [&](auto& b) {
+             put64(b, 40, 3600 * 22050);
+             put64(b, 48, 3600000);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

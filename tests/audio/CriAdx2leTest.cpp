@@ -12,8 +12,6 @@ namespace {
 
 using audio::testing::TempDir;
 
-constexpr int kStep = audio::NullOutput::kFramesPerFrame;
-
 // The packaged content this test plays: the effect bank (cues 1 to 9 and 100 to 102 at constant
 // levels), song 7 (a 3-second counter) and song 8 (an 11-second streamed level of 0.5).
 class Content {
@@ -259,6 +257,9 @@ TEST_F(CriAdx2leTest, TouchVolumeFollowsTheSetting) {
     criadx2le::playCueById(3, 101);
     output->advance();
     criadx2le::setVolume(3, 0.0f);
+    output->advance();
+    EXPECT_GT(left(0), 0.0f) << "it glides down over 256 frames";
+    EXPECT_EQ(left(256), 0.0f);
     output->advance();
     EXPECT_EQ(peak(), 0.0f);
 }

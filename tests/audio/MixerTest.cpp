@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "AudioFixtures.h"
 #include "audio/BankBuilder.h"
@@ -176,7 +179,14 @@ TEST_F(MixerTest, VolumeReachesPlayingSoundsOnlyWhenUpdated) {
     EXPECT_FLOAT_EQ(left(0), 0.5f) << "a setting alone is for the next start";
     players[3]->updateAll();
     output->advance();
-    EXPECT_NEAR(left(0), 0.15f, 1e-6);
+    // The volume glides from 1 to 0.3 over 256 frames: on a level of 0.5 the mix goes 0.5 → 0.15,
+    // frame i at 0.5 × (1 − 0.7 × (i + 1) / 256).
+    for (int i = 1; i < 256; ++i) {
+        ASSERT_LT(left(i), left(i - 1)) << i;
+    }
+    EXPECT_NEAR(left(127), 0.325f, 1e-5);
+    EXPECT_NEAR(left(255), 0.15f, 1e-5);
+    EXPECT_NEAR(left(kStep - 1), 0.15f, 1e-6);
     engine.stop(first);
     players[3]->setVolume(0);
     play(3, b, 100);
@@ -263,6 +273,89 @@ TEST_F(MixerTest, StartTimeBeginsInsideTheCue) {
     EXPECT_EQ(engine.position(again), 16);
 }
 
+TEST_F(MixerTest, ASongKeepsItsLastPositionThroughABurstOfTouchesAfterIt) {
+    testing::writeLevel(dir.file("song.wav"), kRate, 1, 0.5, 0.1f);
+    testing::writeLevel(dir.file("touch.wav"), kRate, 1, 0.01, 0.1f);
+    const auto songs = bank({{0, dir.file("song.wav")}});
+    const auto effects = bank({{100, dir.file("touch.wav")}});
+    const uint32_t song = play(0, songs, 0);
+    for (int j = 0; j < 31; ++j)
+        output->advance();
+    ASSERT_EQ(engine.status(song), kRemoved);
+    for (int i = 0; i < 500; ++i) {
+        play(3, effects, 100);
+        output->advance();
+    }
+    EXPECT_EQ(engine.position(song), 500);
+}
+
+TEST_F(MixerTest, AStartAtOrPastTheEndPlaysNothing) {
+    testing::writeLevel(dir.file("short.wav"), kRate, 1, 1, 0.5f);
+    testing::writeCounter(dir.file("long.flac"), kRate, 11);
+    const auto b = bank({{1, dir.file("short.wav")}, {0, dir.file("long.flac")}});
+    struct Case {
+        int player, cue;
+        int64_t startMs;
+    };
+    for (const Case c : {Case{2, 1, 1000}, {2, 1, INT64_MAX}, {0, 0, 11000}, {0, 0, INT64_MAX}}) {
+        SCOPED_TRACE(c.startMs);
+        players[c.player]->setStartTime(c.startMs);
+        EXPECT_EQ(engine.status(play(c.player, b, c.cue)), kRemoved);
+    }
+    players[2]->setStartTime(999);  // from frame 44,055 (999 × 44.1 rounded down): the last 45 frames
+    const uint32_t id = play(2, b, 1);
+    output->advance();
+    EXPECT_FLOAT_EQ(left(44), 0.5f);
+    EXPECT_EQ(left(45), 0.0f);
+    output->advance();
+    EXPECT_EQ(engine.status(id), kRemoved);
+}
+
+TEST_F(MixerTest, AStreamedCueWhoseAudioIsGarbagePlaysNothing) {
+    testing::writeLevel(dir.file("song.wav"), kRate, 1, 11, 0.5f);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.wav")}}, dir.file("g.acb"), dir.file("g.awb"), nullptr));
+    auto wave = testing::readFile(dir.file("g.awb"));
+    for (size_t i = 16; i < 80; ++i)
+        wave[i] = static_cast<uint8_t>(i * 37);  // the WAV header
+    testing::writeFile(dir.file("g.awb"), wave);
+    const auto b = Bank::load(dir.file("g.acb"), dir.file("g.awb"), nullptr);
+    ASSERT_NE(b, nullptr) << "a streamed cue is only decoded when it plays";
+    const uint32_t id = play(0, b, 0);
+    EXPECT_EQ(engine.status(id), kRemoved);
+    output->advance();
+    EXPECT_EQ(peak(), 0.0f);
+}
+
+// Mixed without the decoding that an output would run, a stream plays its first block, then waits in
+// silence with its position held, and goes on from the very next frame once decoding catches up.
+TEST(MixerStreaming, AStarvedStreamWaitsWithoutLosingAFrame) {
+    testing::TempDir dir;
+    testing::writeCounter(dir.file("song.flac"), kRate, 11);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.flac")}}, dir.file("s.acb"), dir.file("s.awb"), nullptr));
+    StartRequest request;
+    request.bank = Bank::load(dir.file("s.acb"), dir.file("s.awb"), nullptr);
+    ASSERT_NE(request.bank, nullptr);
+    Mixer mixer;
+    const uint32_t id = mixer.start(request);
+    std::vector<float> block(2 * 3000);
+    mixer.render(block.data(), 3000);
+    // The first 2,048 frames were decoded when the cue started; the mixer keeps two frames ahead
+    // of the one it plays, so 2,046 are heard.
+    EXPECT_EQ(testing::counterFrame(block[2 * 2045]), 2045);
+    EXPECT_EQ(block[2 * 2046], 0.0f);
+    EXPECT_EQ(mixer.position(id), 2046 * 1000 / kRate);  // 46 ms
+    mixer.render(block.data(), 3000);
+    EXPECT_EQ(*std::max_element(block.begin(), block.end()), 0.0f);
+    EXPECT_EQ(mixer.position(id), 46);
+    EXPECT_EQ(mixer.status(id), kPlaying);
+    mixer.fillStreams();
+    mixer.render(block.data(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(testing::counterFrame(block[static_cast<size_t>(2 * i)]), 2046 + i) << i;
+    }
+    EXPECT_EQ(mixer.position(id), (2046 + 3000) * 1000 / kRate);  // 114 ms
+}
+
 TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {
     testing::writeLevel(dir.file("level.wav"), kRate, 1, 1, 0.5f);
     const auto b = bank({{1, dir.file("level.wav")}});
@@ -272,6 +365,44 @@ TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {
     }
     output->advance();
     EXPECT_EQ(peak(), 0.0f);
+}
+
+}  // namespace
+}  // namespace audio
+
+namespace audio {
+namespace {
+
+// A device that cannot be opened.
+class BrokenOutput final : public Output {
+  public:
+    bool start(Mixer&) override { return false; }
+    void stop() override {}
+    bool realTime() const override { return true; }
+    int64_t latencyFrames() const override { return 0; }
+};
+
+TEST(EngineStart, ADeviceThatCannotOpenLeavesASilentClockSoSongsStillMoveOn) {
+    testing::TempDir dir;
+    testing::writeLevel(dir.file("song.wav"), 44100, 1, 12, 0.5f);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.wav")}}, dir.file("s.acb"), dir.file("s.awb"), nullptr));
+    const auto bank = Bank::load(dir.file("s.acb"), dir.file("s.awb"), nullptr);
+    ASSERT_NE(bank, nullptr);
+    Engine engine;
+    EXPECT_FALSE(engine.start(std::make_shared<BrokenOutput>()));
+    EXPECT_TRUE(engine.output().realTime());
+    Player* player = engine.createPlayer();
+    player->setCue(bank, 0);
+    const uint32_t id = player->start();
+    const auto began = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int64_t position = engine.position(id);
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    // Within a block (12 ms) or so of the wall clock, and never ahead of it.
+    EXPECT_GE(position, 150);
+    EXPECT_LE(position, elapsedMs + 12);
 }
 
 }  // namespace

@@ -15,12 +15,14 @@ class EngineTest : public ::testing::Test {
         d.reset();
         d.setDesignResolutionSize(640, 1136);
         d.setRenderer(&renderer);
+        d.setPathResolver([](const std::string& name) { return name; });
         scene = engine::Scene::create();
         d.runWithScene(scene);
     }
     void TearDown() override {
         engine::Director::instance().reset();
         engine::Director::instance().setRenderer(nullptr);
+        engine::Director::instance().setPathResolver(nullptr);
     }
     // Runs n frames of 1/60 s.
     void frames(int n, float dt = 1.0f / 60) {

@@ -1,17 +1,11 @@
 #include "audio/Bank.h"
+#include "Report.h"
 
 #include <cstring>
 
 namespace audio {
 
 namespace {
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) {
-        *error = message;
-    }
-    return false;
-}
 
 bool readCueSheet(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
     auto file = ReadOnlyFile::open(path, error);
@@ -71,17 +65,25 @@ std::shared_ptr<const Bank> Bank::load(const std::string& cueSheetPath, const st
         if (cue.streamed) {
             continue;
         }
+        // A short cue is decoded whole now, so its size is bounded before any memory is taken.
+        if (cue.size > kMaxResidentBytes ||
+            cue.frames > kMaxResidentMs * static_cast<int64_t>(cue.sampleRate) / 1000) {
+            fail(error,
+                 waveBankPath + ": cue " + std::to_string(cue.id) + ": too long to be decoded at load");
+            return nullptr;
+        }
         std::vector<uint8_t> encoded(static_cast<size_t>(cue.size));
         if (bank->waveBank_->read(cue.offset, encoded.data(), cue.size) != cue.size) {
             fail(error, waveBankPath + ": read error");
             return nullptr;
         }
         DecodedAudio audio;
-        if (!decodeAll(std::make_shared<MemorySource>(std::move(encoded)), audio, &why)) {
+        if (!decodeAll(std::make_shared<MemorySource>(std::move(encoded)), audio, &why, cue.frames)) {
             fail(error, waveBankPath + ": cue " + std::to_string(cue.id) + ": " + why);
             return nullptr;
         }
-        if (audio.channels != cue.channels || audio.sampleRate != cue.sampleRate) {
+        if (audio.channels != cue.channels || audio.sampleRate != cue.sampleRate ||
+            audio.frames() != cue.frames) {
             fail(error, waveBankPath + ": cue " + std::to_string(cue.id) +
                             ": audio does not match its cue sheet entry");
             return nullptr;

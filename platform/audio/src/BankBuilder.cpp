@@ -1,4 +1,5 @@
 #include "audio/BankBuilder.h"
+#include "Report.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,13 +16,6 @@ namespace audio {
 
 namespace {
 
-bool fail(std::string* error, const std::string& message) {
-    if (error) {
-        *error = message;
-    }
-    return false;
-}
-
 bool readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
     auto file = ReadOnlyFile::open(path, error);
     if (!file) {
@@ -35,6 +29,16 @@ void appendU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
+}
+
+// Decodes to the end without keeping the audio: a header's length may be off, the decoder's is not.
+int64_t countFrames(Decoder& decoder) {
+    std::vector<float> block(static_cast<size_t>(4096 * decoder.channels()));
+    int64_t frames = 0;
+    while (const int64_t n = decoder.read(block.data(), 4096)) {
+        frames += n;
+    }
+    return frames;
 }
 
 }  // namespace
@@ -92,27 +96,28 @@ bool buildBank(const std::vector<BankInput>& inputs, const std::string& cueSheet
         if (encoded.empty()) {
             return fail(error, where + "empty file");
         }
-        DecodedAudio audio;
         std::string why;
-        if (!decodeAll(std::make_shared<MemorySource>(encoded), audio, &why)) {
+        auto decoder = Decoder::open(std::make_shared<MemorySource>(encoded), &why);
+        if (!decoder) {
             return fail(error, where + why);
         }
-        if (audio.channels < 1 || audio.channels > kMaxChannels) {
-            return fail(error, where + std::to_string(audio.channels) + " channels; a cue has 1 or 2");
+        if (decoder->channels() > kMaxChannels) {
+            return fail(error, where + std::to_string(decoder->channels()) + " channels; a cue has 1 or 2");
         }
-        if (audio.sampleRate < kMinSampleRate || audio.sampleRate > kMaxSampleRate) {
-            return fail(error,
-                        where + "sample rate " + std::to_string(audio.sampleRate) + " Hz is out of range");
+        if (decoder->sampleRate() < kMinSampleRate || decoder->sampleRate() > kMaxSampleRate) {
+            return fail(error, where + "sample rate " + std::to_string(decoder->sampleRate()) +
+                                   " Hz is out of range");
         }
-        if (audio.frames() == 0) {
+        const int64_t frames = countFrames(*decoder);
+        if (frames == 0) {
             return fail(error, where + "no audio in the file");
         }
         CueRecord cue;
         cue.id = input.cueId;
         cue.name = std::filesystem::path(input.path).stem().string().substr(0, kMaxCueNameBytes);
-        cue.channels = audio.channels;
-        cue.sampleRate = audio.sampleRate;
-        cue.frames = audio.frames();
+        cue.channels = decoder->channels();
+        cue.sampleRate = decoder->sampleRate();
+        cue.frames = frames;
         cue.lengthMs = lengthMsOf(cue.frames, cue.sampleRate);
         cue.streamed = cue.lengthMs > kStreamAboveMs;
         cue.offset = static_cast<int64_t>(waveBank.size());

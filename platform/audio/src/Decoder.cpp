@@ -82,7 +82,8 @@ bool Decoder::seek(int64_t frame) {
     return sf_seek(static_cast<SNDFILE*>(file_), frame, SEEK_SET) == frame;
 }
 
-bool decodeAll(std::shared_ptr<const ByteSource> source, DecodedAudio& out, std::string* error) {
+bool decodeAll(std::shared_ptr<const ByteSource> source, DecodedAudio& out, std::string* error,
+               int64_t maxFrames) {
     auto decoder = Decoder::open(std::move(source), error);
     if (!decoder) {
         return false;
@@ -102,6 +103,13 @@ bool decodeAll(std::shared_ptr<const ByteSource> source, DecodedAudio& out, std:
         out.samples.resize(used + static_cast<size_t>(n) * channels);
         if (n == 0) {
             break;
+        }
+        if (out.frames() > maxFrames) {
+            out.samples.clear();
+            if (error) {
+                *error = "more audio than expected";
+            }
+            return false;
         }
     }
     return true;

@@ -19,33 +19,25 @@ int64_t envelopeMs(float ms) {
 }  // namespace
 
 void Player::setCue(std::shared_ptr<const Bank> bank, int32_t cueId) {
-    bank_ = std::move(bank);
-    cueId_ = cueId;
+    next_.bank = std::move(bank);
+    next_.cueId = cueId;
 }
 
 void Player::setVolume(float volume) {
     if (std::isfinite(volume)) {
-        volume_ = std::clamp(volume, 0.0f, 4.0f);
+        next_.volume = std::clamp(volume, 0.0f, 4.0f);
     }
 }
 
 void Player::setEnvelopeAttackTime(float ms) {
-    attackMs_ = envelopeMs(ms);
+    next_.attackMs = envelopeMs(ms);
 }
 void Player::setEnvelopeReleaseTime(float ms) {
-    releaseMs_ = envelopeMs(ms);
+    next_.releaseMs = envelopeMs(ms);
 }
 
 uint32_t Player::start() {
-    StartRequest request;
-    request.player = index_;
-    request.bank = bank_;
-    request.cueId = cueId_;
-    request.startMs = startMs_;
-    request.volume = volume_;
-    request.attackMs = attackMs_;
-    request.releaseMs = releaseMs_;
-    return mixer_->start(request);
+    return mixer_->start(next_);
 }
 
 void Player::stop() {
@@ -58,7 +50,7 @@ void Player::pause(bool paused) {
     mixer_->pausePlayer(index_, paused);
 }
 void Player::updateAll() {
-    mixer_->updatePlayer(index_, volume_, releaseMs_);
+    mixer_->updatePlayer(index_, next_.volume, next_.releaseMs);
 }
 
 Engine::Engine(MixerConfig config) : config_(config), mixer_(config) {}
@@ -87,7 +79,7 @@ bool Engine::start(std::shared_ptr<Output> output) {
     }
     if (!output->start(mixer_)) {
         opened = false;
-        output = std::make_shared<NullOutput>();
+        output = std::make_shared<SilentRealTimeOutput>();
         output->start(mixer_);
     }
     output_ = std::move(output);

@@ -15,7 +15,11 @@ namespace {
 
 enum class Pool { Music, Effects };
 
-constexpr size_t kEndedRecords = 256;
+// Finished playbacks are remembered per player, so that a burst of touch sounds cannot push the
+// song's last position out of memory.
+constexpr size_t kEndedRecordsPerPlayer = 64;
+
+constexpr float kVolumeGlideFrames = 256;  // 5.8 ms
 
 // Linear gain ramps: up from 0 over the attack when a sound starts, down to 0 over the release when
 // it is stopped. The release falls at the rate of a full fade, from wherever the level is.
@@ -72,29 +76,77 @@ struct Voice {
     std::shared_ptr<Stream> stream;
     int channels = 1;
     double step = 1;   // source frames per output frame
-    double phase = 0;  // between the current and the next source frame
-    bool hasCur = false, hasNext = false, nextIsEnd = false;
-    int64_t toSkip = 0;
-    float cur[2] = {0, 0}, next[2] = {0, 0};
+    double phase = 0;  // from window[1] towards window[2]
+    // Source frames n − 1, n, n + 1 and n + 2 around the one being played (n), as stereo; frames
+    // past the end of the audio are silence.
+    float window[4][2] = {};
+    int primed = 0;     // frames loaded into window[1..3] so far
+    int realAhead = 0;  // how many of window[1..3] are audio rather than silence past its end
+    bool sourceEnded = false;
     int64_t outFrames = 0;  // output frames this voice has played
     int64_t startMs = 0;
     int64_t releaseMs = 0;
     float volume = 1;
+    // A change of volume glides over kVolumeGlideFrames so that it does not click.
+    float targetVolume = 1;
+    float volumeStep = 0;
     bool paused = false;
     bool finished = false;  // its sound is over; the slot is freed by the next call from outside
     Envelope envelope;
     mutable int64_t lastPositionMs = 0;
 
+    // The next source frame as stereo; a mono frame is heard on both sides.
     Stream::Pull pull(float* frame) {
+        Stream::Pull got;
         if (pcm) {
             if (pcmFrame >= pcm->frames()) {
                 return Stream::Pull::End;
             }
             std::copy_n(pcm->samples.data() + pcmFrame * channels, channels, frame);
             ++pcmFrame;
-            return Stream::Pull::Frame;
+            got = Stream::Pull::Frame;
+        } else {
+            got = stream->pop(frame);
         }
-        return stream->pop(frame);
+        if (channels == 1) {
+            frame[1] = frame[0];
+        }
+        return got;
+    }
+
+    // Moves the window one source frame on. False if the decoder has fallen behind.
+    bool shift() {
+        float frame[2] = {0, 0};
+        bool real = false;
+        if (!sourceEnded) {
+            const Stream::Pull got = pull(frame);
+            if (got == Stream::Pull::Starved) {
+                return false;
+            }
+            real = got == Stream::Pull::Frame;
+            sourceEnded = !real;
+            if (!real) {
+                frame[0] = frame[1] = 0;
+            }
+        }
+        std::copy_n(&window[1][0], 6, &window[0][0]);
+        std::copy_n(frame, 2, window[3]);
+        realAhead += (real ? 1 : 0) - (primed == 3 ? 1 : 0);
+        return true;
+    }
+
+    // The sound between window[1] and window[2] at the phase: the frame itself at phase 0,
+    // otherwise a cubic Hermite curve through the four frames.
+    float at(int side) const {
+        const float x0 = window[0][side], x1 = window[1][side], x2 = window[2][side], x3 = window[3][side];
+        if (phase == 0) {
+            return x1;
+        }
+        const auto t = static_cast<float>(phase);
+        const float c1 = 0.5f * (x2 - x0);
+        const float c2 = x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3;
+        const float c3 = 0.5f * (x3 - x0) + 1.5f * (x1 - x2);
+        return ((c3 * t + c2) * t + c1) * t + x1;
     }
 };
 
@@ -103,8 +155,9 @@ struct EndedRecord {
     int64_t positionMs = 0;
 };
 
+// Times beyond a day are clamped first, so no product can overflow.
 int64_t msToFrames(int64_t ms, int rate) {
-    return ms > 0 ? ms * rate / 1000 : 0;
+    return ms > 0 ? std::min<int64_t>(ms, 86400000) * rate / 1000 : 0;
 }
 
 }  // namespace
@@ -114,8 +167,9 @@ struct Mixer::Impl {
     mutable std::mutex lock;
     std::mutex fillLock;
     std::vector<Voice> voices;
-    std::array<EndedRecord, kEndedRecords> ended{};
-    size_t endedNext = 0;
+    // One ring per player, and a last one for starts by a player that does not exist.
+    std::vector<std::array<EndedRecord, kEndedRecordsPerPlayer>> ended;
+    std::vector<size_t> endedNext;
     uint32_t lastId = kNoPlayback;
     uint64_t serial = 0;
     int64_t framesMixed = 0;
@@ -130,12 +184,14 @@ struct Mixer::Impl {
         return lastId;
     }
 
-    void remember(uint32_t id, int64_t positionMs) {
+    void remember(int player, uint32_t id, int64_t positionMs) {
         if (id == kNoPlayback) {
             return;
         }
-        ended[endedNext] = {id, positionMs};
-        endedNext = (endedNext + 1) % kEndedRecords;
+        const size_t ring =
+            player >= 0 && player < config.players ? static_cast<size_t>(player) : ended.size() - 1;
+        ended[ring][endedNext[ring]] = {id, positionMs};
+        endedNext[ring] = (endedNext[ring] + 1) % kEndedRecordsPerPlayer;
     }
 
     int64_t latency() const { return output ? std::max<int64_t>(0, output->latencyFrames()) : 0; }
@@ -153,7 +209,7 @@ struct Mixer::Impl {
     // Ends a voice's playback as far as callers can see; the sound itself may fade on.
     void detach(Voice& v) {
         if (v.id != kNoPlayback) {
-            remember(v.id, finalMs(v));
+            remember(v.player, v.id, finalMs(v));
             v.id = kNoPlayback;
         }
     }
@@ -186,9 +242,11 @@ struct Mixer::Impl {
     const Voice* find(uint32_t id) const { return const_cast<Impl*>(this)->find(id); }
 
     const EndedRecord* findEnded(uint32_t id) const {
-        for (const EndedRecord& r : ended) {
-            if (r.id == id && id != kNoPlayback) {
-                return &r;
+        for (const auto& ring : ended) {
+            for (const EndedRecord& r : ring) {
+                if (r.id == id && id != kNoPlayback) {
+                    return &r;
+                }
             }
         }
         return nullptr;
@@ -229,68 +287,49 @@ struct Mixer::Impl {
 void Mixer::Impl::mix(Voice& v, float* out, int frames) {
     const float master = masterVolume;
     for (int i = 0; i < frames; ++i) {
-        while (!v.hasCur) {
-            float frame[2] = {0, 0};
-            const Stream::Pull got = v.pull(frame);
-            if (got == Stream::Pull::Starved) {
-                return;  // the decoder fell behind: silence, and the position waits
-            }
-            if (got == Stream::Pull::End) {
-                silence(v);
+        // The decoder falling behind leaves silence, and the position waits for it.
+        while (v.primed < 3) {
+            if (!v.shift()) {
                 return;
             }
-            if (v.toSkip > 0) {
-                --v.toSkip;
-                continue;
+            ++v.primed;
+            if (v.primed == 3) {
+                std::copy_n(v.window[1], 2, v.window[0]);  // before the first frame, the first frame
             }
-            std::copy_n(frame, 2, v.cur);
-            v.hasCur = true;
         }
-        if (v.phase > 0 && !v.hasNext && !v.nextIsEnd) {
-            const Stream::Pull got = v.pull(v.next);
-            if (got == Stream::Pull::Starved) {
+        while (v.phase >= 1) {
+            if (!v.shift()) {
                 return;
             }
-            v.hasNext = got == Stream::Pull::Frame;
-            v.nextIsEnd = got == Stream::Pull::End;
+            v.phase -= 1;
+        }
+        if (v.realAhead == 0) {
+            silence(v);
+            return;
+        }
+        if (v.volume != v.targetVolume) {
+            v.volume += v.volumeStep;
+            if ((v.volumeStep > 0) == (v.volume >= v.targetVolume)) {
+                v.volume = v.targetVolume;
+            }
         }
         const auto gain = static_cast<float>(v.envelope.next()) * v.volume * master;
-        float left = v.cur[0];
-        float right = v.cur[v.channels - 1];
-        if (v.phase > 0 && v.hasNext) {
-            const auto t = static_cast<float>(v.phase);
-            left += (v.next[0] - left) * t;
-            right += (v.next[v.channels - 1] - right) * t;
-        }
-        out[2 * i] += left * gain;
-        out[2 * i + 1] += right * gain;
+        out[2 * i] += v.at(0) * gain;
+        out[2 * i + 1] += v.at(1) * gain;
         ++v.outFrames;
         if (v.envelope.stage == Envelope::Stage::Done) {
             silence(v);
             return;
         }
         v.phase += v.step;
-        while (v.phase >= 1) {
-            v.phase -= 1;
-            if (v.hasNext) {
-                std::copy_n(v.next, 2, v.cur);
-                v.hasNext = false;
-            } else if (v.hasCur) {
-                v.hasCur = false;
-            } else {
-                ++v.toSkip;
-            }
-        }
-        if (!v.hasCur && v.nextIsEnd) {
-            silence(v);
-            return;
-        }
     }
 }
 
 Mixer::Mixer(MixerConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->config = config;
-    impl_->voices.resize(static_cast<size_t>(config.voicesPerPool) * 2);
+    impl_->voices.resize(static_cast<size_t>(std::max(config.voicesPerPool, 1)) * 2);
+    impl_->ended.resize(static_cast<size_t>(std::max(config.players, 0)) + 1);
+    impl_->endedNext.resize(impl_->ended.size());
 }
 
 Mixer::~Mixer() = default;
@@ -311,7 +350,7 @@ uint32_t Mixer::start(const StartRequest& request) {
         auto decoder = Decoder::open(request.bank->encoded(*cue), nullptr);
         if (decoder && decoder->channels() == cue->channels && decoder->sampleRate() == cue->sampleRate) {
             const int64_t first = msToFrames(startMs, cue->sampleRate);
-            if (first == 0 || decoder->seek(first)) {
+            if (first == 0 || (first < cue->frames && decoder->seek(first))) {
                 stream = std::make_shared<Stream>(std::move(decoder));
                 stream->fill(Stream::kStartFrames);
             }
@@ -321,10 +360,12 @@ uint32_t Mixer::start(const StartRequest& request) {
     std::lock_guard guard(m.lock);
     m.reap();
     const uint32_t id = m.newId();
-    const bool playable = cue && (pcm || stream) && request.player >= 0 && request.player < m.config.players;
+    // A start time at or past the cue's end leaves nothing to play.
+    const bool inside = pcm ? msToFrames(startMs, cue->sampleRate) < pcm->frames() : stream != nullptr;
+    const bool playable = cue && inside && request.player >= 0 && request.player < m.config.players;
     Voice* v = playable ? m.voiceFor(pcm ? Pool::Effects : Pool::Music, request.player) : nullptr;
     if (!v) {
-        m.remember(id, 0);
+        m.remember(request.player, id, 0);
         return id;
     }
     v->active = true;
@@ -339,8 +380,8 @@ uint32_t Mixer::start(const StartRequest& request) {
     v->step = static_cast<double>(cue->sampleRate) / rate;
     v->startMs = startMs;
     v->lastPositionMs = startMs;
-    v->pcmFrame = pcm ? std::min(msToFrames(startMs, cue->sampleRate), pcm->frames()) : 0;
-    v->volume = request.volume;
+    v->pcmFrame = pcm ? msToFrames(startMs, cue->sampleRate) : 0;
+    v->volume = v->targetVolume = request.volume;
     v->releaseMs = request.releaseMs;
     v->envelope.begin(msToFrames(request.attackMs, rate));
     return id;
@@ -403,7 +444,8 @@ void Mixer::updatePlayer(int player, float volume, int64_t releaseMs) {
     impl_->reap();
     for (Voice& v : impl_->voices) {
         if (v.active && !v.finished && v.player == player && v.id != kNoPlayback) {
-            v.volume = volume;
+            v.targetVolume = volume;
+            v.volumeStep = (volume - v.volume) / kVolumeGlideFrames;
             v.releaseMs = releaseMs;
         }
     }
@@ -415,7 +457,7 @@ int Mixer::status(uint32_t playbackId) const {
     if (!v) {
         return kRemoved;
     }
-    if (v->stream && v->outFrames == 0 && !v->hasCur && !v->stream->ready()) {
+    if (v->stream && v->outFrames == 0 && v->primed == 0 && !v->stream->ready()) {
         return kPreparing;
     }
     return kPlaying;

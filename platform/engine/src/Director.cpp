@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/FileUtils.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
@@ -52,7 +53,9 @@ void Director::setPathResolver(std::function<std::string(const std::string&)> re
 }
 
 std::string Director::fullPathForFilename(const std::string& name) const {
-    return resolver_ ? resolver_(name) : name;
+    if (resolver_)
+        return resolver_(name);
+    return name.empty() ? name : FileUtils::instance().fullPathFor(name);
 }
 
 // ---- scenes ----
@@ -64,8 +67,10 @@ void Director::runWithScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene)
+    if (!scene || scene == running_)
         return;
+    if (auto* fade = dynamic_cast<TransitionFade*>(scene); fade && fade->getInScene() == running_)
+        return;  // fading a scene into itself would exit it
     if (!running_) {
         setRunning(scene);
         return;

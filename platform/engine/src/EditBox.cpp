@@ -126,6 +126,10 @@ void EditBox::setText(const std::string& text) {
 void EditBox::setFont(const std::string& fontFile, float size) {
     textLabel_->setFontFile(fontFile);
     textLabel_->setFontSize(size);
+    if (!placeholderFontSet_) {
+        placeholderLabel_->setFontFile(fontFile);
+        placeholderLabel_->setFontSize(size);
+    }
     layoutLabels();
 }
 
@@ -139,6 +143,7 @@ void EditBox::setPlaceHolder(const std::string& text) {
 }
 
 void EditBox::setPlaceholderFont(const std::string& fontFile, float size) {
+    placeholderFontSet_ = true;
     placeholderLabel_->setFontFile(fontFile);
     placeholderLabel_->setFontSize(size);
     layoutLabels();

@@ -1,6 +1,9 @@
 #include "engine/Menu.h"
 
+#include <utility>
+
 #include "engine/Director.h"
+#include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 
 namespace engine {
@@ -9,7 +12,8 @@ namespace {
 
 bool containsWorldPoint(const Node* node, Vec2 world) {
     const Size s = node->getContentSize();
-    return Rect{0, 0, s.width, s.height}.contains(node->convertToNodeSpace(world)) &&
+    return s.width > 0 && s.height > 0 &&
+           Rect{0, 0, s.width, s.height}.contains(node->convertToNodeSpace(world)) &&
            node->isWorldPointUnclipped(world);
 }
 
@@ -270,9 +274,21 @@ bool Menu::onTouchBegan(Touch* touch, Event*) {
     return true;
 }
 
-void Menu::onTouchMoved(Touch* touch, Event*) {
+void Menu::onTouchMoved(Touch* touch, Event* event) {
+    if (draggedView_) {
+        draggedView_->onTouchMoved(touch, event);
+        return;
+    }
     if (!tracked_)
         return;
+    if (ScrollView* view = ScrollView::enclosing(this); view && view->wantsToDrag(touch)) {
+        finishPress(false);
+        view->retain();
+        draggedView_ = view;
+        draggedTouch_ = touch;
+        view->adoptTouch(touch);
+        return;
+    }
     const bool inside = containsWorldPoint(tracked_, touch->getLocation());
     if (inside == inside_)
         return;
@@ -283,7 +299,12 @@ void Menu::onTouchMoved(Touch* touch, Event*) {
         tracked_->unselected();
 }
 
-void Menu::onTouchEnded(Touch* touch, Event*) {
+void Menu::onTouchEnded(Touch* touch, Event* event) {
+    if (ScrollView* view = std::exchange(draggedView_, nullptr)) {
+        view->onTouchEnded(touch, event);
+        view->release();
+        return;
+    }
     if (tracked_)
         finishPress(containsWorldPoint(tracked_, touch->getLocation()) && tracked_->getParent() == this);
 }
@@ -305,6 +326,10 @@ void Menu::finishPress(bool fire) {
 }
 
 void Menu::onExit() {
+    if (ScrollView* view = std::exchange(draggedView_, nullptr)) {
+        view->onTouchCancelled(draggedTouch_, nullptr);  // the view must not wait for this touch
+        view->release();
+    }
     finishPress(false);
     Node::onExit();
 }

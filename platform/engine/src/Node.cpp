@@ -443,8 +443,11 @@ bool Node::isScheduled(const std::string& key) const {
 // ---- drawing ----
 
 void Node::visit(Renderer& renderer, const DrawState& parent, bool parentMoved) {
-    if (!visible_)
+    if (!visible_) {
+        if (parentMoved)
+            worldDirty_ = true;  // catch up when shown again
         return;
+    }
     const bool moved = parentMoved || worldDirty_;
     if (moved)
         world_ = parent.world * getNodeToParentTransform();

@@ -47,6 +47,16 @@ void ScrollView::onEnter() {
     scheduleUpdate();
 }
 
+void ScrollView::onExit() {
+    if (touch_) {
+        touch_ = nullptr;
+        if (!dragging_)
+            pressCancelled();
+        dragging_ = false;
+    }
+    Node::onExit();
+}
+
 // ---- geometry ----
 
 void ScrollView::setContentSize(Size size) {
@@ -175,6 +185,30 @@ void ScrollView::moveBy(Vec2 delta) {
     inner_->setPosition(p);
 }
 
+ScrollView* ScrollView::enclosing(const Node* node) {
+    for (const Node* p = node ? node->getParent() : nullptr; p; p = p->getParent()) {
+        if (auto* view = dynamic_cast<ScrollView*>(const_cast<Node*>(p)))
+            return view;
+    }
+    return nullptr;
+}
+
+bool ScrollView::wantsToDrag(const Touch* touch) const {
+    if (touch_ || !isVisibleInTree() || !isRunning())
+        return false;
+    const Vec2 mask = axisMask();
+    const Vec2 travel = touch->getLocation() - touch->getStartLocation();
+    return Vec2{travel.x * mask.x, travel.y * mask.y}.length() > dragThreshold_;
+}
+
+void ScrollView::adoptTouch(Touch* touch) {
+    touch_ = touch;
+    dragging_ = true;
+    velocity_ = {};
+    recentMove_ = {};
+    recentStart_ = lastMoveTime_ = Director::instance().getTotalTime();
+}
+
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
     if (touch != touch_)
         return;
@@ -297,8 +331,10 @@ void ScrollView::layoutScrollBar() {
 }
 
 void ScrollView::visit(Renderer& renderer, const DrawState& parent, bool parentMoved) {
-    if (!isVisible())
+    if (!isVisible()) {
+        Node::visit(renderer, parent, parentMoved);
         return;
+    }
     layoutScrollBar();
     const Size view = getContentSize();
     renderer.pushClip(getNodeToWorldTransform().apply(Rect{0, 0, view.width, view.height}));
@@ -312,6 +348,11 @@ bool ScrollView::clipContains(Vec2 worldPoint) const {
 }
 
 // ---- ListView ----
+
+ListView::~ListView() {
+    for (Node* row : rows_)
+        row->release();
+}
 
 bool ListView::init() {
     ScrollView::init();

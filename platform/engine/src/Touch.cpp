@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Director.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -9,6 +10,10 @@ namespace engine {
 void Touch::setTouchInfo(int id, Vec2 location) {
     id_ = id;
     location_ = previous_ = start_ = location;
+}
+
+Vec2 Touch::getLocationInView() const {
+    return {location_.x, Director::instance().getWinSize().height - location_.y};
 }
 
 void Touch::moveTo(Vec2 location) {

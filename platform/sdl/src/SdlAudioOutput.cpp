@@ -98,6 +98,7 @@ void SdlAudioOutput::pull(uint8_t* stream, int bytes) {
     while (frames > 0) {
         const int n = std::min(frames, grantedFrames_);
         mixer_->render(mix_.data(), n, &lastPullNs_, stamp);
+        limiter_.process(mix_.data(), n);
         for (int i = 0; i < 2 * n; ++i) {
             const float s = std::clamp(mix_[static_cast<size_t>(i)], -1.0f, 1.0f);
             out[i] = static_cast<int16_t>(std::lrint(s * 32767.0f));

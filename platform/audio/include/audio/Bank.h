@@ -40,5 +40,8 @@ class Bank {
 
 // The largest cue sheet a bank may have; it is read whole.
 inline constexpr int64_t kMaxCueSheetBytes = 4 << 20;
+// The most a cue that is not streamed may hold: it is decoded whole when the bank loads.
+inline constexpr int64_t kMaxResidentBytes = 16 << 20;
+inline constexpr int64_t kMaxResidentMs = 60000;
 
 }  // namespace audio

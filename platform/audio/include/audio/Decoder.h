@@ -47,6 +47,8 @@ struct DecodedAudio {
     std::vector<float> samples;  // interleaved
     int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
 };
-bool decodeAll(std::shared_ptr<const ByteSource> source, DecodedAudio& out, std::string* error);
+// More than `maxFrames` frames is a failure: a small hostile file can decode to hours of audio.
+bool decodeAll(std::shared_ptr<const ByteSource> source, DecodedAudio& out, std::string* error,
+               int64_t maxFrames = INT64_MAX);
 
 }  // namespace audio

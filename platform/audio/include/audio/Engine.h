@@ -27,14 +27,14 @@ class Player {
     int index() const { return index_; }
 
     void setCue(std::shared_ptr<const Bank> bank, int32_t cueId);
-    void setStartTime(int64_t ms) { startMs_ = std::max<int64_t>(0, ms); }
-    int64_t startTime() const { return startMs_; }
+    void setStartTime(int64_t ms) { next_.startMs = std::max<int64_t>(0, ms); }
+    int64_t startTime() const { return next_.startMs; }
     void setVolume(float volume);
-    float volume() const { return volume_; }
+    float volume() const { return next_.volume; }
     void setEnvelopeAttackTime(float ms);
     void setEnvelopeReleaseTime(float ms);
-    int64_t attackMs() const { return attackMs_; }
-    int64_t releaseMs() const { return releaseMs_; }
+    int64_t attackMs() const { return next_.attackMs; }
+    int64_t releaseMs() const { return next_.releaseMs; }
 
     // Starts the cue set last; returns its playback id.
     uint32_t start();
@@ -46,16 +46,13 @@ class Player {
   private:
     friend class Engine;
     Player(Mixer& mixer, int index, const std::function<void(int)>* onStop)
-        : mixer_(&mixer), onStop_(onStop), index_(index) {}
+        : mixer_(&mixer), onStop_(onStop), index_(index) {
+        next_.player = index;
+    }
     Mixer* mixer_;
     const std::function<void(int)>* onStop_;
     int index_;
-    std::shared_ptr<const Bank> bank_;
-    int32_t cueId_ = 0;
-    int64_t startMs_ = 0;
-    float volume_ = 1.0f;
-    int64_t attackMs_ = 0;
-    int64_t releaseMs_ = 0;
+    StartRequest next_;  // what the next start() plays, and how
 };
 
 // The sound system: the mixer, its output, the decoding thread for streamed cues and the players.
@@ -68,7 +65,7 @@ class Engine {
     Engine& operator=(const Engine&) = delete;
 
     // Starts mixing into `output` (a NullOutput of its own when null). When the output cannot be
-    // opened, a NullOutput takes its place so that the game still runs, silent; returns false then.
+    // opened, a SilentRealTimeOutput takes its place so that songs still move on; returns false then.
     bool start(std::shared_ptr<Output> output);
     bool started() const { return output_ != nullptr; }
     Output& output() { return *output_; }

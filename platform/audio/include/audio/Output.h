@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace audio {
@@ -46,6 +49,32 @@ class NullOutput final : public Output {
   private:
     Mixer* mixer_ = nullptr;
     std::vector<float> block_;
+};
+
+// A device that plays nothing but keeps real time: a thread of its own pulls the mix at 44,100 frames
+// a second. The sound system falls back on it when the chosen device cannot be opened, so songs still
+// move on in a window without a sound card.
+class SilentRealTimeOutput final : public Output {
+  public:
+    static constexpr int kBlockFrames = 512;
+
+    SilentRealTimeOutput() = default;
+    ~SilentRealTimeOutput() override;
+    SilentRealTimeOutput(const SilentRealTimeOutput&) = delete;
+    SilentRealTimeOutput& operator=(const SilentRealTimeOutput&) = delete;
+
+    bool start(Mixer& mixer) override;
+    void stop() override;
+    bool realTime() const override { return true; }
+    int64_t latencyFrames() const override { return 0; }
+
+  private:
+    void run();
+    Mixer* mixer_ = nullptr;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool quit_ = false;
 };
 
 // Output selection, for the host to make before the game initialises its sound: the window build

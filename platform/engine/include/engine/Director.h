@@ -43,14 +43,17 @@ class Director {
     Rect getViewportInFrame() const;
     // A point of the frame (pixels, y down) in design units (y up).
     Vec2 convertFrameToDesign(Vec2 framePixel) const;
+    // Between view coordinates (y down from the top of the design area) and design units (y up).
+    Vec2 convertToGL(Vec2 viewPoint) const { return {viewPoint.x, designSize_.height - viewPoint.y}; }
+    Vec2 convertToUI(Vec2 glPoint) const { return {glPoint.x, designSize_.height - glPoint.y}; }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
 
     // The renderer is the host's; the director only draws with it.
     void setRenderer(Renderer* renderer);
     Renderer* getRenderer() const { return renderer_; }
-    // Turns the relative names the game uses into files (the services layer installs the
-    // resource lookup here); the default leaves names as they are.
+    // Turns the names the game uses into files. The default asks FileUtils (writable directory,
+    // then the packaged content); "" when the file is nowhere, so nothing loads.
     void setPathResolver(std::function<std::string(const std::string&)> resolver);
     std::string fullPathForFilename(const std::string& name) const;
 
@@ -128,7 +131,6 @@ class Director {
     Scene* pending_ = nullptr;
     std::function<void(Scene*)> sceneChanged_;
     uint64_t sceneChanges_ = 0;
-    Scene* lastContent_ = nullptr;
 
     bool animating_ = true;
     bool zeroNextDelta_ = false;

@@ -30,6 +30,7 @@ class Scale9Sprite : public Node {
   public:
     // nullptr when the picture cannot be loaded.
     static Scale9Sprite* create(const std::string& filename, Rect capInsets = {});
+    using Node::init;
     bool init(const std::string& filename, Rect capInsets);
     void setPreferredSize(Size size) { setContentSize(size); }
     void draw(Renderer& renderer, const DrawState& state) override;
@@ -50,6 +51,7 @@ class EditBox : public Node, public TextInputTarget {
     // The background picture may be missing: the box then has none.
     static EditBox* create(Size size, const std::string& backgroundFile);
     ~EditBox() override;
+    using Node::init;
     bool init(Size size, const std::string& backgroundFile);
 
     void setText(const std::string& text);
@@ -58,6 +60,7 @@ class EditBox : public Node, public TextInputTarget {
     void setFontColor(Color3B color);
     void setPlaceHolder(const std::string& text);
     const std::string& getPlaceHolder() const { return placeholder_; }
+    // Until set, the placeholder uses the font of the text.
     void setPlaceholderFont(const std::string& fontFile, float size);
     void setPlaceholderFontColor(Color3B color);
     // 0 or less: no limit.
@@ -98,6 +101,7 @@ class EditBox : public Node, public TextInputTarget {
     TextAlign align_ = TextAlign::Left;
     EditBoxDelegate* delegate_ = nullptr;
     bool editing_ = false;
+    bool placeholderFontSet_ = false;
     Scale9Sprite* background_ = nullptr;
     Label* textLabel_ = nullptr;
     Label* placeholderLabel_ = nullptr;

@@ -17,6 +17,7 @@ class Label : public Node {
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                 Size dimensions = {}, TextAlign hAlign = TextAlign::Left,
                                 VerticalAlign vAlign = VerticalAlign::Top);
+    using Node::init;
     bool init(const std::string& text, const std::string& fontFile, float fontSize, TextAlign hAlign);
 
     void setString(const std::string& text);

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class ScrollView;
 class Sprite;
 
 // A button of a menu. Anchored at its centre; passes its opacity and colour on to its pictures.
@@ -45,6 +46,7 @@ class MenuItemSprite : public MenuItem {
   public:
     static MenuItemSprite* create(Node* normal, Node* pressed, Callback callback);
     static MenuItemSprite* create(Node* normal, Node* pressed, Node* disabled, Callback callback);
+    using MenuItem::init;
     bool init(Node* normal, Node* pressed, Node* disabled, Callback callback);
 
     void setNormalImage(Node* image);
@@ -79,6 +81,7 @@ class MenuItemToggle : public MenuItem {
     static MenuItemToggle* createWithCallback(Callback callback, std::initializer_list<MenuItem*> items);
     static MenuItemToggle* createWithCallback(Callback callback, const std::vector<MenuItem*>& items);
     ~MenuItemToggle() override;
+    using MenuItem::init;
     bool init(Callback callback, const std::vector<MenuItem*>& items);
 
     void setSelectedIndex(unsigned index);
@@ -101,11 +104,13 @@ class MenuItemToggle : public MenuItem {
 // Holds menu items and presses them. A touch that begins on an enabled, visible item is claimed
 // (and swallowed); the item shows its pressed look while the finger is on it and fires when the
 // finger lifts on it. A touch that begins elsewhere is left for others. One touch at a time.
+// Inside a scroll view, a press that turns into a drag is given up and scrolls the view.
 class Menu : public Node {
   public:
     static Menu* create();
     static Menu* create(std::initializer_list<MenuItem*> items);
     static Menu* createWithArray(const std::vector<MenuItem*>& items);
+    using Node::init;
     bool init(const std::vector<MenuItem*>& items);
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -122,7 +127,9 @@ class Menu : public Node {
     void finishPress(bool fire);
 
     bool enabled_ = true;
-    MenuItem* tracked_ = nullptr;  // the item pressed by the current touch
+    MenuItem* tracked_ = nullptr;        // the item pressed by the current touch
+    ScrollView* draggedView_ = nullptr;  // the view the current touch was handed to
+    Touch* draggedTouch_ = nullptr;
     bool inside_ = false;
     EventListenerTouchOneByOne* listener_ = nullptr;
 };

@@ -14,6 +14,7 @@ class ProgressTimer : public Node {
     // nullptr when the sprite is null.
     static ProgressTimer* create(Sprite* sprite);
     ~ProgressTimer() override;
+    using Node::init;
     bool init(Sprite* sprite);
 
     void setPercentage(float percentage);  // clamped to 0..100

@@ -39,6 +39,7 @@ class LayerColor : public Layer {
   public:
     static LayerColor* create(Color4B color);
     static LayerColor* create(Color4B color, float width, float height);
+    using Layer::init;
     bool init(Color4B color, float width, float height);
     void draw(Renderer& renderer, const DrawState& state) override;
 };
@@ -52,6 +53,7 @@ class TransitionFade : public Scene {
   public:
     static TransitionFade* create(float duration, Scene* scene, Color3B color = Color3B::black());
     ~TransitionFade() override;
+    using Scene::init;
     bool init(float duration, Scene* scene, Color3B color);
 
     Scene* getInScene() const { return inScene_; }

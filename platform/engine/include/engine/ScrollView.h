@@ -69,6 +69,7 @@ class ScrollView : public Node {
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void onEnter() override;
+    void onExit() override;
     void update(float dt) override;
     void visit(Renderer& renderer, const DrawState& parent, bool parentMoved) override;
     bool clipContains(Vec2 worldPoint) const override;
@@ -77,6 +78,12 @@ class ScrollView : public Node {
     void onTouchMoved(Touch* touch, Event* event);
     void onTouchEnded(Touch* touch, Event* event);
     void onTouchCancelled(Touch* touch, Event* event);
+
+    // A button inside the view that was pressed and is then dragged hands its touch over, so
+    // the view scrolls from wherever the finger lands. The button forwards the rest of the touch.
+    static ScrollView* enclosing(const Node* node);
+    bool wantsToDrag(const Touch* touch) const;
+    void adoptTouch(Touch* touch);
 
   protected:
     // Hooks for the list view.
@@ -125,6 +132,7 @@ class ListView : public ScrollView {
     using Listener = std::function<void(Ref* sender, EventType type)>;
 
     ENGINE_CREATE_FUNC(ListView)
+    ~ListView() override;
     bool init() override;
 
     void pushBackCustomItem(Node* row);

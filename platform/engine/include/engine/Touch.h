@@ -18,6 +18,9 @@ class Touch : public Ref {
     Vec2 getPreviousLocation() const { return previous_; }
     Vec2 getStartLocation() const { return start_; }
     Vec2 getDelta() const { return location_ - previous_; }
+    // The location with y measured down from the top of the design area, as views report it;
+    // Director::convertToGL turns it back.
+    Vec2 getLocationInView() const;
 
     // For the dispatcher (and tests that build touches by hand).
     void setTouchInfo(int id, Vec2 location);

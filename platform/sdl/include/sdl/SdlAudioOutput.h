@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/Limiter.h"
 #include "audio/Output.h"
 
 namespace sdl {
 
 // The SDL audio device as the mixer's output: 44,100 Hz, stereo, 16-bit, pulled on SDL's audio
-// thread. Its latency is the device buffer being played plus the one just mixed, counted down by the
-// time since the last pull, so positions move smoothly between pulls.
+// thread, through a limiter so that a loud song with effects over it does not clip. Its latency is
+// the device buffer being played plus the one just mixed, counted down by the time since the last
+// pull, so positions move smoothly between pulls.
 class SdlAudioOutput final : public audio::Output {
   public:
     explicit SdlAudioOutput(int bufferFrames = 1024);
@@ -37,6 +39,7 @@ class SdlAudioOutput final : public audio::Output {
     bool ownsSubsystem_ = false;
     audio::Mixer* mixer_ = nullptr;
     std::vector<float> mix_;
+    audio::Limiter limiter_{44100};
     std::atomic<int64_t> lastPullNs_{0};
 };
 

@@ -1,0 +1,98 @@
+#include "NotBuiltScene.h"
+
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Label.h"
+
+namespace {
+
+constexpr const char* kFont = "fonts/NotoSans.ttf";
+// Used only while the packaged font is missing too, so the notice can still be read.
+constexpr const char* kSystemFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+const char* const kMissingScreens[] = {
+    "Title and catalogue update (TitleScene)",
+    "Registration and login (Login)",
+    "Music select (MusicSelect)",
+    "Play (GameScene)",
+    "Result (ResultScene)",
+};
+
+}  // namespace
+
+engine::Scene* NotBuiltScene::scene(const LaunchOptions& options) {
+    auto* scene = engine::Scene::create();
+    if (auto* layer = create(options)) {
+        scene->addChild(layer);
+    }
+    return scene;
+}
+
+NotBuiltScene* NotBuiltScene::create(const LaunchOptions& options) {
+    auto* layer = new NotBuiltScene();
+    if (!layer->init(options)) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+std::vector<std::string> NotBuiltScene::unavailableOptions(const LaunchOptions& options) {
+    std::vector<std::string> missing;
+    if (options.play) {
+        missing.push_back("--play");
+    }
+    if (options.autoplay) {
+        missing.push_back("--autoplay");
+    }
+    if (!options.inputFile.empty()) {
+        missing.push_back("--input");
+    }
+    if (options.demo) {
+        missing.push_back("--demo");
+    }
+    // A headless play or demo implies it; only a choice of the user's is worth a word.
+    if (options.exitAfterResult && !options.headless) {
+        missing.push_back("--exit-after-result");
+    }
+    return missing;
+}
+
+bool NotBuiltScene::init(const LaunchOptions& options) {
+    if (!engine::Layer::init()) {
+        return false;
+    }
+    fontPath_ = engine::FileUtils::instance().exists(kFont) ? kFont : kSystemFont;
+    const engine::Size win = engine::Director::instance().getWinSize();
+    float y = win.height - 160;
+    addLine("Velnari", 64, y, {56, 195, 253});
+    y -= 110;
+    addLine("This build does not have these screens yet:", 24, y, {255, 255, 255});
+    y -= 34;
+    addLine("まだ作られていない画面:", 22, y, {200, 200, 200});
+    y -= 56;
+    for (const char* screen : kMissingScreens) {
+        addLine(screen, 24, y, {255, 255, 255});
+        y -= 40;
+    }
+    const std::vector<std::string> unavailable = unavailableOptions(options);
+    if (!unavailable.empty()) {
+        y -= 30;
+        addLine("Options given that have nothing to act on yet:", 22, y, {255, 200, 80});
+        y -= 36;
+        std::string list;
+        for (const std::string& option : unavailable) {
+            list += (list.empty() ? "" : "  ") + option;
+        }
+        addLine(list, 22, y, {255, 200, 80});
+    }
+    return true;
+}
+
+void NotBuiltScene::addLine(const std::string& text, float size, float y, engine::Color3B colour) {
+    auto* label = engine::Label::createWithTTF(text, fontPath_, size);
+    label->setColor(colour);
+    label->setPosition(engine::Director::instance().getWinSize().width / 2, y);
+    addChild(label);
+}

@@ -1,0 +1,51 @@
+#include "FrameLoop.h"
+
+#include <cstdio>
+
+#include "audio/Output.h"
+#include "engine/Director.h"
+#include "sdl/Window.h"
+
+FrameLoop::FrameLoop(sdl::Window& window, std::shared_ptr<audio::NullOutput> fixedStepAudio)
+    : window_(window), audio_(std::move(fixedStepAudio)) {}
+
+void FrameLoop::takeScreenshotsIn(const std::string& dir) {
+    screenshots_ = std::make_unique<Screenshots>(dir);
+    engine::Director& director = engine::Director::instance();
+    director.setSceneChangedCallback([this, &director](engine::Scene* scene) {
+        screenshots_->screenChanged(scene, director.getTotalTime());
+    });
+}
+
+void FrameLoop::runFrame(float dt) {
+    frame(dt, false);
+}
+
+void FrameLoop::finish(float dt) {
+    if (screenshots_ && screenshots_->pending()) {
+        frame(dt, true);
+    }
+}
+
+void FrameLoop::frame(float dt, bool forceScreenshot) {
+    engine::Director& director = engine::Director::instance();
+    // In the background nothing moves, the song position included.
+    if (audio_ && director.isAnimating()) {
+        audio_->advance(audio::NullOutput::kFramesPerFrame);
+    }
+    const double frameTime = director.getTotalTime() + dt;
+    const bool capture =
+        screenshots_ && (screenshots_->dueAt(frameTime) || (forceScreenshot && screenshots_->pending()));
+    if (capture) {
+        window_.requestCapture();
+    }
+    director.mainLoop(dt);
+    if (capture && window_.hasCapture()) {
+        const std::string path = screenshots_->takePath();
+        if (window_.takeCapture().savePNG(path)) {
+            std::fprintf(stderr, "velnari: screenshot %s\n", path.c_str());
+        } else {
+            std::fprintf(stderr, "velnari: cannot write the screenshot %s\n", path.c_str());
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "Screenshots.h"
+
+namespace audio {
+class NullOutput;
+}
+namespace sdl {
+class Window;
+}
+
+// One frame of the program, in order: advance the audio (the null output of a fixed-step run, by
+// exactly 735 sample frames); then the director's frame (the input due, timers, actions, per-frame
+// hooks, drawing). The frame whose screenshot is due is read back before it is shown.
+class FrameLoop {
+  public:
+    static constexpr float kFixedStep = 1.0f / 60;
+
+    FrameLoop(sdl::Window& window, std::shared_ptr<audio::NullOutput> fixedStepAudio);
+
+    void takeScreenshotsIn(const std::string& dir);
+    Screenshots* screenshots() { return screenshots_.get(); }
+
+    void runFrame(float dt);
+    // A screenshot still waiting is taken now (a run that ends early shows where it was).
+    void finish(float dt);
+
+  private:
+    void frame(float dt, bool forceScreenshot);
+
+    sdl::Window& window_;
+    std::shared_ptr<audio::NullOutput> audio_;
+    std::unique_ptr<Screenshots> screenshots_;
+};

@@ -1,0 +1,46 @@
+#include "Screenshots.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "engine/Scene.h"
+
+std::string Screenshots::screenName(const engine::Scene* scene) {
+    if (!scene || scene->getChildren().empty()) {
+        return "Scene";
+    }
+    const engine::Node& screen = *scene->getChildren().front();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(screen).name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : "Screen";
+    // Only the class itself, as a file name: no namespaces or characters a file name should not have.
+    if (const size_t colons = name.rfind("::"); colons != std::string::npos) {
+        name = name.substr(colons + 2);
+    }
+    std::string clean;
+    for (const char c : name) {
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        clean.push_back(plain ? c : '_');
+    }
+    return clean.empty() ? "Screen" : clean;
+}
+
+void Screenshots::screenChanged(const engine::Scene* scene, double now) {
+    name_ = screenName(scene);
+    dueTime_ = now + 1.0;
+    pending_ = true;
+}
+
+std::string Screenshots::takePath() {
+    pending_ = false;
+    ++order_;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d-", order_);
+    return dir_ + prefix + name_ + ".png";
+}

@@ -1,0 +1,111 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/Engine.h"
+
+using namespace engine;
+
+namespace {
+
+class SizedTexture : public Texture {
+  public:
+    SizedTexture(int w, int h) : w_(w), h_(h) {}
+    int pixelWidth() const override { return w_; }
+    int pixelHeight() const override { return h_; }
+
+  private:
+    int w_, h_;
+};
+
+// Takes the quads and does nothing with them: what is left is the engine's own cost.
+class NullRenderer : public Renderer {
+  public:
+    TexturePtr loadTexture(const std::string&) override { return std::make_shared<SizedTexture>(64, 64); }
+    TexturePtr renderText(const std::string& text, const TextStyle& style) override {
+        return std::make_shared<SizedTexture>(static_cast<int>(text.size()) * 12,
+                                              static_cast<int>(style.fontSize));
+    }
+    void beginFrame(Color4B) override { quads = 0; }
+    void drawQuad(const Texture*, const QuadVertex (&corners)[4]) override {
+        quads += 1;
+        benchmark::DoNotOptimize(corners[0].position.x);
+    }
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
+    void endFrame() override {}
+    long quads = 0;
+};
+
+Scene* freshScene(Renderer* renderer) {
+    Director& d = Director::instance();
+    d.reset();
+    d.setRenderer(renderer);
+    d.setPathResolver([](const std::string& name) { return name; });
+    Scene* scene = Scene::create();
+    d.runWithScene(scene);
+    return scene;
+}
+
+// 10,000 nodes, each with a looping move-and-fade, without drawing.
+void BM_UpdateTenThousandNodesWithActions(benchmark::State& state) {
+    Scene* scene = freshScene(nullptr);
+    for (int i = 0; i < 10000; ++i) {
+        Node* n = Node::create();
+        n->setPosition(static_cast<float>(i % 640), static_cast<float>(i % 1136));
+        scene->addChild(n);
+        n->runAction(RepeatForever::create(
+            Sequence::create({Spawn::create({MoveBy::create(0.5f, {10, 0}), FadeTo::create(0.5f, 100)}),
+                              Spawn::create({MoveBy::create(0.5f, {-10, 0}), FadeTo::create(0.5f, 255)})})));
+    }
+    Director& d = Director::instance();
+    d.mainLoop(1.0f / 60);
+    for (auto _ : state)
+        d.mainLoop(1.0f / 60);
+    state.SetItemsProcessed(state.iterations() * 10000);
+    d.reset();
+}
+BENCHMARK(BM_UpdateTenThousandNodesWithActions)->Unit(benchmark::kMicrosecond);
+
+// A busy play screen: 600 sprites (some moving), 40 labels, 12 progress bars, drawn every frame.
+void BM_FrameOfAPlayScreen(benchmark::State& state) {
+    NullRenderer renderer;
+    Scene* scene = freshScene(&renderer);
+    Node* core = Sprite::create();
+    scene->addChild(core);
+    for (int i = 0; i < 600; ++i) {
+        Sprite* s = Sprite::create("game/1.png");
+        s->setPosition(static_cast<float>(74 + 123 * (i % 5)), static_cast<float>(i % 1136));
+        core->addChild(s, i % 7);
+        if (i % 3 == 0)
+            s->runAction(RepeatForever::create(MoveBy::create(1, {0, -100})));
+    }
+    std::vector<Label*> labels;
+    for (int i = 0; i < 40; ++i) {
+        Label* l = Label::createWithTTF("1000000", "font.ttf", 26);
+        l->setPosition(320, static_cast<float>(20 * i));
+        scene->addChild(l, 10);
+        labels.push_back(l);
+    }
+    for (int i = 0; i < 12; ++i) {
+        ProgressTimer* bar = ProgressTimer::create(Sprite::create("game/time02.png"));
+        bar->setMidpoint({0, 0});
+        bar->setBarChangeRate({1, 0});
+        bar->setPercentage(50);
+        bar->setPosition(100, static_cast<float>(40 * i));
+        scene->addChild(bar, 5);
+    }
+    Director& d = Director::instance();
+    d.mainLoop(1.0f / 60);
+    long frame = 0;
+    for (auto _ : state) {
+        labels[0]->setString(std::to_string(frame++ % 10));  // the score changes every frame
+        d.mainLoop(1.0f / 60);
+    }
+    state.counters["quads"] = static_cast<double>(renderer.quads);
+    d.reset();
+    d.setRenderer(nullptr);
+}
+BENCHMARK(BM_FrameOfAPlayScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

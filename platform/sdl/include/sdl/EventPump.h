@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+class Director;
+}
+
+namespace sdl {
+
+class Window;
+
+// Small touch ids for the fingers on a touch screen: the lowest free id from 1 up (0 is the
+// mouse), given back when the finger lifts. Fingers beyond the limit are ignored.
+class FingerIds {
+  public:
+    static constexpr int kMaxFingers = 10;
+    // -1 when every id is taken.
+    int press(int64_t finger);
+    // The finger's id, or -1 when it is not down.
+    int find(int64_t finger) const;
+    // The finger's id (or -1), which becomes free again.
+    int lift(int64_t finger);
+    size_t size() const { return ids_.size(); }
+    const std::map<int64_t, int>& pressed() const { return ids_; }
+    void clear() { ids_.clear(); }
+
+  private:
+    std::map<int64_t, int> ids_;
+};
+
+// Turns SDL's events into the engine's: the mouse as touch 0 and the fingers of a touch screen
+// with small ids, in design units; typed text and editing keys to the text box being edited;
+// minimising and restoring the window, or the system sending the app to the background, to the
+// host's handlers (touches still down are cancelled first).
+class EventPump {
+  public:
+    struct Handlers {
+        std::function<void()> quit;
+        std::function<void()> enterBackground;
+        std::function<void()> enterForeground;
+    };
+
+    EventPump(Window& window, engine::Director& director);
+    void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
+
+    // Handles every event waiting. Returns false once the user asked to quit.
+    bool poll();
+    bool quitRequested() const { return quit_; }
+
+    // A point in the window's coordinates (those of mouse and touch events) in design units.
+    engine::Vec2 windowToDesign(engine::Vec2 windowPoint) const;
+
+  private:
+    void handle(const void* event);
+    void touch(int phase, int id, engine::Vec2 windowPoint);
+    void setBackground(bool background);
+    void cancelTouches();
+
+    Window& window_;
+    engine::Director& director_;
+    Handlers handlers_;
+    FingerIds fingers_;
+    std::map<int, engine::Vec2> lastFinger_;  // by touch id, in design units
+    engine::Vec2 lastMouse_;
+    bool mouseDown_ = false;
+    bool quit_ = false;
+    bool background_ = false;
+};
+
+}  // namespace sdl

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/Renderer.h"
+
+namespace sdl {
+
+// Bits the drawing surface is asked for before the window exists.
+struct SurfaceAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8;
+    int depth = 24, stencil = 8;
+    int multisamples = 0;
+};
+
+struct WindowSettings {
+    std::string title = "Velnari";
+    // The window's size in pixels; 0 picks one that fits the display with the design aspect.
+    int width = 0;
+    int height = 0;
+    // No visible window: drawing goes to an offscreen surface (SDL_VIDEODRIVER=offscreen).
+    bool headless = false;
+    SurfaceAttributes surface;
+    // "opengl", "software" or "" for OpenGL where it can be had and software otherwise.
+    std::string rendererKind;
+};
+
+// A frame read back from the screen: tightly packed RGBA rows from the top.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    engine::Color4B pixel(int x, int y) const;
+    bool savePNG(const std::string& path) const;  // written beside and renamed into place
+};
+
+class RendererBackend;
+
+// The program's window (or offscreen surface) and the renderer that draws the design area into it
+// with show-all. Owns SDL's video, fonts and picture loading for its lifetime: one at a time.
+class Window {
+  public:
+    // nullptr with `error` set when no window or renderer could be made.
+    static std::unique_ptr<Window> open(const WindowSettings& settings, std::string* error = nullptr);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    engine::Renderer& renderer();
+    // The area the game is laid out in, shown with show-all in the frame.
+    void setDesignSize(engine::Size design);
+    engine::Size designSize() const;
+    // The drawable size in pixels (on a high-density display more than the window's size).
+    engine::Size frameSize() const;
+    // The window's size in the units of mouse and touch positions.
+    engine::Size windowSize() const;
+    // "opengl", "opengles2" or "software".
+    std::string rendererName() const;
+    bool isHeadless() const { return headless_; }
+
+    // The next finished frame is kept (read before it is shown) and handed out by capturedFrame().
+    void requestCapture();
+    bool hasCapture() const;
+    Image takeCapture();
+
+    // Text entry on or off (on a desktop it only decides whether typed text arrives).
+    void setTextInputActive(bool active);
+
+    void* nativeWindow() const { return window_; }  // SDL_Window*, for the backend's own files
+
+  private:
+    Window() = default;
+    void* window_ = nullptr;
+    std::unique_ptr<RendererBackend> backend_;
+    bool headless_ = false;
+    bool ownsTtf_ = false;
+};
+
+}  // namespace sdl

@@ -1,0 +1,276 @@
+#include "RendererBackend.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdl {
+
+namespace {
+
+// Text and pictures beyond this are refused rather than handed to a GPU that cannot hold them.
+constexpr int kMaxTextureSide = 8192;
+
+SDL_Color toSdl(engine::Color4B c) {
+    return SDL_Color{c.r, c.g, c.b, c.a};
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+        if (end == std::string::npos) {
+            return lines;
+        }
+        start = end + 1;
+    }
+}
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&a, &b, &out)) {
+        return SDL_Rect{a.x, a.y, 0, 0};
+    }
+    return out;
+}
+
+}  // namespace
+
+SdlTexture::SdlTexture(std::shared_ptr<RendererLife> life, SDL_Texture* texture, int logicalWidth,
+                       int logicalHeight)
+    : life_(std::move(life)), texture_(texture), width_(logicalWidth), height_(logicalHeight) {}
+
+SdlTexture::~SdlTexture() {
+    if (life_->renderer) {
+        SDL_DestroyTexture(texture_);
+    }
+}
+
+FontCache::~FontCache() {
+    for (auto& [key, font] : fonts_) {
+        if (font) {
+            TTF_CloseFont(font);
+        }
+    }
+}
+
+TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
+    const auto key = std::make_pair(path, pixelSize);
+    const auto it = fonts_.find(key);
+    if (it != fonts_.end()) {
+        return it->second;
+    }
+    TTF_Font* font = path.empty() ? nullptr : TTF_OpenFontIndex(path.c_str(), pixelSize, 0);
+    fonts_.emplace(key, font);
+    return font;
+}
+
+RendererBackend::RendererBackend(SDL_Renderer* renderer)
+    : life_(std::make_shared<RendererLife>(RendererLife{renderer})), renderer_(renderer) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+RendererBackend::~RendererBackend() {
+    life_->renderer = nullptr;  // SDL destroys the textures with the renderer
+    SDL_DestroyRenderer(renderer_);
+}
+
+engine::Size RendererBackend::outputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+std::string RendererBackend::name() const {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    return info.name ? info.name : "";
+}
+
+engine::TexturePtr RendererBackend::loadTexture(const std::string& path) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (!surface) {
+        return nullptr;
+    }
+    const int w = surface->w, h = surface->h;
+    SDL_Texture* texture = (w <= kMaxTextureSide && h <= kMaxTextureSide)
+                               ? SDL_CreateTextureFromSurface(renderer_, surface)
+                               : nullptr;
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return std::make_shared<SdlTexture>(life_, texture, w, h);
+}
+
+SDL_Surface* RendererBackend::renderLines(TTF_Font* font, const std::string& utf8,
+                                          const engine::TextStyle& style, float scale) {
+    const std::vector<std::string> lines = splitLines(utf8);
+    const int skip = style.lineHeight > 0 ? static_cast<int>(std::lround(style.lineHeight * scale))
+                                          : TTF_FontLineSkip(font);
+    std::vector<SDL_Surface*> rendered;
+    int width = 0;
+    for (const std::string& line : lines) {
+        SDL_Surface* s = line.empty()
+                             ? nullptr
+                             : TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+        rendered.push_back(s);
+        if (s) {
+            width = std::max(width, s->w);
+        }
+    }
+    const int height = skip * static_cast<int>(lines.size() - 1) + TTF_FontHeight(font);
+    SDL_Surface* out = nullptr;
+    if (width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide) {
+        out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    if (out) {
+        SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+        for (size_t i = 0; i < rendered.size(); ++i) {
+            SDL_Surface* s = rendered[i];
+            if (!s) {
+                continue;
+            }
+            int x = 0;
+            if (style.align == engine::TextAlign::Center) {
+                x = (width - s->w) / 2;
+            } else if (style.align == engine::TextAlign::Right) {
+                x = width - s->w;
+            }
+            SDL_Rect at{x, static_cast<int>(i) * skip, s->w, s->h};
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(s, nullptr, out, &at);
+        }
+    }
+    for (SDL_Surface* s : rendered) {
+        SDL_FreeSurface(s);
+    }
+    return out;
+}
+
+engine::TexturePtr RendererBackend::renderText(const std::string& utf8, const engine::TextStyle& style) {
+    if (utf8.empty() || !(style.fontSize > 0) || style.fontSize > 1000) {
+        return nullptr;
+    }
+    // Text is drawn at the screen's density and reports its size in design units, so it stays
+    // sharp in a large window. Labels are often made before the first frame: ask the frame now.
+    const float scale = std::clamp(Viewport::showAll(design_, outputSize()).scale, 1.0f, 4.0f);
+    TTF_Font* font = fonts_.get(style.fontPath, static_cast<int>(std::lround(style.fontSize * scale)));
+    if (!font) {
+        return nullptr;
+    }
+    SDL_Surface* surface = renderLines(font, utf8, style, scale);
+    if (!surface) {
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    const int w = static_cast<int>(std::ceil(surface->w / scale));
+    const int h = static_cast<int>(std::ceil(surface->h / scale));
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return std::make_shared<SdlTexture>(life_, texture, w, h);
+}
+
+void RendererBackend::beginFrame(engine::Color4B clear) {
+    viewport_ = Viewport::showAll(design_, outputSize());
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const engine::Rect& v = viewport_.pixels;
+    // Nothing is drawn over the bars of show-all.
+    clips_.push_back(SDL_Rect{static_cast<int>(v.origin.x), static_cast<int>(v.origin.y),
+                              static_cast<int>(std::lround(v.size.width)),
+                              static_cast<int>(std::lround(v.size.height))});
+    applyClip();
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderFillRect(renderer_, &clips_.back());
+}
+
+void RendererBackend::drawQuad(const engine::Texture* texture, const engine::QuadVertex (&corners)[4]) {
+    SDL_Vertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+        const engine::Vec2 p = viewport_.toPixels(corners[i].position, design_.height);
+        // Texture coordinates run from the picture's top left, as SDL's do.
+        vertices[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, toSdl(corners[i].color),
+                                 SDL_FPoint{corners[i].texCoord.x, corners[i].texCoord.y}};
+    }
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    const auto* sdlTexture = static_cast<const SdlTexture*>(texture);
+    SDL_RenderGeometry(renderer_, sdlTexture ? sdlTexture->handle() : nullptr, vertices, 4, kIndices, 6);
+}
+
+void RendererBackend::pushClip(const engine::Rect& designRect) {
+    const engine::Vec2 topLeft = viewport_.toPixels(
+        {designRect.origin.x, designRect.origin.y + designRect.size.height}, design_.height);
+    const engine::Vec2 bottomRight = viewport_.toPixels(
+        {designRect.origin.x + designRect.size.width, designRect.origin.y}, design_.height);
+    const int x0 = static_cast<int>(std::lround(std::min(topLeft.x, bottomRight.x)));
+    const int y0 = static_cast<int>(std::lround(std::min(topLeft.y, bottomRight.y)));
+    const int x1 = static_cast<int>(std::lround(std::max(topLeft.x, bottomRight.x)));
+    const int y1 = static_cast<int>(std::lround(std::max(topLeft.y, bottomRight.y)));
+    const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+    clips_.push_back(clips_.empty() ? rect : intersect(clips_.back(), rect));
+    applyClip();
+}
+
+void RendererBackend::popClip() {
+    if (clips_.size() > 1) {  // the viewport's own clip stays
+        clips_.pop_back();
+    }
+    applyClip();
+}
+
+void RendererBackend::applyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const SDL_Rect& rect = clips_.back();
+    if (rect.w <= 0 || rect.h <= 0) {
+        // An empty clip hides everything; SDL would take a zero-sized rectangle as "no clip".
+        const SDL_Rect offscreen{-2, -2, 1, 1};
+        SDL_RenderSetClipRect(renderer_, &offscreen);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+void RendererBackend::endFrame() {
+    if (captureRequested_) {
+        captureRequested_ = false;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        const engine::Size size = outputSize();
+        Image image;
+        image.width = static_cast<int>(size.width);
+        image.height = static_cast<int>(size.height);
+        image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
+                                 image.width * 4) == 0) {
+            capture_ = std::move(image);
+            hasCapture_ = true;
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+Image RendererBackend::takeCapture() {
+    hasCapture_ = false;
+    return std::move(capture_);
+}
+
+}  // namespace sdl

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdl/Viewport.h"
+#include "sdl/Window.h"
+
+namespace sdl {
+
+// What textures share with the renderer that made them: once the renderer is gone (and SDL has
+// destroyed its textures with it) a texture that is still held must not be destroyed again.
+struct RendererLife {
+    SDL_Renderer* renderer = nullptr;
+};
+
+class SdlTexture : public engine::Texture {
+  public:
+    // `logicalWidth`/`logicalHeight`: the size in design units (text is drawn at the screen's
+    // density, so its pixels can be more than its size).
+    SdlTexture(std::shared_ptr<RendererLife> life, SDL_Texture* texture, int logicalWidth, int logicalHeight);
+    ~SdlTexture() override;
+    int pixelWidth() const override { return width_; }
+    int pixelHeight() const override { return height_; }
+    SDL_Texture* handle() const { return texture_; }
+
+  private:
+    std::shared_ptr<RendererLife> life_;
+    SDL_Texture* texture_;
+    int width_, height_;
+};
+
+// Fonts opened once per file and size (face 0 of a collection); a file that cannot be opened is
+// remembered as such.
+class FontCache {
+  public:
+    FontCache() = default;
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    ~FontCache();
+    TTF_Font* get(const std::string& path, int pixelSize);
+    size_t size() const { return fonts_.size(); }
+
+  private:
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+};
+
+// engine::Renderer on an SDL_Renderer: the design area mapped with show-all, transformed and
+// tinted quads through SDL_RenderGeometry, clip rectangles, pictures through SDL_image and text
+// through SDL_ttf.
+class RendererBackend : public engine::Renderer {
+  public:
+    explicit RendererBackend(SDL_Renderer* renderer);
+    ~RendererBackend() override;
+
+    engine::TexturePtr loadTexture(const std::string& path) override;
+    engine::TexturePtr renderText(const std::string& utf8, const engine::TextStyle& style) override;
+    void beginFrame(engine::Color4B clear) override;
+    void drawQuad(const engine::Texture* texture, const engine::QuadVertex (&corners)[4]) override;
+    void pushClip(const engine::Rect& designRect) override;
+    void popClip() override;
+    void endFrame() override;
+
+    void setDesignSize(engine::Size design) { design_ = design; }
+    engine::Size designSize() const { return design_; }
+    engine::Size outputSize() const;
+    std::string name() const;
+
+    void requestCapture() { captureRequested_ = true; }
+    bool hasCapture() const { return hasCapture_; }
+    Image takeCapture();
+
+  private:
+    void applyClip();
+    SDL_Surface* renderLines(TTF_Font* font, const std::string& utf8, const engine::TextStyle& style,
+                             float scale);
+
+    std::shared_ptr<RendererLife> life_;
+    SDL_Renderer* renderer_;
+    FontCache fonts_;
+    engine::Size design_{640, 1136};
+    Viewport viewport_;
+    std::vector<SDL_Rect> clips_;
+    bool captureRequested_ = false;
+    bool hasCapture_ = false;
+    Image capture_;
+};
+
+}  // namespace sdl

@@ -1,0 +1,227 @@
+#include "sdl/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+
+#include "RendererBackend.h"
+
+namespace sdl {
+
+namespace {
+
+// Only one window at a time owns SDL's video; a second open() is refused.
+bool windowOpen = false;
+
+void setError(std::string* error, const std::string& message) {
+    if (error) {
+        *error = message;
+    }
+}
+
+int driverIndex(const std::string& name) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+SDL_Renderer* createRenderer(SDL_Window* window, const std::string& kind) {
+    std::vector<std::string> order;
+    if (kind.empty()) {
+        order = {"opengl", "opengles2", "software"};
+    } else {
+        order = {kind};
+    }
+    for (const std::string& name : order) {
+        const int index = driverIndex(name);
+        if (index < 0) {
+            continue;
+        }
+        const Uint32 flags = name == "software" ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags)) {
+            return renderer;
+        }
+    }
+    return nullptr;
+}
+
+// A window as tall as the display comfortably allows, with the design area's 640 × 1136 shape.
+void pickWindowSize(int& width, int& height) {
+    SDL_Rect usable{0, 0, 0, 0};
+    int available = 1136;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        available = usable.h * 9 / 10;
+    }
+    height = std::clamp(available, 480, 1136);
+    width = height * 640 / 1136;
+}
+
+}  // namespace
+
+engine::Color4B Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        return {0, 0, 0, 0};
+    }
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+bool Image::savePNG(const std::string& path) const {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(rgba.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface) {
+        return false;
+    }
+    const std::string temp = path + ".tmp." + std::to_string(::getpid());
+    const bool saved = IMG_SavePNG(surface, temp.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!saved || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string* error) {
+    if (windowOpen) {
+        setError(error, "a window is already open");
+        return nullptr;
+    }
+    if (settings.headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    // Touches arrive as touches only; the mouse is handled on its own.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        setError(error, std::string("cannot start the video system: ") + SDL_GetError());
+        return nullptr;
+    }
+    // The GL driver is loaded once for the whole run: loading and unloading it with each window
+    // costs time and loses memory inside the driver.
+    static bool glDriverPinned = false;
+    if (!glDriverPinned) {
+        glDriverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    }
+    std::unique_ptr<Window> window(new Window());
+    window->headless_ = settings.headless;
+    windowOpen = true;
+
+    const SurfaceAttributes& s = settings.surface;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, s.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, s.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, s.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, s.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, s.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, s.stencil);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, s.multisamples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, s.multisamples);
+
+    int width = settings.width, height = settings.height;
+    if (width <= 0 || height <= 0) {
+        pickWindowSize(width, height);
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= settings.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+    SDL_Window* sdlWindow = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!sdlWindow) {
+        setError(error, std::string("cannot create the window: ") + SDL_GetError());
+        return nullptr;  // the destructor shuts the video system down again
+    }
+    window->window_ = sdlWindow;
+    SDL_SetWindowMinimumSize(sdlWindow, 160, 160);
+
+    SDL_Renderer* renderer = createRenderer(sdlWindow, settings.rendererKind);
+    if (!renderer) {
+        setError(error, std::string("cannot create a renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    window->backend_ = std::make_unique<RendererBackend>(renderer);
+
+    if (TTF_WasInit() == 0) {
+        if (TTF_Init() != 0) {
+            setError(error, std::string("cannot start the font system: ") + SDL_GetError());
+            return nullptr;
+        }
+        window->ownsTtf_ = true;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    SDL_StopTextInput();
+    return window;
+}
+
+Window::~Window() {
+    backend_.reset();  // the renderer, with its textures, before the window
+    if (ownsTtf_) {
+        TTF_Quit();
+    }
+    if (window_) {
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    }
+    IMG_Quit();
+    // SDL's video system stays up until the process ends, with the GL driver pinned above.
+    windowOpen = false;
+}
+
+engine::Renderer& Window::renderer() {
+    return *backend_;
+}
+
+void Window::setDesignSize(engine::Size design) {
+    backend_->setDesignSize(design);
+}
+
+engine::Size Window::designSize() const {
+    return backend_->designSize();
+}
+
+engine::Size Window::frameSize() const {
+    return backend_->outputSize();
+}
+
+engine::Size Window::windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+std::string Window::rendererName() const {
+    return backend_->name();
+}
+
+void Window::requestCapture() {
+    backend_->requestCapture();
+}
+
+bool Window::hasCapture() const {
+    return backend_->hasCapture();
+}
+
+Image Window::takeCapture() {
+    return backend_->takeCapture();
+}
+
+void Window::setTextInputActive(bool active) {
+    if (active) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+}  // namespace sdl

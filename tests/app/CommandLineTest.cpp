@@ -1,0 +1,167 @@
+#include "CommandLine.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "../services/TempDir.h"
+#include "AppDelegate.h"
+
+namespace {
+
+const CommandLineDefaults kDefaults{"http://127.0.0.1:8080", "/home/p/.local/share/velnari",
+                                    "/opt/velnari/assets"};
+
+CommandLineResult parse(std::vector<std::string> args) {
+    return parseCommandLine(args, kDefaults);
+}
+
+TEST(CommandLine, NoOptionsGiveTheDefaultsWithTrailingSlashes) {
+    const CommandLineResult r = parse({});
+    ASSERT_EQ(r.outcome, CommandLineResult::Outcome::Run);
+    EXPECT_EQ(r.options.serverUrl, "http://127.0.0.1:8080/");
+    EXPECT_EQ(r.options.dataDir, "/home/p/.local/share/velnari/");
+    EXPECT_EQ(r.options.assetsDir, "/opt/velnari/assets/");
+    EXPECT_FALSE(r.options.headless || r.options.fixedStep || r.options.play || r.options.autoplay ||
+                 r.options.demo || r.options.exitAfterResult);
+    EXPECT_EQ(r.options.screenshotsDir, "");
+    EXPECT_EQ(r.options.inputFile, "");
+}
+
+TEST(CommandLine, ReadsEveryOptionInBothForms) {
+    TempDir dir;
+    const std::string script = dir.write("touches.txt", "2400 began 1 320 241\n");
+    const CommandLineResult r =
+        parse({"--server", "https://velnari.example/api", "--data=" + dir.path() + "data", "--assets",
+               dir.path(), "--fixed-step", "--play", "12:2", "--autoplay", "--input=" + script,
+               "--screenshots", dir.path() + "shots", "--demo", "--exit-after-result"});
+    ASSERT_EQ(r.outcome, CommandLineResult::Outcome::Run) << r.error;
+    const LaunchOptions& o = r.options;
+    EXPECT_EQ(o.serverUrl, "https://velnari.example/api/");
+    EXPECT_EQ(o.dataDir, dir.path() + "data/");
+    EXPECT_EQ(o.assetsDir, dir.path());
+    EXPECT_TRUE(o.fixedStep);
+    EXPECT_FALSE(o.headless);
+    EXPECT_TRUE(o.play);
+    EXPECT_EQ(o.playSongId, 12);
+    EXPECT_EQ(o.playDifficulty, 2);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.inputFile, script);
+    EXPECT_EQ(o.screenshotsDir, dir.path() + "shots/");
+    EXPECT_TRUE(o.demo);
+    EXPECT_TRUE(o.exitAfterResult);
+}
+
+TEST(CommandLine, HeadlessImpliesFixedStepAndExitAfterAPlayOrDemo) {
+    struct Case {
+        std::vector<std::string> args;
+        bool fixedStep, exitAfterResult;
+    };
+    for (const Case& c :
+         {Case{{"--headless"}, true, false}, Case{{"--headless", "--play", "1:1"}, true, true},
+          Case{{"--demo", "--headless"}, true, true}, Case{{"--play", "1:3"}, false, false}}) {
+        SCOPED_TRACE(c.args.size());
+        const CommandLineResult r = parse(c.args);
+        ASSERT_EQ(r.outcome, CommandLineResult::Outcome::Run) << r.error;
+        EXPECT_EQ(r.options.fixedStep, c.fixedStep);
+        EXPECT_EQ(r.options.exitAfterResult, c.exitAfterResult);
+    }
+}
+
+TEST(CommandLine, BadOptionsAndValuesAreErrorsNamingTheOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    for (const Case& c :
+         {Case{{"--bogus"}, "--bogus"}, Case{{"-x"}, "-x"}, Case{{"stray"}, "stray"},
+          Case{{"--server"}, "--server"}, Case{{"--server", "ftp://host/"}, "--server"},
+          Case{{"--server", "https://"}, "--server"}, Case{{"--server=http://a b/"}, "--server"},
+          Case{{"--assets", "/no/such/folder"}, "--assets"}, Case{{"--data", ""}, "--data"},
+          Case{{"--play", "12"}, "--play"}, Case{{"--play", "12:0"}, "--play"},
+          Case{{"--play", "12:4"}, "--play"}, Case{{"--play", "0:1"}, "--play"},
+          Case{{"--play", "x:1"}, "--play"}, Case{{"--play", "12:2x"}, "--play"},
+          Case{{"--play", "99999999999:1"}, "--play"}, Case{{"--input", "/no/such/file"}, "--input"},
+          Case{{"--headless=yes"}, "--headless"}, Case{{"--headless", "--play"}, "--play"}}) {
+        SCOPED_TRACE(c.args.front());
+        const CommandLineResult r = parse(c.args);
+        EXPECT_EQ(r.outcome, CommandLineResult::Outcome::Error);
+        EXPECT_NE(r.error.find(c.named), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(parse({"--play", "1:1", "--help"}).outcome, CommandLineResult::Outcome::Help);
+}
+
+// Runs the built program and returns its exit status and what it wrote to stderr.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun runVelnari(const std::string& args) {
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " VELNARI_PROGRAM " " + args + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return run;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(VelnariProgram, ABadCommandLineEndsWithStatusTwoAndSaysWhy) {
+    TempDir dir;
+    const std::string badScript =
+        dir.write("bad.txt", "# touches\n2400 began 1 320 241\n2417 lifted 1 320 241\n");
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c :
+         {Case{"--frobnicate", "unknown option --frobnicate"},
+          Case{"--play 5:9", "--play: the difficulty must be 1, 2 or 3"},
+          Case{"--server", "--server needs a value"}, Case{"--input " + badScript, badScript + ":3:"}}) {
+        SCOPED_TRACE(c.args);
+        const ProgramRun run = runVelnari(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    const ProgramRun help = runVelnari("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--screenshots DIR"), std::string::npos);
+}
+
+TEST(VelnariProgram, AHeadlessRunShowsItsFirstScreenTakesAScreenshotAndEnds) {
+    TempDir dir;
+    const ProgramRun run =
+        runVelnari("--headless --data " + dir.path() + "data --screenshots " + dir.path() + "shots");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("design 640 x 1136"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "data"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "shots/01-NotBuiltScene.png")) << run.output;
+}
+
+TEST(AppDelegate, DesignHeightIsTheFrameHeightAtWidth640CappedAt1136) {
+    struct Case {
+        engine::Size frame;
+        float height;
+    };
+    for (const Case& c : {Case{{1080, 2400}, 1136},      // tall phone: bars above and below
+                          Case{{1080, 1920}, 1136},      // 1137.78, capped
+                          Case{{768, 1024}, 853.3333f},  // 4:3 fills the frame
+                          Case{{640, 1136}, 1136}, Case{{1280, 720}, 360}, Case{{0, 0}, 1136}}) {
+        SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
+        EXPECT_NEAR(AppDelegate::designHeightFor(c.frame), c.height, 0.001);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "FrameLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../services/TempDir.h"
+#include "audio/Mixer.h"
+#include "audio/Output.h"
+#include "engine/Engine.h"
+#include "sdl/Window.h"
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+audio::Mixer* mixer = nullptr;
+
+void note(const std::string& what) {
+    journal->push_back(what + " " + std::to_string(mixer->framesMixed()));
+}
+
+// Records when the frame's per-frame hook runs and when it is drawn.
+class ProbeLayer : public engine::Layer {
+  public:
+    static ProbeLayer* create() {
+        auto* layer = new ProbeLayer();
+        layer->init();
+        layer->scheduleUpdate();
+        layer->autorelease();
+        return layer;
+    }
+    void update(float) override { note("update"); }
+    void draw(engine::Renderer&, const engine::DrawState&) override { note("draw"); }
+};
+
+class FrameLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        journal = &entries;
+        mixer = &mix;
+        sdl::WindowSettings settings;
+        settings.headless = true;
+        settings.width = 64;
+        settings.height = 64;
+        window = sdl::Window::open(settings);
+        ASSERT_NE(window, nullptr);
+        window->setDesignSize({64, 64});
+        director.setDesignResolutionSize(64, 64);
+        director.setRenderer(&window->renderer());
+        output = std::make_shared<audio::NullOutput>();
+        ASSERT_TRUE(output->start(mix));
+        loop = std::make_unique<FrameLoop>(*window, output);
+        director.addPreFrameHook([](float) { note("input"); });
+    }
+    void TearDown() override {
+        loop.reset();
+        director.reset();
+        director.setRenderer(nullptr);
+        output->stop();
+        window.reset();
+        journal = nullptr;
+        mixer = nullptr;
+    }
+    void runScene() {
+        auto* scene = engine::Scene::create();
+        scene->addChild(ProbeLayer::create());
+        director.runWithScene(scene);
+    }
+
+    engine::Director& director = engine::Director::instance();
+    std::vector<std::string> entries;
+    audio::Mixer mix;
+    std::shared_ptr<audio::NullOutput> output;
+    std::unique_ptr<sdl::Window> window;
+    std::unique_ptr<FrameLoop> loop;
+};
+
+TEST_F(FrameLoopTest, EachFrameAdvancesTheAudioThenInputThenHooksThenDrawing) {
+    runScene();
+    loop->runFrame(FrameLoop::kFixedStep);
+    loop->runFrame(FrameLoop::kFixedStep);
+    EXPECT_EQ(entries, (std::vector<std::string>{"input 735", "update 735", "draw 735", "input 1470",
+                                                 "update 1470", "draw 1470"}));
+    EXPECT_NEAR(director.getTotalTime(), 2.0 / 60, 1e-6);
+}
+
+TEST_F(FrameLoopTest, NothingMovesInTheBackground) {
+    runScene();
+    loop->runFrame(FrameLoop::kFixedStep);
+    director.stopAnimation();
+    loop->runFrame(FrameLoop::kFixedStep);
+    loop->runFrame(FrameLoop::kFixedStep);
+    director.startAnimation();
+    loop->runFrame(FrameLoop::kFixedStep);
+    EXPECT_EQ(mix.framesMixed(), 2 * 735);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "draw 1470");
+}
+
+TEST_F(FrameLoopTest, TheScreenshotIsTakenOneSecondAfterTheScreenChanged) {
+    TempDir dir;
+    loop->takeScreenshotsIn(dir.path());
+    runScene();
+    const std::string shot = dir.path() + "01-ProbeLayer.png";
+    for (int frame = 1; frame < 60; ++frame) {
+        loop->runFrame(FrameLoop::kFixedStep);
+    }
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    loop->runFrame(FrameLoop::kFixedStep);  // frame 60 ends at 1 s
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_FALSE(loop->screenshots()->pending());
+    for (int frame = 0; frame < 90; ++frame) {
+        loop->runFrame(FrameLoop::kFixedStep);
+    }
+    EXPECT_EQ(loop->screenshots()->saved(), 1);  // one a screen change
+}
+
+TEST_F(FrameLoopTest, ARunThatEndsEarlyStillTakesItsScreenshot) {
+    TempDir dir;
+    loop->takeScreenshotsIn(dir.path());
+    runScene();
+    loop->runFrame(FrameLoop::kFixedStep);
+    loop->finish(FrameLoop::kFixedStep);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "01-ProbeLayer.png"));
+}
+
+}  // namespace

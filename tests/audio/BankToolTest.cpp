@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <picojson.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "AudioFixtures.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the velnari-bank of this build with `arguments`; stderr goes to the file `errors`.
+ToolRun bankTool(const std::string& arguments, const std::string& errors) {
+    const std::string command = std::string(VELNARI_BANK_TOOL) + " " + arguments + " 2>" + errors;
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return run;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string text(const std::string& path) {
+    const auto bytes = audio::testing::readFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(BankTool, BuildsABankAndShowsItsCues) {
+    audio::testing::TempDir dir;
+    // 2.5 s of 48 kHz stereo Ogg and 100 ms of 22,050 Hz mono WAV.
+    audio::testing::writeSine(dir.file("song.ogg"), audio::testing::Encoding::Vorbis, 48000, 2, 2.5, 440,
+                              0.5);
+    audio::testing::writeSine(dir.file("tap.wav"), audio::testing::Encoding::Wav16, 22050, 1, 0.1, 880, 0.5);
+    const std::string bank = dir.file("b.acb") + " " + dir.file("b.awb");
+    ASSERT_EQ(bankTool("build " + bank + " 0=" + dir.file("song.ogg") + " 100=" + dir.file("tap.wav"),
+                       dir.file("e"))
+                  .status,
+              0)
+        << text(dir.file("e"));
+    const ToolRun info = bankTool("info " + bank, dir.file("e"));
+    ASSERT_EQ(info.status, 0) << text(dir.file("e"));
+    picojson::value json;
+    ASSERT_EQ(picojson::parse(json, info.out), "") << info.out;
+    const auto& cues = json.get("cues").get<picojson::array>();
+    ASSERT_EQ(cues.size(), 2u);
+    struct Expect {
+        int64_t id, lengthMs, channels, sampleRate;
+    };
+    const Expect expected[] = {{0, 2500, 2, 48000}, {100, 100, 1, 22050}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cues[i].get("id").get<int64_t>(), expected[i].id);
+        EXPECT_EQ(cues[i].get("lengthMs").get<int64_t>(), expected[i].lengthMs);
+        EXPECT_EQ(cues[i].get("channels").get<int64_t>(), expected[i].channels);
+        EXPECT_EQ(cues[i].get("sampleRate").get<int64_t>(), expected[i].sampleRate);
+    }
+}
+
+TEST(BankTool, SaysWhyABankCannotBeRead) {
+    audio::testing::TempDir dir;
+    audio::testing::writeFile(dir.file("g.acb"), {'V', 'A', 'C', 'B', 9, 9, 9, 9});
+    audio::testing::writeFile(dir.file("g.awb"), {});
+    struct Case {
+        std::string arguments;
+        const char* says;
+        int status;
+    };
+    for (const Case& c :
+         {Case{"info " + dir.file("g.acb") + " " + dir.file("g.awb"), "cannot read the bank", 1},
+          {"info " + dir.file("none.acb") + " " + dir.file("none.awb"), "none.acb", 1},
+          {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " 1=" + dir.file("none.wav"), "none.wav",
+           1},
+          {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " one=" + dir.file("g.acb"), "ID=FILE",
+           2},
+          {"play", "usage", 2}}) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = bankTool(c.arguments, dir.file("e"));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(text(dir.file("e")).find(c.says), std::string::npos) << text(dir.file("e"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "EngineFixture.h"
+
+using namespace engine;
+using enginetest::EngineTest;
+
+namespace {
+
+// A scene that logs its life and draws one picture named after it.
+class LoggingScene : public Scene {
+  public:
+    static LoggingScene* create(std::string name, std::vector<std::string>* log) {
+        auto* s = makeAutoreleased<LoggingScene>();
+        s->name = name;
+        s->log = log;
+        s->addChild(Sprite::create(name + ".png"));
+        return s;
+    }
+    void onEnter() override {
+        log->push_back(name + ".enter@" + std::to_string(Director::instance().getTotalFrames()));
+        Scene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        log->push_back(name + ".entered@" + std::to_string(Director::instance().getTotalFrames()));
+        Scene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        log->push_back(name + ".leaving@" + std::to_string(Director::instance().getTotalFrames()));
+        Scene::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        log->push_back(name + ".exit@" + std::to_string(Director::instance().getTotalFrames()));
+        Scene::onExit();
+    }
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+};
+
+}  // namespace
+
+class SceneFlowTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Director::instance().reset();  // start with no scene at all
+        Director::instance().setSceneChangedCallback([this](Scene* s) { changes.push_back(s); });
+    }
+    void TearDown() override {
+        Director::instance().reset();
+        log.clear();
+        EngineTest::TearDown();
+    }
+    std::vector<std::string> log;
+    std::vector<Scene*> changes;
+};
+
+TEST_F(SceneFlowTest, FadeThroughBlackHandsOverAfterItsDuration) {
+    Scene* title = LoggingScene::create("title", &log);
+    Director::instance().runWithScene(title);
+    EXPECT_EQ(Director::instance().getRunningScene(), title);
+    frames(1);
+    Scene* login = LoggingScene::create("login", &log);
+    Director::instance().replaceScene(TransitionFade::create(1.2f, login));
+
+    struct Probe {
+        int frame;  // frames since the replace
+        std::string shown;
+        uint8_t black;  // opacity of the cover
+    };
+    // 1.2 s = 72 frames. Out over 36 frames, in over 36.
+    const Probe probes[] = {{18, "title.png", 128}, {36, "login.png", 255}, {54, "login.png", 128}};
+    int frame = 0;
+    for (const Probe& p : probes) {
+        frames(p.frame - frame);
+        frame = p.frame;
+        SCOPED_TRACE(p.frame);
+        ASSERT_EQ(renderer.quads.size(), 2u);
+        EXPECT_EQ(renderer.quads[0].texture, p.shown);
+        EXPECT_EQ(renderer.quads[1].texture, "");
+        EXPECT_EQ(renderer.quads[1].corners[0].color, (Color4B{0, 0, 0, p.black}));
+    }
+    EXPECT_TRUE(Director::instance().isInTransition());
+    EXPECT_EQ(Director::instance().getContentScene(), login);
+    frames(72 - frame);
+    EXPECT_EQ(Director::instance().getRunningScene(), login);
+    EXPECT_EQ(renderer.drawnNames(), (std::vector<std::string>{"login.png"}));
+    // Frames count from 0: the replace ran in frame 1 (the second one), the fade ended in 72.
+    EXPECT_EQ(log, (std::vector<std::string>{"title.enter@0", "title.entered@0", "title.leaving@1",
+                                             "login.enter@1", "title.exit@72", "login.entered@72"}));
+    EXPECT_EQ(changes, (std::vector<Scene*>{title, login}));
+}
+
+TEST_F(SceneFlowTest, TouchesWaitWhileScenesChange) {
+    Scene* a = LoggingScene::create("a", &log);
+    Director::instance().runWithScene(a);
+    int began = 0, cancelled = 0;
+    auto* l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesBegan = [&](const std::vector<Touch*>&, Event*) { ++began; };
+    l->onTouchesCancelled = [&](const std::vector<Touch*>&, Event*) { ++cancelled; };
+    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(l, a);
+    touch(TouchPhase::Began, 0, 1, 1);  // still down when the change begins
+    Director::instance().replaceScene(TransitionFade::create(0.5f, LoggingScene::create("b", &log)));
+    frames(1);
+    EXPECT_EQ(cancelled, 1);
+    touch(TouchPhase::Began, 1, 1, 1);
+    EXPECT_EQ(began, 1);
+}
+
+TEST_F(SceneFlowTest, ASecondChangeDuringAFadeFinishesTheFirst) {
+    Director::instance().runWithScene(LoggingScene::create("a", &log));
+    Director::instance().replaceScene(TransitionFade::create(1.2f, LoggingScene::create("b", &log)));
+    frames(10);
+    Scene* c = LoggingScene::create("c", &log);
+    Director::instance().replaceScene(c);
+    frames(1);
+    EXPECT_EQ(Director::instance().getRunningScene(), c);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.enter@0", "a.entered@0", "a.leaving@0", "b.enter@0",
+                                             "a.exit@10", "b.entered@10", "b.leaving@10", "b.exit@10",
+                                             "c.enter@10", "c.entered@10"}));
+}
+
+TEST_F(SceneFlowTest, NewSceneRunsItsActionsDuringTheFade) {
+    Director::instance().runWithScene(LoggingScene::create("a", &log));
+    Scene* b = LoggingScene::create("b", &log);
+    Node* cover = Node::create();
+    b->addChild(cover);
+    cover->runAction(MoveTo::create(0.5f, {100, 0}));
+    Director::instance().replaceScene(TransitionFade::create(1.2f, b));
+    frames(15);
+    EXPECT_NEAR(cover->getPositionX(), 50, 1e-3);
+}
+
+TEST_F(SceneFlowTest, BackgroundFreezesEverythingAndResumesWhereItWas) {
+    Director& d = Director::instance();
+    d.runWithScene(LoggingScene::create("a", &log));
+    Node* node = Node::create();
+    d.getRunningScene()->addChild(node);
+    node->runAction(MoveTo::create(1, {60, 0}));
+    int ticks = 0;
+    node->schedule([&](float) { ++ticks; }, 0.25f, "tick");
+    d.replaceScene(TransitionFade::create(1, LoggingScene::create("b", &log)));
+    frames(30);
+    EXPECT_NEAR(node->getPositionX(), 30, 1e-3);
+    EXPECT_EQ(ticks, 2);
+    const int drawn = renderer.frames;
+
+    d.stopAnimation();
+    frames(300);
+    EXPECT_NEAR(node->getPositionX(), 30, 1e-3);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(renderer.frames, drawn);
+    EXPECT_TRUE(d.isInTransition());
+
+    d.startAnimation();
+    frames(1, 5.0f);  // the first frame back does not count the time away
+    EXPECT_NEAR(node->getPositionX(), 30, 1e-3);
+    frames(29);
+    EXPECT_NEAR(node->getPositionX(), 59, 1e-3);
+    EXPECT_EQ(ticks, 3);  // 29 more frames past 0.5 s: one more at 0.75 s
+    EXPECT_TRUE(d.isInTransition());
+    frames(1);
+    EXPECT_FALSE(d.isInTransition());
+}
+
+TEST_F(SceneFlowTest, FrameStepRunsHooksTasksTimersActionsAndUpdatesInOrder) {
+    Director& d = Director::instance();
+    d.runWithScene(Scene::create());
+    std::string order;
+    struct Updater : Node {
+        std::string* order = nullptr;
+        void update(float) override { *order += 'u'; }
+    };
+    auto* updater = makeAutoreleased<Updater>();
+    updater->order = &order;
+    d.getRunningScene()->addChild(updater);
+    updater->scheduleUpdate();
+    updater->schedule([&](float) { order += 't'; }, "timer");
+    updater->runAction(RepeatForever::create(
+        Sequence::create({DelayTime::create(0), CallFunc::create([&] { order += 'a'; })})));
+    const int hook = d.addPreFrameHook([&](float) { order += 'h'; });
+    std::thread([&] { d.runOnMainThread([&] { order += 'm'; }); }).join();
+    frames(1);
+    EXPECT_EQ(order, "hmtau");
+    d.removePreFrameHook(hook);
+    order.clear();
+    frames(1);
+    EXPECT_EQ(order, "tau");
+}
+
+TEST_F(SceneFlowTest, PoolReleasesAtTheEndOfTheFrame) {
+    Director::instance().runWithScene(Scene::create());
+    Node* loose = Node::create();
+    loose->retain();
+    EXPECT_TRUE(AutoreleasePool::instance().contains(loose));
+    frames(1);
+    EXPECT_FALSE(AutoreleasePool::instance().contains(loose));
+    EXPECT_EQ(loose->referenceCount(), 1);
+    loose->release();
+}
+
+TEST(DesignResolution, ShowAllKeepsTheAspectRatioInsideTheFrame) {
+    Director& d = Director::instance();
+    struct Case {
+        Size frame;
+        Rect viewport;
+        Vec2 framePoint, designPoint;
+    };
+    // 640 x 1136 in 1080 x 2400: scale 1.6875, 1917 high, 241.5 above and below.
+    // In 1080 x 1920: scale min(1.6875, 1.690) = 1.6875 again, 1.5 above and below.
+    // In 1136 x 640 (landscape): scale 640 / 1136 = 0.56338, 360.563 wide, 387.718 bars left and right.
+    const Case cases[] = {
+        {{1080, 2400}, {0, 241.5f, 1080, 1917}, {540, 1200}, {320, 568}},
+        {{1080, 1920}, {0, 1.5f, 1080, 1917}, {0, 1918.5f}, {0, 0}},
+        {{1136, 640}, {387.7183f, 0, 360.5634f, 640}, {387.7183f, 0}, {0, 1136}},
+    };
+    const Size saved = d.getFrameSize();
+    d.setDesignResolutionSize(640, 1136);
+    for (const Case& c : cases) {
+        d.setFrameSize(c.frame);
+        const Rect v = d.getViewportInFrame();
+        EXPECT_NEAR(v.minX(), c.viewport.minX(), 1e-2);
+        EXPECT_NEAR(v.minY(), c.viewport.minY(), 1e-2);
+        EXPECT_NEAR(v.size.width, c.viewport.size.width, 1e-2);
+        EXPECT_NEAR(v.size.height, c.viewport.size.height, 1e-2);
+        const Vec2 p = d.convertFrameToDesign(c.framePoint);
+        EXPECT_NEAR(p.x, c.designPoint.x, 1e-2);
+        EXPECT_NEAR(p.y, c.designPoint.y, 1e-2);
+    }
+    d.setFrameSize(saved);
+    d.setDesignResolutionSize(640, 0);  // refused
+    EXPECT_EQ(d.getWinSize(), (Size{640, 1136}));
+}
+
+TEST_F(SceneFlowTest, ReplacingASceneWithItselfChangesNothing) {
+    Scene* a = LoggingScene::create("a", &log);
+    Director::instance().runWithScene(a);
+    Director::instance().replaceScene(a);
+    Director::instance().replaceScene(TransitionFade::create(1, a));
+    frames(100);
+    EXPECT_EQ(Director::instance().getRunningScene(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.enter@0", "a.entered@0"}));
+}

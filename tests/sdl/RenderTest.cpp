@@ -1,0 +1,223 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../services/TempDir.h"
+#include "engine/Engine.h"
+#include "sdl/Window.h"
+
+using engine::Color3B;
+using engine::Color4B;
+
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// Near enough for the blending of different renderers (rounding differs by a unit or two).
+::testing::AssertionResult near(Color4B actual, Color4B expected, int tolerance = 3) {
+    const auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
+    if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b)) {
+        return ::testing::AssertionFailure() << "got (" << int(actual.r) << ", " << int(actual.g) << ", "
+                                             << int(actual.b) << "), expected (" << int(expected.r) << ", "
+                                             << int(expected.g) << ", " << int(expected.b) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A 4 × 4 white picture, so a tint shows as the colour itself.
+std::string writeWhitePicture(const TempDir& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    const std::string path = dir.path() + "white.png";
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+
+class RenderTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        sdl::WindowSettings settings;
+        settings.headless = true;
+        settings.width = 400;
+        settings.height = 400;
+        settings.rendererKind = GetParam();
+        std::string error;
+        window = sdl::Window::open(settings, &error);
+        ASSERT_NE(window, nullptr) << error;
+        ASSERT_EQ(window->rendererName(), GetParam());
+        // A 200 × 100 design area in a 400 × 400 frame: scale 2, bars of 100 pixels above and below.
+        window->setDesignSize({200, 100});
+        director.setDesignResolutionSize(200, 100);
+        director.setFrameSize(window->frameSize());
+        director.setRenderer(&window->renderer());
+    }
+    void TearDown() override {
+        director.reset();
+        director.setRenderer(nullptr);
+        window.reset();
+    }
+
+    sdl::Image drawFrame() {
+        window->requestCapture();
+        director.mainLoop(1.0f / 60);
+        EXPECT_TRUE(window->hasCapture());
+        return window->takeCapture();
+    }
+
+    engine::Director& director = engine::Director::instance();
+    std::unique_ptr<sdl::Window> window;
+    TempDir dir;
+};
+
+TEST_P(RenderTest, DrawsNodesInDesignUnitsWithYUpTintAndOpacityInsideTheBars) {
+    auto* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B{0, 0, 255, 255}));
+
+    // 20 × 20 units centred at (20, 20): pixels x 20..60, y 240..280 (y up, under the top bar).
+    auto* red = engine::Sprite::createPlain(engine::Rect{{0, 0}, {20, 20}}, Color3B{255, 0, 0});
+    red->setPosition(20, 20);
+    scene->addChild(red);
+
+    // The white picture tinted green and scaled to 20 units, centred at (100, 80): x 180..220, y 120..160.
+    auto* tinted = engine::Sprite::create(writeWhitePicture(dir));
+    ASSERT_NE(tinted, nullptr);
+    tinted->setColor(Color3B{0, 255, 0});
+    tinted->setScale(5);
+    tinted->setPosition(100, 80);
+    scene->addChild(tinted);
+
+    // Half-transparent white over blue, centred at (170, 50): x 320..360, y 180..220.
+    auto* faded = engine::Sprite::createPlain(engine::Rect{{0, 0}, {20, 20}});
+    faded->setOpacity(128);
+    faded->setPosition(170, 50);
+    scene->addChild(faded);
+
+    director.runWithScene(scene);
+    const sdl::Image frame = drawFrame();
+    ASSERT_EQ(frame.width, 400);
+    ASSERT_EQ(frame.height, 400);
+
+    struct Probe {
+        int x, y;
+        Color4B colour;
+        const char* what;
+    };
+    for (const Probe& p :
+         {Probe{200, 50, {0, 0, 0, 255}, "top bar"}, Probe{200, 350, {0, 0, 0, 255}, "bottom bar"},
+          Probe{5, 105, {0, 0, 255, 255}, "background, top left"},
+          Probe{395, 295, {0, 0, 255, 255}, "background, bottom right"},
+          Probe{40, 260, {255, 0, 0, 255}, "red square"},
+          Probe{22, 242, {255, 0, 0, 255}, "red square, inner corner"},
+          Probe{40, 230, {0, 0, 255, 255}, "above the red square"},
+          Probe{200, 140, {0, 255, 0, 255}, "tinted picture"},
+          Probe{200, 170, {0, 0, 255, 255}, "below the tinted picture"},
+          Probe{340, 200, {128, 128, 255, 255}, "half-transparent white"}}) {
+        SCOPED_TRACE(p.what);
+        EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
+    }
+}
+
+TEST_P(RenderTest, DrawsJapaneseTextWhiteAndSizedInDesignUnits) {
+    auto* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B{0, 0, 0, 255}));
+    auto* label = engine::Label::createWithTTF("ヴェルナリ", kFont, 20);
+    label->setPosition(100, 50);
+    scene->addChild(label);
+    director.runWithScene(scene);
+    const sdl::Image frame = drawFrame();
+
+    // Five full-width glyphs of a 20-unit font: about 100 units wide, one line high.
+    const engine::Size size = label->getContentSize();
+    EXPECT_NEAR(size.width, 100, 6);
+    EXPECT_NEAR(size.height, 29, 4);
+    int lit = 0, outside = 0;
+    for (int y = 100; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const bool bright = frame.pixel(x, y).r > 128;
+            const bool inBox = std::abs(x - 200) <= size.width && std::abs(y - 200) <= size.height;
+            (inBox ? lit : outside) += bright;
+        }
+    }
+    EXPECT_GT(lit, 300);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_P(RenderTest, ClipsNestAndIntersect) {
+    engine::Renderer& r = window->renderer();
+    const auto fill = [&](Color4B c) {
+        const engine::QuadVertex quad[4] = {
+            {{0, 0}, {0, 1}, c}, {{200, 0}, {1, 1}, c}, {{200, 100}, {1, 0}, c}, {{0, 100}, {0, 0}, c}};
+        r.drawQuad(nullptr, quad);
+    };
+    window->requestCapture();
+    r.beginFrame(Color4B{0, 0, 255, 255});
+    r.pushClip(engine::Rect{{0, 0}, {100, 100}});   // the left half
+    r.pushClip(engine::Rect{{50, 50}, {100, 50}});  // with the top right quarter: x 50..100, y 50..100
+    fill(Color4B{255, 255, 0, 255});
+    r.popClip();
+    r.pushClip(engine::Rect{{0, 0}, {40, 40}});
+    r.popClip();
+    r.popClip();
+    r.pushClip(engine::Rect{{300, 0}, {10, 10}});  // outside the design area: nothing
+    fill(Color4B{255, 0, 0, 255});
+    r.popClip();
+    r.endFrame();
+    ASSERT_TRUE(window->hasCapture());
+    const sdl::Image frame = window->takeCapture();
+    struct Probe {
+        int x, y;
+        Color4B colour;
+    };
+    for (const Probe& p : {Probe{150, 150, {255, 255, 0, 255}},  // design (75, 75)
+                           Probe{90, 150, {0, 0, 255, 255}},     // design (45, 75)
+                           Probe{150, 250, {0, 0, 255, 255}},    // design (75, 25)
+                           Probe{250, 150, {0, 0, 255, 255}},    // design (125, 75)
+                           Probe{200, 50, {0, 0, 0, 255}}}) {    // the bar
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
+    }
+}
+
+TEST_P(RenderTest, BrokenPicturesAndFontsGiveNothingInsteadOfFailing) {
+    engine::Renderer& r = window->renderer();
+    const std::string notPicture = dir.write("fake.png", "\x89PNG\r\n\x1a\nbroken");
+    EXPECT_EQ(r.loadTexture(notPicture), nullptr);
+    EXPECT_EQ(r.loadTexture(dir.path() + "missing.png"), nullptr);
+    EXPECT_EQ(r.loadTexture(""), nullptr);
+    engine::TextStyle style;
+    style.fontPath = notPicture;
+    EXPECT_EQ(r.renderText("abc", style), nullptr);
+    style.fontPath = kFont;
+    EXPECT_EQ(r.renderText("", style), nullptr);
+    EXPECT_NE(r.renderText("a\xff\xfe broken UTF-8", style), nullptr);
+    style.fontSize = -3;
+    EXPECT_EQ(r.renderText("abc", style), nullptr);
+}
+
+TEST_P(RenderTest, ScreenshotsArePngFilesOfTheFrame) {
+    auto* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B{10, 200, 30, 255}));
+    director.runWithScene(scene);
+    const sdl::Image frame = drawFrame();
+    const std::string path = dir.path() + "shot.png";
+    ASSERT_TRUE(frame.savePNG(path));
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->w, 400);
+    EXPECT_EQ(loaded->h, 400);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    const auto* px = static_cast<const uint8_t*>(rgba->pixels) + 200 * rgba->pitch + 200 * 4;
+    EXPECT_TRUE(near(Color4B{px[0], px[1], px[2], px[3]}, Color4B{10, 200, 30, 255}, 0));
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(loaded);
+    EXPECT_FALSE(sdl::Image{}.savePNG(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values("opengl", "software"));
+
+}  // namespace
