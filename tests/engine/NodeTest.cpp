@@ -273,3 +273,24 @@ TEST_F(EngineTest, NodeShownAgainIsDrawnWhereItsParentHasMovedMeanwhile) {
     ASSERT_EQ(renderer.quads.size(), 1u);
     EXPECT_EQ(renderer.quads[0].corners[0].position, (Vec2{195, -10}));
 }
+
+TEST_F(EngineTest, ChildAddedWhileItsParentFinishesEnteringIsToldOnce) {
+    std::vector<std::string> log;
+    struct Opener : Node {
+        std::vector<std::string>* log = nullptr;
+        void onEnterTransitionDidFinish() override {
+            // A parent already counts as entered while it tells its children.
+            if (getParent()->getChildrenCount() == 1)
+                getParent()->addChild(TracingNode::create("late", log));
+            Node::onEnterTransitionDidFinish();
+        }
+    };
+    Director::instance().replaceScene(TransitionFade::create(0.1f, Scene::create()));
+    frames(1);
+    auto* opener = makeAutoreleased<Opener>();
+    opener->log = &log;
+    Director::instance().getContentScene()->addChild(opener);
+    frames(10);
+    EXPECT_EQ(log, (std::vector<std::string>{"late.enter", "late.entered"}));
+    Director::instance().reset();
+}
