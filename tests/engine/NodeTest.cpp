@@ -294,3 +294,15 @@ TEST_F(EngineTest, ChildAddedWhileItsParentFinishesEnteringIsToldOnce) {
     EXPECT_EQ(log, (std::vector<std::string>{"late.enter", "late.entered"}));
     Director::instance().reset();
 }
+
+TEST_F(EngineTest, NodeAtANonFinitePlaceDrawsNothing) {
+    Sprite* lost = Sprite::create("note.png");
+    lost->setPosition(std::numeric_limits<float>::quiet_NaN(), 10);
+    Sprite* huge = Sprite::create("note.png");
+    huge->setScale(std::numeric_limits<float>::infinity());
+    scene->addChild(lost);
+    scene->addChild(huge);
+    scene->addChild(Sprite::create("fine.png"));
+    frames(1);
+    EXPECT_EQ(renderer.drawnNames(), (std::vector<std::string>{"fine.png"}));
+}
