@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -323,6 +324,36 @@ TEST_F(MixerTest, AStreamedCueWhoseAudioIsGarbagePlaysNothing) {
     EXPECT_EQ(engine.status(id), kRemoved);
     output->advance();
     EXPECT_EQ(peak(), 0.0f);
+}
+
+// Mixed without the decoding that an output would run, a stream plays its first block, then waits in
+// silence with its position held, and goes on from the very next frame once decoding catches up.
+TEST(MixerStreaming, AStarvedStreamWaitsWithoutLosingAFrame) {
+    testing::TempDir dir;
+    testing::writeCounter(dir.file("song.flac"), kRate, 11);
+    ASSERT_TRUE(buildBank({{0, dir.file("song.flac")}}, dir.file("s.acb"), dir.file("s.awb"), nullptr));
+    StartRequest request;
+    request.bank = Bank::load(dir.file("s.acb"), dir.file("s.awb"), nullptr);
+    ASSERT_NE(request.bank, nullptr);
+    Mixer mixer;
+    const uint32_t id = mixer.start(request);
+    std::vector<float> block(2 * 3000);
+    mixer.render(block.data(), 3000);
+    // The first 2,048 frames were decoded when the cue started; the mixer keeps two frames ahead
+    // of the one it plays, so 2,046 are heard.
+    EXPECT_EQ(testing::counterFrame(block[2 * 2045]), 2045);
+    EXPECT_EQ(block[2 * 2046], 0.0f);
+    EXPECT_EQ(mixer.position(id), 2046 * 1000 / kRate);  // 46 ms
+    mixer.render(block.data(), 3000);
+    EXPECT_EQ(*std::max_element(block.begin(), block.end()), 0.0f);
+    EXPECT_EQ(mixer.position(id), 46);
+    EXPECT_EQ(mixer.status(id), kPlaying);
+    mixer.fillStreams();
+    mixer.render(block.data(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(testing::counterFrame(block[static_cast<size_t>(2 * i)]), 2046 + i) << i;
+    }
+    EXPECT_EQ(mixer.position(id), (2046 + 3000) * 1000 / kRate);  // 114 ms
 }
 
 TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {

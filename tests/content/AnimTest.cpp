@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,7 +253,7 @@ TEST(PackagedBackground, HasTwelveLooksOfOneDesign) {
     EXPECT_EQ(set->animations.size(), 12u);
     const anim::Animation* first = set->find("normal/1");
     ASSERT_NE(first, nullptr);
-    std::vector<uint8_t> skyRed;
+    std::set<std::array<int, 3>> skies;
     for (int n = 1; n <= 12; ++n) {
         SCOPED_TRACE(n);
         const anim::Animation* a = set->find("normal/" + std::to_string(n));
@@ -264,12 +266,11 @@ TEST(PackagedBackground, HasTwelveLooksOfOneDesign) {
         const anim::Pose sky = a->parts[0].sample(0, a->frameCount);
         EXPECT_GE(sky.width, 640);
         EXPECT_GE(sky.height, 1136);
-        skyRed.push_back(static_cast<uint8_t>(sky.top[0]) ^ static_cast<uint8_t>(sky.top[1] * 3) ^
-                         static_cast<uint8_t>(sky.top[2] * 7));
+        skies.insert(
+            {static_cast<int>(sky.top[0]), static_cast<int>(sky.top[1]), static_cast<int>(sky.top[2])});
     }
     // Twelve looks a player can tell apart: no two skies have the same colour.
-    std::sort(skyRed.begin(), skyRed.end());
-    EXPECT_EQ(std::adjacent_find(skyRed.begin(), skyRed.end()), skyRed.end());
+    EXPECT_EQ(skies.size(), 12u);
 
     anim::Player* p = new anim::Player();
     ASSERT_TRUE(p->init());

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "engine/Variant.h"
+
+// Static helpers of the game, no instances: storage folders, random values, the song filter of
+// the selection lists and the reading of chart files.
+class Vornix {
+  public:
+    Vornix() = delete;
+
+    // Songs 1 to 28 are the ones this build offers.
+    static bool checkMusic(int songId);
+
+    // Creates writable path + name (relative, ending with '/') unless it is there already.
+    static void createFolder(const std::string& name);
+
+    // Reseeds the shared generator with one 32-bit value from the system's secure source.
+    static void initRand();
+    // Reseeds, then draws uniformly from min..max inclusive (the bounds in either order).
+    static int getRand(int min, int max);
+    // count characters drawn uniformly from [a-zA-Z0-9] with the system's secure source; empty
+    // for count <= 0, and empty when the secure source fails (a guessable code is never made).
+    static std::string createRandomString(int count);
+
+    // The lines of a chart file (packaged resources are found by relative path), split as
+    // splitLine does on "\n\r"; no lines when the file cannot be read.
+    static engine::VariantList readBMS(const std::string& path);
+    // The pieces of text between delimiter characters. Pieces shorter than 2 characters are
+    // dropped and the text after the last delimiter is ignored, so an unfinished last line
+    // never counts.
+    static engine::VariantList splitLine(const std::string& text, const std::string& delimiters);
+
+    static constexpr const char* kRandomAlphabet =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+  private:
+    static std::mt19937& sharedGenerator();
+};

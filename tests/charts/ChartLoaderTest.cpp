@@ -1,0 +1,277 @@
+#include "ChartLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "Bar.h"
+#include "BmsConverter.h"
+#include "ChartTestSupport.h"
+#include "Note.h"
+
+namespace {
+
+engine::Variant row(const std::string& info) {
+    return engine::VariantMap{{"info", info}};
+}
+engine::Variant tempoRow(const std::string& info, float bpm) {
+    return engine::VariantMap{{"info", info}, {"bpm", bpm}};
+}
+// A note row: bar index, position, split, line, kind, pair number.
+engine::Variant noteRow(int bar, int position, int split, int line, int kind, int pairNo) {
+    char info[32];
+    std::snprintf(info, sizeof info, "31%03i%03i%03i0%i%02i%03i", bar, position, split, line, kind, pairNo);
+    return row(info);
+}
+
+class ChartLoaderTest : public ::testing::Test {
+  protected:
+    charttest::PictureScope scope;
+    ChartLoader chart;
+};
+
+TEST_F(ChartLoaderTest, NoHeaderRowMakesNoBars) {
+    chart.chartRows = {row("110000304"), noteRow(0, 0, 1, 1, 1, 0)};
+    chart.plistContein();
+    EXPECT_EQ(chart.barTableCount, 0);
+    EXPECT_EQ(chart.barsCreated, 0);
+    EXPECT_TRUE(chart.barList.empty());
+    EXPECT_EQ(chart.chartEndCount, 0);
+    ASSERT_EQ(chart.noteList.size(), 1u);
+}
+
+TEST_F(ChartLoaderTest, BarTableFromBarRows) {
+    chart.offsetCounts = 300;
+    chart.chartRows = {row("110010304"), row("110021316"), row("0100301")};
+    chart.plistContein();
+    struct Case {
+        int64_t start, length;
+        int numerator, denominator;
+        float ratio;
+    };
+    const Case expected[] = {
+        {0, 9600, 4, 4, 1.0f}, {9600, 7200, 3, 4, 0.75f}, {16800, 7800, 13, 16, 0.8125f}};
+    ASSERT_EQ(chart.barTableCount, 3);
+    ASSERT_EQ(chart.barList.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const BarRecord& bar = chart.barTable[i];
+        EXPECT_EQ(bar.barNo, i + 1);
+        EXPECT_EQ(bar.startCount, expected[i].start);
+        EXPECT_EQ(bar.lengthCounts, expected[i].length);
+        EXPECT_EQ(bar.numerator, expected[i].numerator);
+        EXPECT_EQ(bar.denominator, expected[i].denominator);
+        EXPECT_EQ(bar.lengthRatio, expected[i].ratio);
+        // Bar lines carry the timing offset, the table does not.
+        EXPECT_EQ(chart.barList[i]->getEndCount(), expected[i].start + 300);
+        EXPECT_EQ(chart.barList[i]->getBarNo(), i);
+    }
+    EXPECT_EQ(chart.chartEndCount, 24600);
+    EXPECT_EQ(chart.barList[0]->getOpacity(), 0);
+    EXPECT_EQ(chart.barList[1]->getOpacity(), 255);
+}
+
+TEST_F(ChartLoaderTest, TemposInChartOrderWithTiesInRowOrder) {
+    chart.offsetCounts = -100;
+    chart.chartRows = {row("0100201"),
+                       tempoRow("21000001002", 90),   // 1/2 of bar 0
+                       tempoRow("21000000000", 120),  // the initial tempo
+                       tempoRow("21000001008", 60),   // 1/8 of bar 0
+                       tempoRow("21000000004", 150),  // 0/4 of bar 0: ties with the initial tempo
+                       tempoRow("21001003004", 200)};
+    const TempoKey lowest = ChartLoader::bpmKeepMin({chart.chartRows[1], chart.chartRows[3]});
+    EXPECT_EQ(lowest, (TempoKey{0, 1, 8}));
+    chart.plistContein();
+    struct Case {
+        int64_t count;
+        float bpm;
+    };
+    const Case expected[] = {{-100, 120}, {-100, 150}, {1100, 60}, {4700, 90}, {9600 + 7200 - 100, 200}};
+    ASSERT_EQ(chart.tempoCount, 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(chart.tempoTable[i].count, expected[i].count);
+        EXPECT_EQ(chart.tempoTable[i].bpm, expected[i].bpm);
+    }
+}
+
+TEST_F(ChartLoaderTest, RowsThatDoNotFitAreLeftOut) {
+    engine::VariantList rows = {row("0199901"),  // 999 bars: the table holds 256
+                                row("012"),      // too short to read
+                                engine::VariantMap{{"bpm", 120}},
+                                engine::Variant(5),
+                                row("1125603"),                // bar row cut short
+                                row("110000000"),              // 0/0: keeps 4/4
+                                row("310000000010101000"),     // valid flag 0: no effect
+                                row("410000000010101000"),     // no such row type
+                                noteRow(256, 0, 1, 1, 1, 0),   // past the bar table
+                                noteRow(0, 0, 1, 6, 1, 0),     // lane 6
+                                noteRow(0, 0, 1, 0, 1, 0),     // lane 0
+                                noteRow(0, 0, 1, 1, 8, 0),     // kind 8
+                                noteRow(0, 0, 1, 1, 0, 0),     // kind 0
+                                tempoRow("21256000000", 120),  // past the table
+                                tempoRow("21000000000", 0),    // would stop the clock
+                                tempoRow("21000000000", -3),
+                                noteRow(1, 1, 2, 3, 1, 0)};
+    rows[6] = row("300000000010101000");
+    for (int i = 0; i < 600; ++i)
+        rows.push_back(tempoRow("21000000000", 100 + i));
+    chart.chartRows = rows;
+    chart.plistContein();
+    EXPECT_EQ(chart.barTableCount, 256);
+    EXPECT_EQ(chart.barsCreated, 256);
+    EXPECT_EQ(chart.barTable[0].lengthCounts, 9600);
+    EXPECT_EQ(chart.chartEndCount, 256 * 9600);
+    EXPECT_EQ(chart.tempoCount, 512);
+    EXPECT_EQ(chart.tempoTable[0].bpm, 100);
+    EXPECT_EQ(chart.tempoTable[511].bpm, 611);
+    ASSERT_EQ(chart.noteList.size(), 1u);
+    EXPECT_EQ(chart.noteList[0]->getEndCount(), 9600 + 4800);
+}
+
+TEST_F(ChartLoaderTest, ThreeNotesShareTheScoreExactly) {
+    chart.chartRows = {row("0100101"), noteRow(0, 0, 4, 1, 1, 0), noteRow(0, 1, 4, 2, 1, 0),
+                       noteRow(0, 2, 4, 3, 1, 0)};
+    chart.plistContein();
+    ASSERT_EQ(chart.noteList.size(), 3u);
+    EXPECT_EQ(chart.noteList[0]->getScoreVol(), 333334);
+    EXPECT_EQ(chart.noteList[1]->getScoreVol(), 333333);
+    EXPECT_EQ(chart.noteList[2]->getScoreVol(), 333333);
+}
+
+TEST_F(ChartLoaderTest, ScoreSharesAlwaysSumToAMillion) {
+    for (int n : {1, 2, 7, 999, 1000, 1001, 1500}) {
+        SCOPED_TRACE(n);
+        ChartLoader loader;
+        loader.chartRows = {row("0125601")};
+        for (int i = 0; i < n; ++i)
+            loader.chartRows.push_back(noteRow(i / 64, i % 64, 64, 1 + i % 5, 1, 0));
+        loader.plistContein();
+        ASSERT_EQ(loader.noteList.size(), static_cast<size_t>(n));
+        int64_t sum = 0;
+        for (Note* note : loader.noteList)
+            sum += note->getScoreVol();
+        EXPECT_EQ(sum, 1000000);
+        EXPECT_LE(loader.noteList.front()->getScoreVol() - loader.noteList.back()->getScoreVol(), 1);
+    }
+}
+
+TEST_F(ChartLoaderTest, NotesGetSerialNumbersCountedInTheResult) {
+    BridgeData::sharedData()->getCurrentResult().noteCount = 10;
+    chart.chartRows = {row("0100101"), noteRow(0, 0, 2, 1, 1, 0), noteRow(0, 1, 2, 2, 6, 1)};
+    chart.plistContein();
+    ASSERT_EQ(chart.noteList.size(), 2u);
+    EXPECT_EQ(chart.noteList[0]->getNoteNo(), 11);
+    EXPECT_EQ(chart.noteList[1]->getNoteNo(), 12);
+    EXPECT_EQ(BridgeData::sharedData()->getCurrentResult().noteCount, 12);
+    EXPECT_FALSE(chart.noteList[0]->isVisible());
+    EXPECT_EQ(chart.noteList[0]->getParent(), chart.getChartLayer());
+    EXPECT_EQ(chart.noteList[0]->getLocalZOrder(), 6);
+    EXPECT_EQ(chart.noteList[0]->getPosition().y, 1074);
+}
+
+TEST_F(ChartLoaderTest, HoldPairing) {
+    // Lane 1, pair 1: three hold notes; the first two pair, the third stays alone. Lane 2,
+    // pair 3: written end first, ends in a down flick. Lane 3, pair 1 at one count never pairs.
+    // Lane 4, pair 2 ends in an up flick.
+    chart.chartRows = {row("0100201"),
+                       noteRow(0, 0, 4, 1, 6, 1),
+                       noteRow(0, 2, 4, 1, 6, 1),
+                       noteRow(1, 0, 4, 1, 6, 1),
+                       noteRow(1, 3, 4, 2, 6, 3),
+                       noteRow(1, 1, 4, 2, 6, 3),
+                       noteRow(0, 1, 4, 3, 6, 1),
+                       noteRow(0, 1, 4, 3, 6, 1),
+                       noteRow(0, 0, 4, 4, 6, 2),
+                       noteRow(0, 3, 4, 4, 6, 2),
+                       noteRow(0, 0, 4, 5, 1, 0)};
+    chart.plistContein();
+    ASSERT_EQ(chart.noteList.size(), 10u);
+    EXPECT_EQ(chart.noteList[0]->getKind(), 1);  // the tap comes first, then the holds in order
+    struct Case {
+        int kind;
+        bool paired;
+        int64_t holdTime;
+        int connectedTo;
+    };
+    const Case expected[] = {{6, true, 4800, 2},   {7, true, 0, -1},    {6, false, 9600, -1},
+                             {3, true, 0, -1},     {6, true, 16800, 4}, {6, false, 2400, -1},
+                             {6, false, 2400, -1}, {6, true, 7200, 9},  {2, true, 0, -1}};
+    for (size_t i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        Note* note = chart.noteList[i + 1];
+        EXPECT_EQ(note->getKind(), expected[i].kind);
+        EXPECT_EQ(note->getHoldData(), expected[i].paired);
+        if (expected[i].kind == 6) {
+            EXPECT_EQ(note->getHoldTime(), expected[i].holdTime);
+        }
+        if (expected[i].connectedTo >= 0) {
+            EXPECT_EQ(note->getConnectedNote(), chart.noteList[static_cast<size_t>(expected[i].connectedTo)]);
+        } else if (expected[i].kind == 6) {
+            EXPECT_EQ(note->getConnectedNote(), nullptr);
+        }
+        // Ends lose their bar; an unpaired start hides its bar.
+        if (expected[i].kind != 6) {
+            EXPECT_EQ(note->getHoldBar(), nullptr);
+        } else if (!expected[i].paired) {
+            EXPECT_FALSE(note->getHoldBar()->isVisible());
+        }
+    }
+    EXPECT_EQ(chart.noteList[9]->getRotation(), 0);
+}
+
+TEST_F(ChartLoaderTest, NotesWithoutTheirPictureAreNotCounted) {
+    scope.pictures.missing = {"game/2.png", "game/bar.png"};
+    chart.chartRows = {row("0100201"), noteRow(0, 0, 4, 1, 1, 0), noteRow(0, 1, 4, 2, 2, 0),
+                       noteRow(0, 2, 4, 3, 5, 0), noteRow(0, 3, 4, 4, 1, 0)};
+    chart.plistContein();
+    EXPECT_TRUE(chart.barList.empty());
+    EXPECT_EQ(chart.barTableCount, 2);
+    EXPECT_EQ(chart.chartEndCount, 19200);
+    ASSERT_EQ(chart.noteList.size(), 2u);
+    EXPECT_EQ(chart.noteList[0]->getScoreVol() + chart.noteList[1]->getScoreVol(), 1000000);
+    EXPECT_EQ(BridgeData::sharedData()->getCurrentResult().noteCount, 2);
+}
+
+TEST_F(ChartLoaderTest, CountFromTime) {
+    chart.recordBpm = 120;
+    struct Case {
+        double seconds;
+        int64_t count;
+    };
+    for (const Case c : {Case{1.0, 4800}, {0.5, 2400}, {0, 0}, {-0.001, 0}}) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(chart.getCountFromTime(c.seconds), c.count);
+        EXPECT_EQ(chart.currentBpm, 120);
+    }
+    chart.tempoTable[0] = {0, 120};
+    chart.tempoTable[1] = {9600, 60};
+    chart.tempoCount = 2;
+    for (const Case c : {Case{2.0, 9600}, {3.0, 12000}, {1.0, 4800}, {-1, 0}}) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(chart.getCountFromTime(c.seconds), c.count);
+        EXPECT_NEAR(chart.getTimeFromCount(c.count), std::max(0.0, c.seconds), 1e-9);
+    }
+    chart.getCountFromTime(2.0);
+    EXPECT_EQ(chart.currentBpm, 60);  // exactly on the change: the new tempo is in force
+    chart.getCountFromTime(1.999);
+    EXPECT_EQ(chart.currentBpm, 120);
+}
+
+TEST_F(ChartLoaderTest, SongTempoIsCutToHundredths) {
+    chart.recordBpm = 150.129f;
+    EXPECT_NEAR(chart.songTempo(), 150.12, 1e-9);
+    chart.getCountFromTime(0);
+    EXPECT_NEAR(chart.currentBpm, 150.12, 1e-9);
+}
+
+TEST_F(ChartLoaderTest, BeforeTheFirstChangeItsTempoApplies) {
+    chart.recordBpm = 60;
+    chart.tempoTable[0] = {4800, 240};
+    chart.tempoCount = 1;
+    // 4800 counts at 240 BPM take half a second; the song's own 60 BPM is not used.
+    EXPECT_EQ(chart.getCountFromTime(0.25), 2400);
+    EXPECT_DOUBLE_EQ(chart.getTimeFromCount(4800), 0.5);
+}
+
+}  // namespace

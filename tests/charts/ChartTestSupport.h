@@ -1,0 +1,55 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "BridgeData.h"
+#include "engine/Director.h"
+#include "engine/Ref.h"
+#include "engine/Renderer.h"
+
+namespace charttest {
+
+// Every picture "loads" as a 100 x 40 texture except the ones named missing: the chart's logic
+// does not depend on what the pictures look like, and the tests not on the content being built.
+class FakePictures : public engine::Renderer {
+  public:
+    std::set<std::string> missing;
+
+    engine::TexturePtr loadTexture(const std::string& path) override {
+        if (missing.count(path))
+            return nullptr;
+        return std::make_shared<Picture>();
+    }
+    engine::TexturePtr renderText(const std::string&, const engine::TextStyle&) override { return nullptr; }
+    void beginFrame(engine::Color4B) override {}
+    void drawQuad(const engine::Texture*, const engine::QuadVertex (&)[4]) override {}
+    void pushClip(const engine::Rect&) override {}
+    void popClip() override {}
+    void endFrame() override {}
+
+  private:
+    struct Picture : engine::Texture {
+        int pixelWidth() const override { return 100; }
+        int pixelHeight() const override { return 40; }
+    };
+};
+
+// Installs the fake pictures and a fresh hand-over state; drops every object made on the way out.
+class PictureScope {
+  public:
+    PictureScope() {
+        engine::Director::instance().setRenderer(&pictures);
+        engine::Director::instance().setPathResolver([](const std::string& name) { return name; });
+        BridgeData::sharedData()->resetForTesting();
+    }
+    ~PictureScope() {
+        engine::AutoreleasePool::instance().drain();
+        engine::Director::instance().setRenderer(nullptr);
+        engine::Director::instance().setPathResolver({});
+        BridgeData::sharedData()->resetForTesting();
+    }
+    FakePictures pictures;
+};
+
+}  // namespace charttest
