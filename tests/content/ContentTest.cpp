@@ -503,8 +503,15 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
 }
 
 TEST(PackagedCharts, PassTheChartCheck) {
-    const std::string tool = contenttest::binaryDir() + "/tools/chart/velnari-chart";
-    if (!fs::exists(tool))
+    // The chart tool, wherever its folder under tools/ is.
+    std::string tool;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(contenttest::binaryDir() + "/tools", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == "velnari-chart" && it->is_regular_file())
+            tool = it->path().string();
+    }
+    if (tool.empty())
         GTEST_SKIP() << "velnari-chart is not built";
     std::string files;
     for (int song : songIds())
