@@ -461,6 +461,13 @@ TEST(PackagedCharts, CanBePlayedWithTwoThumbs) {
                     EXPECT_NE(h.second, n.lane) << "a note under a held finger at " << n.time;
                 if (n.kind == 6)
                     holds.push_back({n.endTime, n.lane});
+                // A thumb needs a moment before it taps the same lane again.
+                for (std::size_t j = i + 1; j < chart.notes.size() && chart.notes[j].time < n.time + 0.25;
+                     ++j) {
+                    if (chart.notes[j].kind != 7) {
+                        EXPECT_NE(chart.notes[j].lane, n.lane) << "lane " << n.lane << " at " << n.time;
+                    }
+                }
             }
         }
     }
