@@ -31,6 +31,8 @@ float AppDelegate::designHeightFor(engine::Size frame) {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     engine::Director& director = engine::Director::instance();
+    // The view is the program's window, made before this with the name and surface asked for
+    // above; our engine has no statistics display to switch off.
     director.setAnimationInterval(1.0 / 60);
     director.setDesignResolutionSize(kDesignWidth, designHeightFor(director.getFrameSize()));
 

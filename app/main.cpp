@@ -106,6 +106,13 @@ int main(int argc, char** argv) {
     files.setWritablePath(options.dataDir);
     files.setSearchPaths({options.assetsDir});
     engine::Application::setVersion(VELNARI_VERSION);
+    if (options.headless) {
+        // No browser pops up from a headless run; the address is reported instead.
+        engine::Application::setURLOpener([](const std::string& url) {
+            std::fprintf(stderr, "velnari: open %s (not opened: headless)\n", url.c_str());
+            return true;
+        });
+    }
 
     // The sound output is chosen before the game starts its sound system.
     std::shared_ptr<audio::NullOutput> nullOutput;

@@ -120,6 +120,7 @@ TEST_F(BankTest, EveryFieldIsChecked) {
         {"version", [&](auto& b) { put32(b, 4, 2); }},
         {"cue count beyond the file", [&](auto& b) { put32(b, 8, 4); }},
         {"absurd cue count", [&](auto& b) { put32(b, 8, 0xFFFFFFFF); }},
+        {"reserved field", [&](auto& b) { put32(b, 12, 1); }},
         {"wave bank size", [&](auto& b) { put64(b, 16, 5); }},
         {"negative id", [&](auto& b) { put32(b, 24, 0x80000000u); }},
         {"unknown flag", [&](auto& b) { put32(b, 28, 2); }},

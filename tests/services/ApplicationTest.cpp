@@ -109,6 +109,18 @@ TEST(Application, OpensTheAddressAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(Application::openURL("file:///etc/passwd"));
 }
 
+TEST(Application, AnInstalledOpenerGetsTheCheckedAddressesInsteadOfTheBrowser) {
+    std::vector<std::string> opened;
+    Application::setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_TRUE(Application::openURL("https://velnari.example/review"));
+    EXPECT_FALSE(Application::openURL("file:///etc/passwd"));
+    Application::setURLOpener(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://velnari.example/review"});
+}
+
 TEST(Application, VersionIsWhatTheProgramSet) {
     const std::string before = Application::version();
     Application::setVersion("1.2.3");

@@ -16,6 +16,7 @@ from dataclasses import dataclass
 from fractions import Fraction
 
 UP, DOWN, LEFT, RIGHT = 2, 3, 4, 5
+FIRST_NOTE_SECONDS = 1.5
 LEFT_HAND, RIGHT_HAND = {1, 2}, {4, 5}
 
 
@@ -35,6 +36,10 @@ class Chart:
     song: object
     difficulty: int
     notes: list
+
+    def note_count(self):
+        """Notes as the game counts them: a hold is two, its start and its end."""
+        return sum(2 if n.kind == "hold" else 1 for n in self.notes)
 
     def times(self):
         return [self.song.seconds(n.step) for n in self.notes]
@@ -103,6 +108,8 @@ def candidates(song, level):
         if step in onsets:
             continue
         out.append(ChartNote(step, 0, "tap", source=inst, pitch=0))
+    # The first notes come after a moment of music, so the player hears the beat before playing.
+    out = [c for c in out if song.seconds(c.step) >= FIRST_NOTE_SECONDS]
     # One candidate a step: the melody before the drums.
     out.sort(key=lambda c: (c.step, c.source != "lead"))
     seen, unique = set(), []
@@ -197,6 +204,7 @@ def shape(song, kept, level, difficulty):
     hold_lane, hold_end = 0, -1
     prev_pitch = None
     turn = 0
+    fills = 0
     for n in notes:
         t = song.seconds(n.step)
         if hold_lane and n.step >= hold_end:
@@ -205,9 +213,10 @@ def shape(song, kept, level, difficulty):
             lo, hi = next((lo, hi) for a, b, lo, hi in ranges if a <= n.step < b)
             want = lane_for_pitch(n.pitch, lo, hi)
         else:
-            want = 2 if n.source == "kick" else 4
-            if hand(want) == hand(last_lane):
-                want = 6 - want
+            # The fill goes to the hand the melody is not using, moving between its two lanes.
+            side = {"L": "R", "R": "L"}.get(hand(last_lane), "L" if fills % 2 else "R")
+            want = (4, 5, 4, 3)[fills % 4] if side == "R" else (2, 1, 2, 3)[fills % 4]
+            fills += 1
         fast = t - last_time < 0.21
         if fast and (want == last_lane or (hand(want) == hand(last_lane) and hand(want) != "C")):
             want = 6 - want if want != 3 else (4 if hand(last_lane) == "L" else 2)
@@ -366,5 +375,5 @@ def write_charts(song, assets):
             f.flush()
             os.fsync(f.fileno())
         os.replace(tmp, path)
-        counts.append(len(chart.notes))
+        counts.append(chart.note_count())
     return counts

@@ -177,8 +177,6 @@ def parse_line(song, current, line):
             song.id = int(value)
         elif key == "title":
             song.title = value
-        elif key == "title_e":
-            pass
         elif key == "artist":
             song.artist = int(value)
         elif key == "art":
@@ -598,9 +596,9 @@ def main(argv):
             secs = s.seconds(s.steps_total())
             tempos = sorted({t[2] for t in s.tempos})
             print(f"{s.id} {s.title}: {'/'.join(f'{t:g}' for t in tempos)} BPM, {secs:.1f} s, "
-                  f"notes {' / '.join(str(len(c.notes)) for c in charts)}, "
+                  f"notes {' / '.join(str(c.note_count()) for c in charts)}, "
                   f"peak density {' / '.join(f'{c.peak_density():.1f}' for c in charts)} per s, "
-                  f"mean {' / '.join(f'{len(c.notes) / secs:.2f}' for c in charts)}")
+                  f"mean {' / '.join(f'{c.note_count() / secs:.2f}' for c in charts)} per s")
     else:
         print(__doc__)
         return 2

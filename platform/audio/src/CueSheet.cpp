@@ -113,7 +113,9 @@ bool decodeCueSheet(std::span<const uint8_t> bytes, CueSheet& sheet, std::string
         return fail(error, "cue sheet version " + std::to_string(version) + " is not supported");
     }
     const uint64_t count = r.unsignedField(4);
-    r.unsignedField(4);
+    if (r.unsignedField(4) != 0) {
+        return fail(error, "cue sheet's reserved field is not 0");
+    }
     const uint64_t waveBankSize = r.unsignedField(8);
     if (count > kMaxCues) {
         return fail(error, "cue sheet claims " + std::to_string(count) + " cues");

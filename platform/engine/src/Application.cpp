@@ -18,6 +18,8 @@ namespace {
 
 std::mutex versionMutex;
 std::string versionText = "0.0.0";
+std::mutex openerMutex;
+std::function<bool(const std::string&)> urlOpener;
 
 }  // namespace
 
@@ -101,9 +103,22 @@ bool Application::isOpenableURL(const std::string& url) {
     return true;
 }
 
+void Application::setURLOpener(std::function<bool(const std::string&)> opener) {
+    std::lock_guard lock(openerMutex);
+    urlOpener = std::move(opener);
+}
+
 bool Application::openURL(const std::string& url) {
     if (!isOpenableURL(url)) {
         return false;
+    }
+    std::function<bool(const std::string&)> opener;
+    {
+        std::lock_guard lock(openerMutex);
+        opener = urlOpener;
+    }
+    if (opener) {
+        return opener(url);
     }
     std::string program = "xdg-open";
     std::string address = url;

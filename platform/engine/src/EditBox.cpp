@@ -73,7 +73,7 @@ void Scale9Sprite::draw(Renderer& renderer, const DrawState& state) {
                 continue;
             QuadVertex quad[4];
             makeQuad(state.world, r, us[col], vs[row + 1], us[col + 1], vs[row], color, quad);
-            renderer.drawQuad(texture_.get(), quad);
+            submitQuad(renderer, texture_.get(), quad);
         }
     }
 }
@@ -307,7 +307,7 @@ void EditBox::draw(Renderer& renderer, const DrawState& state) {
     QuadVertex quad[4];
     makeQuad(state.world, Rect{left + width + 1, (s.height - height) / 2, kCaretWidth, height}, 0, 0, 1, 1,
              drawColor(state), quad);
-    renderer.drawQuad(nullptr, quad);
+    submitQuad(renderer, nullptr, quad);
 }
 
 }  // namespace engine

@@ -124,7 +124,7 @@ void Label::draw(Renderer& renderer, const DrawState& state) {
         y = (box.height - h) / 2;
     QuadVertex quad[4];
     makeQuad(state.world, Rect{x, y, w, h}, 0, 0, 1, 1, c, quad);
-    renderer.drawQuad(texture_.get(), quad);
+    submitQuad(renderer, texture_.get(), quad);
 }
 
 }  // namespace engine

@@ -91,7 +91,7 @@ void LayerColor::draw(Renderer& renderer, const DrawState& state) {
     QuadVertex quad[4];
     const Size s = getContentSize();
     makeQuad(state.world, Rect{0, 0, s.width, s.height}, 0, 0, 1, 1, c, quad);
-    renderer.drawQuad(nullptr, quad);
+    submitQuad(renderer, nullptr, quad);
 }
 
 // ---- TransitionFade ----
@@ -187,7 +187,7 @@ void TransitionFade::visit(Renderer& renderer, const DrawState& parent, bool par
     QuadVertex quad[4];
     makeQuad(AffineTransform::identity(), Rect{0, 0, win.width, win.height}, 0, 0, 1, 1,
              Color4B{color_.r, color_.g, color_.b, alpha}, quad);
-    renderer.drawQuad(nullptr, quad);
+    submitQuad(renderer, nullptr, quad);
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -52,6 +53,9 @@ class Application {
     // when the browser could not be started.
     static bool openURL(const std::string& url);
     static bool isOpenableURL(const std::string& url);
+    // Replaces the system browser for the addresses that pass the check above (a headless run
+    // records them instead of starting a browser); an empty function restores the browser.
+    static void setURLOpener(std::function<bool(const std::string&)> opener);
 };
 
 }  // namespace engine

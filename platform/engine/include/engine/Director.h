@@ -36,6 +36,7 @@ class Director {
     // The design size: what screens read as the window size.
     Size getWinSize() const { return designSize_; }
     Size winSize() const { return designSize_; }
+    Size getVisibleSize() const { return designSize_; }
     Vec2 getVisibleOrigin() const { return {}; }
     void setFrameSize(Size pixels) { frameSize_ = pixels; }
     Size getFrameSize() const { return frameSize_; }

@@ -1,0 +1,78 @@
+#include "AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "../sdl/HeadlessWindow.h"
+#include "NotBuiltScene.h"
+#include "audio/Output.h"
+#include "criadx2le.h"
+#include "engine/Engine.h"
+#include "engine/FileUtils.h"
+#include "sdl/Window.h"
+
+namespace {
+
+class AppDelegateStartTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* source = std::getenv("VELNARI_SOURCE_DIR");
+        assets = std::string(source ? source : VELNARI_SOURCE_ROOT) + "/assets/";
+        if (!std::filesystem::exists(assets + "sound/se.acb")) {
+            GTEST_SKIP() << "the packaged content is not built (scripts/build-content)";
+        }
+        engine::FileUtils::instance().setSearchPaths({assets});
+        window = openHeadlessWindow(768, 1024);
+        ASSERT_NE(window, nullptr);
+        director.setFrameSize(window->frameSize());
+        director.setRenderer(&window->renderer());
+        audio::selectOutput(std::make_shared<audio::NullOutput>());
+    }
+    void TearDown() override {
+        director.reset();
+        director.setRenderer(nullptr);
+        director.setDesignResolutionSize(640, 1136);
+        window.reset();
+        engine::FileUtils::instance().setSearchPaths({});
+    }
+
+    engine::Director& director = engine::Director::instance();
+    std::unique_ptr<sdl::Window> window;
+    std::string assets;
+};
+
+TEST_F(AppDelegateStartTest, StartsWithTheViewSettingsTheSharedBankAndTheFirstScreen) {
+    AppDelegate app(LaunchOptions{});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    // A 4:3 frame: 1024 × 640 / 768 = 853.33, filling the frame.
+    EXPECT_FLOAT_EQ(director.getDesignResolutionSize().width, 640);
+    EXPECT_NEAR(director.getDesignResolutionSize().height, 853.333, 0.001);
+    EXPECT_DOUBLE_EQ(director.getAnimationInterval(), 1.0 / 60);
+    for (const int slot : {1, 2, 3}) {
+        EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(slot)) << slot;
+    }
+    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));  // the song slot is the screens' own
+    director.mainLoop(1.0f / 60);
+    engine::Scene* scene = director.getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(scene->getChildren().empty());
+    EXPECT_NE(dynamic_cast<NotBuiltScene*>(scene->getChildren().front()), nullptr);
+
+    // The background freezes the frame loop; the foreground lets it go on.
+    app.applicationDidEnterBackground();
+    EXPECT_FALSE(director.isAnimating());
+    const uint64_t frames = director.getTotalFrames();
+    director.mainLoop(1.0f / 60);
+    EXPECT_EQ(director.getTotalFrames(), frames);
+    app.applicationWillEnterForeground();
+    EXPECT_TRUE(director.isAnimating());
+    director.mainLoop(1.0f / 60);
+    EXPECT_EQ(director.getTotalFrames(), frames + 1);
+    for (const int slot : {1, 2, 3}) {
+        criadx2le::releaseAcbFile(slot);
+    }
+}
+
+}  // namespace

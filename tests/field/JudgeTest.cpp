@@ -1,0 +1,202 @@
+#include <optional>
+
+#include "FieldFixture.h"
+#include "Judge.h"
+
+namespace {
+
+using fieldtest::pictureOf;
+
+class JudgeTest : public fieldtest::FieldTest {
+  protected:
+    void SetUp() override {
+        FieldTest::SetUp();
+        addFieldPictures();
+        judge_ = Judge::create();
+        ASSERT_NE(judge_, nullptr);
+        scene()->addChild(judge_);
+    }
+
+    // Steps until the judge's frame counter reads `count`.
+    void stepToCount(int count) {
+        for (int i = 0; i < 18 && judge_->getFrameCounter() != count; ++i)
+            step();
+        ASSERT_EQ(judge_->getFrameCounter(), count);
+    }
+
+    Judge* judge_ = nullptr;
+};
+
+// Where a digit should be: its x relative to the base and the digit it shows.
+struct DigitSpot {
+    float x;
+    int digit;
+};
+
+struct LayoutCase {
+    int kind;
+    int chain;
+    float wordX;                         // relative to the base
+    std::optional<DigitSpot> places[3];  // ones, tens, hundreds; nullopt = hidden
+};
+
+TEST_F(JudgeTest, LaysOutTheWordAndDigitsForTheChainLength) {
+    const LayoutCase cases[] = {
+        {Judge::kGreat, 7, -16, {DigitSpot{64, 7}, std::nullopt, std::nullopt}},
+        {Judge::kPerfect, 7, -16, {DigitSpot{88, 7}, std::nullopt, std::nullopt}},
+        {Judge::kGood, 3, -16, {DigitSpot{52, 3}, std::nullopt, std::nullopt}},
+        {Judge::kPerfect, 25, -28, {DigitSpot{100, 5}, DigitSpot{76, 2}, std::nullopt}},
+        {Judge::kGreat, 40, -28, {DigitSpot{76, 0}, DigitSpot{52, 4}, std::nullopt}},
+        {Judge::kGood, 18, -28, {DigitSpot{64, 8}, DigitSpot{40, 1}, std::nullopt}},
+        {Judge::kGood, 999, -40, {DigitSpot{76, 9}, DigitSpot{52, 9}, DigitSpot{28, 9}}},
+        {Judge::kPerfect, 305, -40, {DigitSpot{112, 5}, DigitSpot{88, 0}, DigitSpot{64, 3}}},
+        {Judge::kGreat, 120, -40, {DigitSpot{88, 0}, DigitSpot{64, 2}, DigitSpot{40, 1}}},
+        {Judge::kPerfect, 1000, -40, {}},
+        {Judge::kGreat, 54321, -40, {}},
+    };
+    const engine::Vec2 base = judge_->getBase();
+    ASSERT_EQ(base, (engine::Vec2{120, 12}));
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " chain " << c.chain);
+        judge_->setJudgeKind(c.kind, c.chain);
+        for (int kind = Judge::kMiss; kind <= Judge::kPerfect; ++kind)
+            EXPECT_EQ(judge_->getWord(kind)->isVisible(), kind == c.kind) << "word " << kind;
+        EXPECT_EQ(judge_->getWord(c.kind)->getPosition(), (engine::Vec2{base.x + c.wordX, base.y}));
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
+            engine::Sprite* digit = judge_->getDigit(c.kind, place);
+            const auto& spot = c.places[place - 1];
+            EXPECT_EQ(digit->isVisible(), spot.has_value()) << "place " << place;
+            if (!spot)
+                continue;
+            EXPECT_EQ(digit->getPosition(), (engine::Vec2{base.x + spot->x, base.y})) << "place " << place;
+            EXPECT_EQ(pictureOf(digit), "game/judge/" + std::to_string(spot->digit) + ".png")
+                << "place " << place;
+        }
+        // The other rows stay hidden, word and digits.
+        for (int kind = Judge::kGood; kind <= Judge::kPerfect; ++kind) {
+            for (int place = Judge::kOnes; kind != c.kind && place <= Judge::kHundreds; ++place)
+                EXPECT_FALSE(judge_->getDigit(kind, place)->isVisible());
+        }
+    }
+}
+
+TEST_F(JudgeTest, AMissShowsOnlyTheMissWord) {
+    judge_->setJudgeKind(Judge::kPerfect, 25);
+    judge_->setJudgeKind(Judge::kMiss, 0);
+    EXPECT_TRUE(judge_->getWord(Judge::kMiss)->isVisible());
+    EXPECT_EQ(judge_->getWord(Judge::kMiss)->getPosition(), judge_->getBase());
+    EXPECT_EQ(pictureOf(judge_->getWord(Judge::kMiss)), "game/judge/miss.png");
+    for (int kind = Judge::kGood; kind <= Judge::kPerfect; ++kind) {
+        EXPECT_FALSE(judge_->getWord(kind)->isVisible());
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+            EXPECT_FALSE(judge_->getDigit(kind, place)->isVisible());
+    }
+    // Many frames later the miss is still the only thing shown: it neither blinks nor cycles.
+    step(40);
+    EXPECT_TRUE(judge_->getWord(Judge::kMiss)->isVisible());
+    EXPECT_FALSE(judge_->getWord(Judge::kPerfect)->isVisible());
+}
+
+TEST_F(JudgeTest, AKindOutsideTheFourJudgementsChangesNothing) {
+    judge_->setJudgeKind(Judge::kGreat, 12);
+    judge_->setJudgeKind(4, 13);
+    judge_->setJudgeKind(-1, 14);
+    EXPECT_EQ(judge_->getKind(), Judge::kGreat);
+    EXPECT_EQ(pictureOf(judge_->getDigit(Judge::kGreat, Judge::kOnes)), "game/judge/2.png");
+    EXPECT_EQ(judge_->getWord(4), nullptr);
+    EXPECT_EQ(judge_->getDigit(Judge::kMiss, Judge::kOnes), nullptr);
+}
+
+TEST_F(JudgeTest, TheFrameCounterRunsFromZeroToSeventeen) {
+    stepToCount(17);
+    step();
+    EXPECT_EQ(judge_->getFrameCounter(), 0);
+    step();
+    EXPECT_EQ(judge_->getFrameCounter(), 1);
+}
+
+TEST_F(JudgeTest, APerfectCyclesMagentaCyanYellow) {
+    const engine::Color3B magenta{255, 0, 255}, cyan{0, 255, 255}, yellow{255, 255, 0};
+    judge_->setJudgeKind(Judge::kPerfect, 25);
+    struct Case {
+        int count;
+        engine::Color3B colour;
+    };
+    // Each count sets the colour, which then holds until the next change.
+    for (const Case c : {Case{1, magenta},
+                         {3, magenta},
+                         {4, cyan},
+                         {6, cyan},
+                         {7, yellow},
+                         {9, yellow},
+                         {10, magenta},
+                         {13, cyan},
+                         {16, yellow},
+                         {0, yellow}}) {
+        SCOPED_TRACE(c.count);
+        stepToCount(c.count);
+        EXPECT_EQ(judge_->getWord(Judge::kPerfect)->getColor(), c.colour);
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+            EXPECT_EQ(judge_->getDigit(Judge::kPerfect, place)->getColor(), c.colour);
+        // Cycling colour does not blink: the two digits of 25 stay up, the hundreds stays down.
+        EXPECT_TRUE(judge_->getWord(Judge::kPerfect)->isVisible());
+        EXPECT_TRUE(judge_->getDigit(Judge::kPerfect, Judge::kTens)->isVisible());
+        EXPECT_FALSE(judge_->getDigit(Judge::kPerfect, Judge::kHundreds)->isVisible());
+    }
+}
+
+TEST_F(JudgeTest, GreatAndGoodBlinkTheirWordAndShownDigits) {
+    struct Case {
+        int kind;
+        int chain;
+        int count;
+        bool shown;
+    };
+    for (const Case c : {Case{Judge::kGreat, 25, 4, false},
+                         {Judge::kGreat, 25, 6, false},
+                         {Judge::kGreat, 25, 7, true},
+                         {Judge::kGreat, 25, 10, false},
+                         {Judge::kGreat, 25, 13, true},
+                         {Judge::kGreat, 25, 16, false},
+                         {Judge::kGreat, 25, 1, true},
+                         {Judge::kGood, 7, 4, false},
+                         {Judge::kGood, 7, 7, true}}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " count " << c.count);
+        if (judge_->getKind() != c.kind)
+            judge_->setJudgeKind(c.kind, c.chain);
+        stepToCount(c.count);
+        EXPECT_EQ(judge_->getWord(c.kind)->isVisible(), c.shown);
+        const int digits = c.chain >= 10 ? 2 : 1;
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+            EXPECT_EQ(judge_->getDigit(c.kind, place)->isVisible(), c.shown && place <= digits) << place;
+        // The colour stays the row's own.
+        const engine::Color3B own =
+            c.kind == Judge::kGreat ? engine::Color3B{255, 255, 0} : engine::Color3B{0, 255, 255};
+        EXPECT_EQ(judge_->getWord(c.kind)->getColor(), own);
+    }
+}
+
+TEST_F(JudgeTest, AChainOfAThousandBlinksTheWordWithoutDigits) {
+    judge_->setJudgeKind(Judge::kGood, 1234);
+    for (int count : {7, 10, 13}) {
+        stepToCount(count);
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+            EXPECT_FALSE(judge_->getDigit(Judge::kGood, place)->isVisible()) << count << " " << place;
+    }
+    EXPECT_TRUE(judge_->getWord(Judge::kGood)->isVisible());
+}
+
+TEST_F(JudgeTest, MissingPicturesLeaveTheirSpritesOut) {
+    std::filesystem::remove_all(content_ / "game/judge");
+    engine::Director::instance().getTextureCache().clear();
+    Judge* bare = Judge::create();
+    ASSERT_NE(bare, nullptr);
+    scene()->addChild(bare);
+    bare->setJudgeKind(Judge::kPerfect, 321);
+    bare->setJudgeKind(Judge::kMiss, 0);
+    step(20);
+    EXPECT_EQ(bare->getWord(Judge::kPerfect), nullptr);
+    EXPECT_EQ(bare->getChildrenCount(), 0u);
+}
+
+}  // namespace
