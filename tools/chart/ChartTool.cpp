@@ -63,7 +63,9 @@ bool useAssets(const std::string& assetsDir) {
 
 void useAnyPictures() {
     static PictureProbe acceptAll(true);
-    engine::Director::instance().setRenderer(&acceptAll);
+    engine::Director& director = engine::Director::instance();
+    director.setPathResolver([](const std::string& name) { return name; });
+    director.setRenderer(&acceptAll);
 }
 
 LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
