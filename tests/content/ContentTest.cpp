@@ -461,6 +461,13 @@ TEST(PackagedCharts, CanBePlayedWithTwoThumbs) {
                     EXPECT_NE(h.second, n.lane) << "a note under a held finger at " << n.time;
                 if (n.kind == 6)
                     holds.push_back({n.endTime, n.lane});
+                // A thumb needs a moment before it taps the same lane again.
+                for (std::size_t j = i + 1; j < chart.notes.size() && chart.notes[j].time < n.time + 0.25;
+                     ++j) {
+                    if (chart.notes[j].kind != 7) {
+                        EXPECT_NE(chart.notes[j].lane, n.lane) << "lane " << n.lane << " at " << n.time;
+                    }
+                }
             }
         }
     }
@@ -503,8 +510,15 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
 }
 
 TEST(PackagedCharts, PassTheChartCheck) {
-    const std::string tool = contenttest::binaryDir() + "/tools/chart/velnari-chart";
-    if (!fs::exists(tool))
+    // The chart tool, wherever its folder under tools/ is.
+    std::string tool;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(contenttest::binaryDir() + "/tools", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == "velnari-chart" && it->is_regular_file())
+            tool = it->path().string();
+    }
+    if (tool.empty())
         GTEST_SKIP() << "velnari-chart is not built";
     std::string files;
     for (int song : songIds())
