@@ -4,6 +4,7 @@
 
 #include "engine/Director.h"
 #include "engine/Sprite.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -48,7 +49,7 @@ void Label::render() {
         return;
     }
     dirty_ = false;
-    texture_ = text_.empty() ? nullptr : renderer->renderText(text_, style_);
+    texture_ = text_.empty() ? nullptr : renderer->renderText(utf8Repair(text_), style_);
     ++renders_;
     if (fixedBox)
         setContentSize(fixedSize_);

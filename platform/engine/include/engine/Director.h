@@ -86,7 +86,8 @@ class Director {
     float getDeltaTime() const { return lastDelta_; }
 
     // Hooks run at the start of each frame before any game code (the host advances audio and
-    // feeds scripted input here). Returns an id for removal.
+    // feeds scripted input here). Returns an id for removal (0 for an empty hook). A hook added
+    // by a hook first runs in the next frame.
     int addPreFrameHook(std::function<void(float)> hook);
     void removePreFrameHook(int id);
     // Runs a task on the main thread at the start of the next frame; callable from any thread.
@@ -144,7 +145,9 @@ class Director {
         std::function<void(float)> hook;
     };
     std::vector<PreFrameHook> preFrameHooks_;
+    std::vector<PreFrameHook> addedHooks_;  // added while the hooks run
     int nextHookId_ = 1;
+    bool runningHooks_ = false;
     std::mutex tasksMutex_;
     std::vector<std::function<void()>> tasks_;
 
