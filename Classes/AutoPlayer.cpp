@@ -50,19 +50,20 @@ AutoPlayer::Finger AutoPlayer::plan(const AutoNote& note, int id) const {
     Finger f{id, {}, 0};
     switch (note.play) {
         case AutoNote::Play::Tap:
-            f.steps = {{TouchPhase::Ended, down, 0, 1}};
+            f.steps = {{engine::TouchPhase::Ended, down, 0, 1}};
             break;
         case AutoNote::Play::Flick: {
             const engine::Vec2 away = down + flickMove(note.kind);
-            f.steps = {{TouchPhase::Moved, away, 0, 1}, {TouchPhase::Ended, away, 0, 1}};
+            f.steps = {{engine::TouchPhase::Moved, away, 0, 1}, {engine::TouchPhase::Ended, away, 0, 1}};
             break;
         }
         case AutoNote::Play::Hold:
             if (note.endKind >= 2 && note.endKind <= 5) {
                 const engine::Vec2 away = down + flickMove(note.endKind);
-                f.steps = {{TouchPhase::Moved, away, note.endTimeMs, 0}, {TouchPhase::Ended, away, 0, 1}};
+                f.steps = {{engine::TouchPhase::Moved, away, note.endTimeMs, 0},
+                           {engine::TouchPhase::Ended, away, 0, 1}};
             } else {
-                f.steps = {{TouchPhase::Ended, down, note.endTimeMs, 0}};
+                f.steps = {{engine::TouchPhase::Ended, down, note.endTimeMs, 0}};
             }
             break;
     }
@@ -103,7 +104,7 @@ std::vector<TouchEvent> AutoPlayer::frame(int64_t lastReadMs) {
         }
         Finger f = plan(note, id);
         out.push_back({position,
-                       TouchPhase::Began,
+                       engine::TouchPhase::Began,
                        id,
                        {123.0f * static_cast<float>(note.line) - 49.0f, kJudgementLineY}});
         fingers_.push_back(std::move(f));

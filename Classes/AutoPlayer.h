@@ -49,7 +49,7 @@ class AutoPlayer {
 
   private:
     struct Step {
-        TouchPhase phase;
+        engine::TouchPhase phase;
         engine::Vec2 location;
         double atMs;      // due at this song position, when framesAfter is 0
         int framesAfter;  // else due this many frames after the finger's previous event

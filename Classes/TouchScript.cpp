@@ -43,12 +43,12 @@ bool readId(std::string_view text, int& value) {
     return ec == std::errc{} && ptr == end && value >= 0;
 }
 
-bool readPhase(std::string_view text, TouchPhase& phase) {
-    static constexpr std::pair<std::string_view, TouchPhase> kPhases[] = {
-        {"began", TouchPhase::Began},
-        {"moved", TouchPhase::Moved},
-        {"ended", TouchPhase::Ended},
-        {"cancelled", TouchPhase::Cancelled},
+bool readPhase(std::string_view text, engine::TouchPhase& phase) {
+    static constexpr std::pair<std::string_view, engine::TouchPhase> kPhases[] = {
+        {"began", engine::TouchPhase::Began},
+        {"moved", engine::TouchPhase::Moved},
+        {"ended", engine::TouchPhase::Ended},
+        {"cancelled", engine::TouchPhase::Cancelled},
     };
     for (const auto& [name, value] : kPhases) {
         if (text == name) {
@@ -141,15 +141,15 @@ std::string TouchScript::describeProblems(const std::string& name) const {
     return out;
 }
 
-const char* TouchScript::phaseName(TouchPhase phase) {
+const char* TouchScript::phaseName(engine::TouchPhase phase) {
     switch (phase) {
-        case TouchPhase::Began:
+        case engine::TouchPhase::Began:
             return "began";
-        case TouchPhase::Moved:
+        case engine::TouchPhase::Moved:
             return "moved";
-        case TouchPhase::Ended:
+        case engine::TouchPhase::Ended:
             return "ended";
-        case TouchPhase::Cancelled:
+        case engine::TouchPhase::Cancelled:
             return "cancelled";
     }
     return "";

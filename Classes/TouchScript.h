@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "engine/Geometry.h"
-
-enum class TouchPhase { Began, Moved, Ended, Cancelled };
+#include "engine/Touch.h"
 
 // One scripted touch event: due once the play has read a song position of at least timeMs.
 struct TouchEvent {
     double timeMs = 0;
-    TouchPhase phase = TouchPhase::Began;
+    engine::TouchPhase phase = engine::TouchPhase::Began;
     int id = 0;
     engine::Vec2 location{};  // design units, y upward
 };
@@ -37,7 +36,7 @@ class TouchScript {
     // "NAME:LINE: message" for each problem, one a line.
     std::string describeProblems(const std::string& name) const;
 
-    static const char* phaseName(TouchPhase phase);
+    static const char* phaseName(engine::TouchPhase phase);
 
   private:
     std::vector<TouchEvent> events_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "BridgeData.h"
 #include "criadx2le.h"
 #include "engine/Director.h"
 
@@ -35,7 +36,7 @@ float speedOf(float distance, int64_t elapsedMs) {
 
 }  // namespace
 
-XTLayer::XTLayer() : winSize(engine::Director::instance().getWinSize()) {}
+XTLayer::XTLayer() : bridge(BridgeData::sharedData()), winSize(engine::Director::instance().getWinSize()) {}
 
 bool XTLayer::init() {
     return engine::Layer::init();
@@ -179,7 +180,7 @@ void XTLayer::xtLongTapGesture(engine::Vec2) {}
 void XTLayer::xtSwipeGesture(XTTouchDirection, float, float) {}
 
 void XTLayer::buttonMotion(engine::Ref* sender) {
-    lastButtonSoundId_ = criadx2le::playCueById(kEffectPlayer, kButtonCue);
+    bridge->setEffectPlaybackId(criadx2le::playCueById(kEffectPlayer, kButtonCue));
     buttonMotionNoSE(sender);
 }
 

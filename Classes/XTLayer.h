@@ -99,7 +99,6 @@ class XTLayer : public engine::Layer {
     int largeFontSize = 26;
 
   private:
-    uint32_t lastButtonSoundId_ = 0;
     engine::Vec2 locationOf(const std::vector<engine::Touch*>& touches) const;
     void recogniseGesture();
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../sdl/HeadlessWindow.h"
 #include "NotBuiltScene.h"
 #include "audio/Output.h"
 #include "criadx2le.h"
@@ -23,11 +24,7 @@ class AppDelegateStartTest : public ::testing::Test {
             GTEST_SKIP() << "the packaged content is not built (scripts/build-content)";
         }
         engine::FileUtils::instance().setSearchPaths({assets});
-        sdl::WindowSettings settings;
-        settings.headless = true;
-        settings.width = 768;
-        settings.height = 1024;
-        window = sdl::Window::open(settings);
+        window = openHeadlessWindow(768, 1024);
         ASSERT_NE(window, nullptr);
         director.setFrameSize(window->frameSize());
         director.setRenderer(&window->renderer());

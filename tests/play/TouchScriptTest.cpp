@@ -17,13 +17,13 @@ TEST(TouchScript, ReadsEventsAndSkipsCommentsAndBlankLines) {
     ASSERT_EQ(script.events().size(), 4u);
     const TouchEvent& first = script.events()[0];
     EXPECT_EQ(first.timeMs, 2400.0);
-    EXPECT_EQ(first.phase, TouchPhase::Began);
+    EXPECT_EQ(first.phase, engine::TouchPhase::Began);
     EXPECT_EQ(first.id, 1);
     EXPECT_EQ(first.location, (engine::Vec2{320, 241}));
     EXPECT_EQ(script.events()[1].timeMs, 2416.5);
     EXPECT_EQ(script.events()[1].location, (engine::Vec2{320.5f, -241}));
-    EXPECT_EQ(script.events()[2].phase, TouchPhase::Moved);
-    EXPECT_EQ(script.events()[3].phase, TouchPhase::Cancelled);
+    EXPECT_EQ(script.events()[2].phase, engine::TouchPhase::Moved);
+    EXPECT_EQ(script.events()[3].phase, engine::TouchPhase::Cancelled);
 }
 
 TEST(TouchScript, OrdersEventsByTimeKeepingTheFileOrderOfTies) {
@@ -33,9 +33,9 @@ TEST(TouchScript, OrdersEventsByTimeKeepingTheFileOrderOfTies) {
         "1000 ended 0 74 241\n");
     ASSERT_TRUE(script.ok());
     ASSERT_EQ(script.events().size(), 3u);
-    EXPECT_EQ(script.events()[0].phase, TouchPhase::Began);
+    EXPECT_EQ(script.events()[0].phase, engine::TouchPhase::Began);
     EXPECT_EQ(script.events()[0].id, 0);
-    EXPECT_EQ(script.events()[1].phase, TouchPhase::Ended);
+    EXPECT_EQ(script.events()[1].phase, engine::TouchPhase::Ended);
     EXPECT_EQ(script.events()[2].id, 2);
 }
 

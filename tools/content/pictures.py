@@ -908,7 +908,7 @@ def artwork(p, artists, songs):
     colours = {a["id"]: a for a in artists["artists"]}
     for s in songs:
         a = colours[int(s["artist"])]
-        big = artwork_image(1000 + int(s["id"]), a["colour"], s.get("title_e", s["title"]), a["mark"])
+        big = artwork_image(1000 + int(s["id"]), a["colour"], s["title"], a["mark"])
         p.save(f"res/artwork/{s['artist']}_{s['art']}f.jpg", big)
         p.save(f"res/artwork/{s['artist']}_{s['art']}.png", big.resize((96, 96), Image.LANCZOS))
 
