@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "BridgeData.h"
 #include "NotBuiltScene.h"
 #include "PlayLaunch.h"
 #include "criadx2le.h"
@@ -38,6 +39,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setAnimationInterval(1.0 / 60);
     director.setDesignResolutionSize(kDesignWidth, designHeightFor(director.getFrameSize()));
 
+    if (!options_.serverUrl.empty()) {
+        BridgeData::sharedData()->setServerUrl(options_.serverUrl);
+    }
     criadx2le::initialize();
     loadSharedSoundBank();
     runFirstScreen();

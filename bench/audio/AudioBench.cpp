@@ -145,4 +145,29 @@ void StartStreamedSong(benchmark::State& state) {
 }
 BENCHMARK(StartStreamedSong)->Unit(benchmark::kMicrosecond);
 
+// What the play screen asks every frame: the song's position and status, with the voices full.
+void QuerySongPositionAndStatus(benchmark::State& state) {
+    auto song = audio::Bank::load(content().song, content().songWaves, nullptr);
+    auto effects = audio::Bank::load(content().effects, content().effectWaves, nullptr);
+    auto output = std::make_shared<audio::NullOutput>();
+    audio::Engine engine;
+    engine.start(output);
+    audio::Player* songPlayer = engine.createPlayer();
+    engine.createPlayer();
+    engine.createPlayer();
+    audio::Player* touchPlayer = engine.createPlayer();
+    songPlayer->setCue(song, 0);
+    touchPlayer->setCue(effects, 1);
+    const uint32_t id = songPlayer->start();
+    for (int i = 0; i < 70; ++i) {
+        touchPlayer->start();  // six playing, the rest remembered as ended
+    }
+    output->advance();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.position(id));
+        benchmark::DoNotOptimize(engine.status(id));
+    }
+}
+BENCHMARK(QuerySongPositionAndStatus);
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "../sdl/HeadlessWindow.h"
+#include "BridgeData.h"
 #include "NotBuiltScene.h"
 #include "audio/Output.h"
 #include "criadx2le.h"
@@ -23,11 +25,7 @@ class AppDelegateStartTest : public ::testing::Test {
             GTEST_SKIP() << "the packaged content is not built (scripts/build-content)";
         }
         engine::FileUtils::instance().setSearchPaths({assets});
-        sdl::WindowSettings settings;
-        settings.headless = true;
-        settings.width = 768;
-        settings.height = 1024;
-        window = sdl::Window::open(settings);
+        window = openHeadlessWindow(768, 1024);
         ASSERT_NE(window, nullptr);
         director.setFrameSize(window->frameSize());
         director.setRenderer(&window->renderer());
@@ -47,8 +45,12 @@ class AppDelegateStartTest : public ::testing::Test {
 };
 
 TEST_F(AppDelegateStartTest, StartsWithTheViewSettingsTheSharedBankAndTheFirstScreen) {
-    AppDelegate app(LaunchOptions{});
+    LaunchOptions options;
+    options.serverUrl = "https://velnari.example/game/";
+    AppDelegate app(options);
     ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(BridgeData::sharedData()->getServerUrl(), "https://velnari.example/game/");
+    EXPECT_EQ(BridgeData::sharedData()->getPhpUrl(), "https://velnari.example/game/php/");
     // A 4:3 frame: 1024 × 640 / 768 = 853.33, filling the frame.
     EXPECT_FLOAT_EQ(director.getDesignResolutionSize().width, 640);
     EXPECT_NEAR(director.getDesignResolutionSize().height, 853.333, 0.001);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "../sdl/HeadlessWindow.h"
 #include "../services/TempDir.h"
 #include "audio/Mixer.h"
 #include "audio/Output.h"
@@ -38,11 +39,7 @@ class FrameLoopTest : public ::testing::Test {
     void SetUp() override {
         journal = &entries;
         mixer = &mix;
-        sdl::WindowSettings settings;
-        settings.headless = true;
-        settings.width = 64;
-        settings.height = 64;
-        window = sdl::Window::open(settings);
+        window = openHeadlessWindow(64, 64);
         ASSERT_NE(window, nullptr);
         window->setDesignSize({64, 64});
         director.setDesignResolutionSize(64, 64);

@@ -30,6 +30,7 @@ TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
 
     int64_t mixedAtStart = 0;
     int64_t mixedAfterStart = 0;
+    int64_t mixedInAll = 0;
     int buffer = 0;
     {
         auto output = std::make_shared<sdl::SdlAudioOutput>(512);
@@ -62,22 +63,28 @@ TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
         }
         EXPECT_EQ(engine.status(id), audio::kRemoved);
         EXPECT_EQ(engine.position(id), 500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the tail of silence reaches the file
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // some silence after the tone
+        output->stop();                                               // every buffer mixed is in the file now
+        mixedInAll = engine.mixer().framesMixed();
     }
     const auto bytes = audio::testing::readFile(raw);
     const size_t frames = bytes.size() / 4;
-    ASSERT_GT(frames, static_cast<size_t>(mixedAtStart + 22050));
     auto sample = [&](size_t frame, int channel) {
         int16_t v;
         std::memcpy(&v, bytes.data() + frame * 4 + static_cast<size_t>(channel) * 2, 2);
         return v / 32768.0;
     };
+    // SDL plays silence of its own until the device is unpaused; what follows is the mix, frame for
+    // frame.
+    ASSERT_GE(frames, static_cast<size_t>(mixedInAll));
+    const size_t lead = frames - static_cast<size_t>(mixedInAll);
     size_t onset = 0;
     while (onset < frames && std::abs(sample(onset, 0)) < 0.01)
         ++onset;
-    // The cue starts in the first buffer mixed once start() has returned.
-    EXPECT_GE(onset, static_cast<size_t>(mixedAtStart));
-    EXPECT_LE(onset, static_cast<size_t>(mixedAfterStart + buffer));
+    // The sine's first frame is 0, its second 0.5 × sin(2π × 1000 / 44,100) = 0.071; the cue starts in
+    // the first buffer mixed once start() has returned.
+    EXPECT_GE(onset, lead + static_cast<size_t>(mixedAtStart) + 1);
+    EXPECT_LE(onset, lead + static_cast<size_t>(mixedAfterStart) + 1);
     // 22,050 frames of a 0.5 sine: RMS 0.5 / sqrt(2) on both sides, then silence.
     double sum[2] = {0, 0};
     for (size_t i = onset; i < onset + 22050; ++i) {

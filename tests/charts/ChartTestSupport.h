@@ -7,6 +7,8 @@
 #include "engine/Director.h"
 #include "engine/Ref.h"
 #include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "engine/TextureCache.h"
 
 namespace charttest {
 
@@ -39,9 +41,16 @@ class FakePictures : public engine::Renderer {
 class PictureScope {
   public:
     PictureScope() {
+        // A new renderer empties the picture cache, so no test sees another's pictures.
+        engine::Director::instance().setRenderer(nullptr);
         engine::Director::instance().setRenderer(&pictures);
         engine::Director::instance().setPathResolver([](const std::string& name) { return name; });
         BridgeData::sharedData()->resetForTesting();
+    }
+    // Whether a sprite shows the picture of that file.
+    static bool shows(const engine::Sprite& sprite, const std::string& path) {
+        return sprite.getTexture() != nullptr &&
+               sprite.getTexture() == engine::Director::instance().getTextureCache().find(path);
     }
     ~PictureScope() {
         engine::AutoreleasePool::instance().drain();

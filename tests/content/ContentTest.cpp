@@ -294,6 +294,50 @@ TEST(PackagedBanks, HoldEveryCueTheGamePlays) {
     }
 }
 
+// Interleaved samples of a sound file and its channel count.
+std::vector<float> decode(const std::string& path, int& channels, int& rate) {
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    if (!file) {
+        ADD_FAILURE() << "cannot decode " << path;
+        return {};
+    }
+    std::vector<float> samples(static_cast<std::size_t>(info.frames) * info.channels);
+    sf_readf_float(file.get(), samples.data(), info.frames);
+    channels = info.channels;
+    rate = info.samplerate;
+    return samples;
+}
+
+double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// The menu and title music run from their end straight into their start: no step in the wave at
+// the seam, and no silence before it.
+TEST(PackagedMusic, MenuAndTitleMusicLoopWithoutAClick) {
+    for (int cue : {8, 9}) {
+        SCOPED_TRACE(cue);
+        int channels = 0, rate = 0;
+        const auto x = decode(contenttest::sourceDir() + "/content/audio/se-" + std::to_string(cue) + ".ogg",
+                              channels, rate);
+        ASSERT_GT(x.size(), static_cast<std::size_t>(rate * channels * 10));
+        std::vector<float> steps;
+        for (std::size_t i = channels; i < x.size(); ++i)
+            steps.push_back(std::fabs(x[i] - x[i - channels]));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
+        const float usual = steps[steps.size() * 999 / 1000];
+        for (int c = 0; c < channels; ++c)
+            EXPECT_LE(std::fabs(x[c] - x[x.size() - channels + c]), usual);
+        // The end still sounds (no fade to silence before the seam).
+        const std::size_t window = static_cast<std::size_t>(rate / 20) * channels;  // 50 ms
+        EXPECT_GT(rms(x, x.size() - window, x.size()), 0.05 * rms(x, 0, x.size()));
+    }
+}
+
 TEST(PackagedBanks, AudioSettingsAttachTheNormalBus) {
     const std::string acf = readFile(assetsDir() + "sound/SoundGame.acf");
     EXPECT_NE(acf.find("version 1"), std::string::npos);
@@ -461,6 +505,13 @@ TEST(PackagedCharts, CanBePlayedWithTwoThumbs) {
                     EXPECT_NE(h.second, n.lane) << "a note under a held finger at " << n.time;
                 if (n.kind == 6)
                     holds.push_back({n.endTime, n.lane});
+                // A thumb needs a moment before it taps the same lane again.
+                for (std::size_t j = i + 1; j < chart.notes.size() && chart.notes[j].time < n.time + 0.25;
+                     ++j) {
+                    if (chart.notes[j].kind != 7) {
+                        EXPECT_NE(chart.notes[j].lane, n.lane) << "lane " << n.lane << " at " << n.time;
+                    }
+                }
             }
         }
     }
@@ -503,8 +554,15 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
 }
 
 TEST(PackagedCharts, PassTheChartCheck) {
-    const std::string tool = contenttest::binaryDir() + "/tools/chart/velnari-chart";
-    if (!fs::exists(tool))
+    // The chart tool, wherever its folder under tools/ is.
+    std::string tool;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(contenttest::binaryDir() + "/tools", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == "velnari-chart" && it->is_regular_file())
+            tool = it->path().string();
+    }
+    if (tool.empty())
         GTEST_SKIP() << "velnari-chart is not built";
     std::string files;
     for (int song : songIds())

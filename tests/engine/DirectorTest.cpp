@@ -243,3 +243,20 @@ TEST_F(SceneFlowTest, ReplacingASceneWithItselfChangesNothing) {
     EXPECT_EQ(Director::instance().getRunningScene(), a);
     EXPECT_EQ(log, (std::vector<std::string>{"a.enter@0", "a.entered@0"}));
 }
+
+TEST_F(SceneFlowTest, PreFrameHooksMayRemoveThemselvesAndAddOthers) {
+    Director& d = Director::instance();
+    d.runWithScene(Scene::create());
+    std::string order;
+    int first = 0;
+    first = d.addPreFrameHook([&](float) {
+        order += '1';
+        d.removePreFrameHook(first);
+        d.addPreFrameHook([&](float) { order += '2'; });
+    });
+    EXPECT_EQ(d.addPreFrameHook(nullptr), 0);
+    frames(1);
+    EXPECT_EQ(order, "1");
+    frames(2);
+    EXPECT_EQ(order, "122");
+}

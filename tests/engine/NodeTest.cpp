@@ -273,3 +273,36 @@ TEST_F(EngineTest, NodeShownAgainIsDrawnWhereItsParentHasMovedMeanwhile) {
     ASSERT_EQ(renderer.quads.size(), 1u);
     EXPECT_EQ(renderer.quads[0].corners[0].position, (Vec2{195, -10}));
 }
+
+TEST_F(EngineTest, ChildAddedWhileItsParentFinishesEnteringIsToldOnce) {
+    std::vector<std::string> log;
+    struct Opener : Node {
+        std::vector<std::string>* log = nullptr;
+        void onEnterTransitionDidFinish() override {
+            // A parent already counts as entered while it tells its children.
+            if (getParent()->getChildrenCount() == 1)
+                getParent()->addChild(TracingNode::create("late", log));
+            Node::onEnterTransitionDidFinish();
+        }
+    };
+    Director::instance().replaceScene(TransitionFade::create(0.1f, Scene::create()));
+    frames(1);
+    auto* opener = makeAutoreleased<Opener>();
+    opener->log = &log;
+    Director::instance().getContentScene()->addChild(opener);
+    frames(10);
+    EXPECT_EQ(log, (std::vector<std::string>{"late.enter", "late.entered"}));
+    Director::instance().reset();
+}
+
+TEST_F(EngineTest, NodeAtANonFinitePlaceDrawsNothing) {
+    Sprite* lost = Sprite::create("note.png");
+    lost->setPosition(std::numeric_limits<float>::quiet_NaN(), 10);
+    Sprite* huge = Sprite::create("note.png");
+    huge->setScale(std::numeric_limits<float>::infinity());
+    scene->addChild(lost);
+    scene->addChild(huge);
+    scene->addChild(Sprite::create("fine.png"));
+    frames(1);
+    EXPECT_EQ(renderer.drawnNames(), (std::vector<std::string>{"fine.png"}));
+}

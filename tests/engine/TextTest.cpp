@@ -35,6 +35,7 @@ TEST(Utf8, CountsCutsAndCleansByCharacters) {
         EXPECT_EQ(utf8Sanitize(c.text, false), c.clean);
     }
     EXPECT_EQ(utf8Sanitize("a\nb", true), "a\nb");
+    EXPECT_EQ(utf8Repair("a\xff\xe3\x81\n日"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\n日");
     std::string s = "aé日";
     utf8PopBack(s);
     EXPECT_EQ(s, "aé");
@@ -172,6 +173,16 @@ TEST_F(EngineTest, LabelRendersAgainOnlyWhenItsTextOrStyleChanges) {
     frames(1);
     ASSERT_EQ(renderer.quads.size(), 1u);
     EXPECT_EQ(renderer.quads[0].corners[0].color, (Color4B{56, 195, 253, 255}));
+}
+
+TEST_F(EngineTest, LabelDrawsBrokenTextWithReplacementCharacters) {
+    Label* name = Label::createWithTTF("ab\xc3", "font.ttf", 26);  // a name cut inside a character
+    EXPECT_EQ(name->getString(), "ab\xc3");                        // kept as given
+    EXPECT_EQ(renderer.textStyles.size(), 1u);
+    scene->addChild(name);
+    frames(1);
+    ASSERT_EQ(renderer.quads.size(), 1u);
+    EXPECT_EQ(renderer.quads[0].texture, "text:ab\xEF\xBF\xBD");
 }
 
 TEST_F(EngineTest, LabelWithAnUnusableFontDrawsNothing) {

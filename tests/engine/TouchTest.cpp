@@ -56,17 +56,24 @@ TEST_F(EngineTest, WhatIsDrawnOnTopIsOfferedATouchFirst) {
     auto* screen = LoggingLayer::create("screen", &log, false);
     auto* low = LoggingLayer::create("low", &log, false);
     auto* high = LoggingLayer::create("high", &log, false);
+    auto* later = LoggingLayer::create("later", &log, false);  // same z as high, arrives after it
     auto* child = LoggingLayer::create("child", &log, false);
+    auto* below = LoggingLayer::create("below", &log, false);  // negative z: under its parent
     scene->addChild(screen);
     screen->addChild(high, 20);
     screen->addChild(low, 5);
+    screen->addChild(later, 20);
+    screen->addChild(below, -1);
     low->addChild(child);  // drawn after low, before high
-    for (Layer* l : {static_cast<Layer*>(screen), static_cast<Layer*>(low), static_cast<Layer*>(high),
-                     static_cast<Layer*>(child)})
+    for (LoggingLayer* l : {screen, low, high, later, child, below})
         l->listenTouchesOneByOne(false);
     touch(TouchPhase::Began, 0, 10, 10);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"high:began:0", "child:began:0", "low:began:0", "screen:began:0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"later:began:0", "high:began:0", "child:began:0", "low:began:0",
+                                             "screen:began:0", "below:began:0"}));
+    log.clear();
+    high->setLocalZOrder(20);  // renews its arrival: now on top of "later"
+    touch(TouchPhase::Began, 1, 10, 10);
+    EXPECT_EQ(log.front(), "high:began:1");
 }
 
 TEST_F(EngineTest, SwallowingPanelKeepsTouchesFromTheScreenBeneath) {

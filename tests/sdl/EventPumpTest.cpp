@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HeadlessWindow.h"
 #include "engine/Engine.h"
 #include "sdl/Window.h"
 
@@ -43,13 +44,8 @@ class Recorder : public engine::TextInputTarget {
 class EventPumpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sdl::WindowSettings settings;
-        settings.headless = true;
-        settings.width = 400;
-        settings.height = 400;
-        std::string error;
-        window = sdl::Window::open(settings, &error);
-        ASSERT_NE(window, nullptr) << error;
+        window = openHeadlessWindow(400, 400);
+        ASSERT_NE(window, nullptr);
         window->setDesignSize({200, 100});
         director.setDesignResolutionSize(200, 100);
         director.setFrameSize(window->frameSize());

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "../services/TempDir.h"
+#include "HeadlessWindow.h"
 #include "engine/Engine.h"
 #include "sdl/Window.h"
 
@@ -41,14 +42,8 @@ std::string writeWhitePicture(const TempDir& dir) {
 class RenderTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        sdl::WindowSettings settings;
-        settings.headless = true;
-        settings.width = 400;
-        settings.height = 400;
-        settings.rendererKind = GetParam();
-        std::string error;
-        window = sdl::Window::open(settings, &error);
-        ASSERT_NE(window, nullptr) << error;
+        window = openHeadlessWindow(400, 400, GetParam());
+        ASSERT_NE(window, nullptr);
         ASSERT_EQ(window->rendererName(), GetParam());
         // A 200 × 100 design area in a 400 × 400 frame: scale 2, bars of 100 pixels above and below.
         window->setDesignSize({200, 100});
@@ -145,6 +140,53 @@ TEST_P(RenderTest, DrawsJapaneseTextWhiteAndSizedInDesignUnits) {
     }
     EXPECT_GT(lit, 300);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_P(RenderTest, LinesOfTextAreAlignedWithinTheirBlock) {
+    struct Case {
+        engine::TextAlign align;
+        float from, to;
+    };  // where the short line's centre may be
+    for (const Case c :
+         {Case{engine::TextAlign::Left, 0.0f, 0.2f}, Case{engine::TextAlign::Center, 0.4f, 0.6f},
+          Case{engine::TextAlign::Right, 0.8f, 1.0f}}) {
+        SCOPED_TRACE(static_cast<int>(c.align));
+        engine::Renderer& r = window->renderer();
+        engine::TextStyle style;
+        style.fontPath = kFont;
+        style.fontSize = 16;
+        style.align = c.align;
+        const engine::TexturePtr text = r.renderText("I\nIIIIIIIIIIIIIIIIIIIIIIII", style);
+        ASSERT_NE(text, nullptr);
+        const float w = static_cast<float>(text->pixelWidth());
+        const float h = static_cast<float>(text->pixelHeight());
+        const Color4B white{255, 255, 255, 255};
+        const engine::QuadVertex quad[4] = {{{0, 0}, {0, 1}, white},
+                                            {{w, 0}, {1, 1}, white},
+                                            {{w, h}, {1, 0}, white},
+                                            {{0, h}, {0, 0}, white}};
+        window->requestCapture();
+        r.beginFrame(Color4B{0, 0, 0, 255});
+        r.drawQuad(text.get(), quad);
+        r.endFrame();
+        const sdl::Image frame = window->takeCapture();
+        // The first line is the top half of the block: design y from h / 2 to h, pixels from
+        // 300 - 2h to 300 - h (scale 2, the block on the bottom edge of the design area).
+        int lit = 0;
+        double sumX = 0;
+        for (int y = static_cast<int>(300 - 2 * h); y < static_cast<int>(300 - h); ++y) {
+            for (int x = 0; x < static_cast<int>(2 * w); ++x) {
+                if (frame.pixel(x, y).r > 128) {
+                    ++lit;
+                    sumX += x;
+                }
+            }
+        }
+        ASSERT_GT(lit, 0);
+        const double centre = sumX / lit / (2 * w);
+        EXPECT_GE(centre, c.from);
+        EXPECT_LE(centre, c.to);
+    }
 }
 
 TEST_P(RenderTest, ClipsNestAndIntersect) {

@@ -177,8 +177,6 @@ def parse_line(song, current, line):
             song.id = int(value)
         elif key == "title":
             song.title = value
-        elif key == "title_e":
-            pass
         elif key == "artist":
             song.artist = int(value)
         elif key == "art":

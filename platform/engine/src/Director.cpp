@@ -163,11 +163,19 @@ void Director::mainLoop(float dt) {
     lastDelta_ = dt;
     applyPendingScene();
 
+    // A hook removed meanwhile is only marked (id 0), so none is destroyed while it runs.
+    runningHooks_ = true;
     for (std::size_t i = 0; i < preFrameHooks_.size(); ++i) {
-        auto hook = preFrameHooks_[i].hook;  // a hook may remove itself
-        if (hook)
-            hook(dt);
+        if (preFrameHooks_[i].id != 0)
+            preFrameHooks_[i].hook(dt);
     }
+    runningHooks_ = false;
+    std::erase_if(preFrameHooks_, [](const PreFrameHook& h) { return h.id == 0; });
+    for (PreFrameHook& h : addedHooks_) {
+        if (h.id != 0)
+            preFrameHooks_.push_back(std::move(h));
+    }
+    addedHooks_.clear();
     std::vector<std::function<void()>> tasks;
     {
         std::lock_guard<std::mutex> lock(tasksMutex_);
@@ -210,13 +218,24 @@ void Director::startAnimation() {
 }
 
 int Director::addPreFrameHook(std::function<void(float)> hook) {
+    if (!hook)
+        return 0;
     const int id = nextHookId_++;
-    preFrameHooks_.push_back({id, std::move(hook)});
+    (runningHooks_ ? addedHooks_ : preFrameHooks_).push_back({id, std::move(hook)});
     return id;
 }
 
 void Director::removePreFrameHook(int id) {
-    std::erase_if(preFrameHooks_, [id](const PreFrameHook& h) { return h.id == id; });
+    if (id == 0)
+        return;
+    for (std::vector<PreFrameHook>* list : {&preFrameHooks_, &addedHooks_}) {
+        for (PreFrameHook& h : *list) {
+            if (h.id == id)
+                h.id = 0;
+        }
+    }
+    if (!runningHooks_)
+        std::erase_if(preFrameHooks_, [](const PreFrameHook& h) { return h.id == 0; });
 }
 
 void Director::runOnMainThread(std::function<void()> task) {
@@ -293,7 +312,13 @@ void Director::reset() {
     scheduler_.clear();
     actions_.clear();
     dispatcher_.removeAllEventListeners();
-    preFrameHooks_.clear();
+    if (runningHooks_) {
+        for (PreFrameHook& h : preFrameHooks_)
+            h.id = 0;  // a running hook must outlive its call
+    } else {
+        preFrameHooks_.clear();
+    }
+    addedHooks_.clear();
     {
         std::lock_guard<std::mutex> lock(tasksMutex_);
         tasks_.clear();

@@ -73,7 +73,7 @@ void Scale9Sprite::draw(Renderer& renderer, const DrawState& state) {
                 continue;
             QuadVertex quad[4];
             makeQuad(state.world, r, us[col], vs[row + 1], us[col + 1], vs[row], color, quad);
-            renderer.drawQuad(texture_.get(), quad);
+            submitQuad(renderer, texture_.get(), quad);
         }
     }
 }
@@ -100,11 +100,7 @@ bool EditBox::init(Size size, const std::string& backgroundFile) {
     addChild(textLabel_, 1);
     addChild(placeholderLabel_, 1);
 
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    listener_ = listenTouchesOneByOne(this, true);
     refreshLabels();
     return true;
 }
@@ -307,7 +303,7 @@ void EditBox::draw(Renderer& renderer, const DrawState& state) {
     QuadVertex quad[4];
     makeQuad(state.world, Rect{left + width + 1, (s.height - height) / 2, kCaretWidth, height}, 0, 0, 1, 1,
              drawColor(state), quad);
-    renderer.drawQuad(nullptr, quad);
+    submitQuad(renderer, nullptr, quad);
 }
 
 }  // namespace engine

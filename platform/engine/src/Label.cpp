@@ -4,6 +4,7 @@
 
 #include "engine/Director.h"
 #include "engine/Sprite.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -48,7 +49,7 @@ void Label::render() {
         return;
     }
     dirty_ = false;
-    texture_ = text_.empty() ? nullptr : renderer->renderText(text_, style_);
+    texture_ = text_.empty() ? nullptr : renderer->renderText(utf8Repair(text_), style_);
     ++renders_;
     if (fixedBox)
         setContentSize(fixedSize_);
@@ -124,7 +125,7 @@ void Label::draw(Renderer& renderer, const DrawState& state) {
         y = (box.height - h) / 2;
     QuadVertex quad[4];
     makeQuad(state.world, Rect{x, y, w, h}, 0, 0, 1, 1, c, quad);
-    renderer.drawQuad(texture_.get(), quad);
+    submitQuad(renderer, texture_.get(), quad);
 }
 
 }  // namespace engine

@@ -332,7 +332,10 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     transitionFinished_ = true;
-    forEachChildSafely(children_, [](Node* c) { c->onEnterTransitionDidFinish(); });
+    forEachChildSafely(children_, [](Node* c) {
+        if (!c->transitionFinished_)  // a child added meanwhile has been told already
+            c->onEnterTransitionDidFinish();
+    });
 }
 
 void Node::onExitTransitionDidStart() {

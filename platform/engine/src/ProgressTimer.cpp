@@ -84,7 +84,7 @@ void ProgressTimer::draw(Renderer& renderer, const DrawState& state) {
     }
     QuadVertex quad[4];
     makeQuad(state.world, shown, u0, v0, u1, v1, c, quad);
-    renderer.drawQuad(sprite_->getTexture().get(), quad);
+    submitQuad(renderer, sprite_->getTexture().get(), quad);
 }
 
 }  // namespace engine

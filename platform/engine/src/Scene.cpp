@@ -43,14 +43,7 @@ void Layer::onTouchesEnded(const std::vector<Touch*>&, Event*) {}
 void Layer::onTouchesCancelled(const std::vector<Touch*>&, Event*) {}
 
 EventListenerTouchOneByOne* Layer::listenTouchesOneByOne(bool swallow) {
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(swallow);
-    listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-    listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
-    return listener;
+    return engine::listenTouchesOneByOne(this, swallow);
 }
 
 EventListenerTouchAllAtOnce* Layer::listenTouchesAllAtOnce() {
@@ -91,7 +84,7 @@ void LayerColor::draw(Renderer& renderer, const DrawState& state) {
     QuadVertex quad[4];
     const Size s = getContentSize();
     makeQuad(state.world, Rect{0, 0, s.width, s.height}, 0, 0, 1, 1, c, quad);
-    renderer.drawQuad(nullptr, quad);
+    submitQuad(renderer, nullptr, quad);
 }
 
 // ---- TransitionFade ----
@@ -187,7 +180,7 @@ void TransitionFade::visit(Renderer& renderer, const DrawState& parent, bool par
     QuadVertex quad[4];
     makeQuad(AffineTransform::identity(), Rect{0, 0, win.width, win.height}, 0, 0, 1, 1,
              Color4B{color_.r, color_.g, color_.b, alpha}, quad);
-    renderer.drawQuad(nullptr, quad);
+    submitQuad(renderer, nullptr, quad);
 }
 
 }  // namespace engine

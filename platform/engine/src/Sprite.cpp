@@ -1,5 +1,7 @@
 #include "engine/Sprite.h"
 
+#include <cmath>
+
 #include "engine/Director.h"
 
 namespace engine {
@@ -14,6 +16,15 @@ void makeQuad(const AffineTransform& world, const Rect& rect, float u0, float v0
 
 Color4B drawColor(const DrawState& state) {
     return {state.displayedColor.r, state.displayedColor.g, state.displayedColor.b, state.displayedOpacity};
+}
+
+void submitQuad(Renderer& renderer, const Texture* texture, const QuadVertex (&corners)[4]) {
+    for (const QuadVertex& v : corners) {
+        if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y) || !std::isfinite(v.texCoord.x) ||
+            !std::isfinite(v.texCoord.y))
+            return;
+    }
+    renderer.drawQuad(texture, corners);
 }
 
 Sprite* Sprite::create(const std::string& filename) {
@@ -124,7 +135,7 @@ void Sprite::draw(Renderer& renderer, const DrawState& state) {
         return;
     QuadVertex quad[4];
     buildQuad(state, quad);
-    renderer.drawQuad(texture_.get(), quad);
+    submitQuad(renderer, texture_.get(), quad);
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/EditBox.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -74,6 +74,20 @@ std::string utf8Sanitize(const std::string& text, bool multiLine) {
         const bool control = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
         if (seq.valid && (!control || (multiLine && cp == '\n')))
             out.append(text, i, seq.length);
+        i += seq.length;
+    }
+    return out;
+}
+
+std::string utf8Repair(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Sequence seq = readSequence(text, i);
+        if (seq.valid)
+            out.append(text, i, seq.length);
+        else
+            out += "\xEF\xBF\xBD";
         i += seq.length;
     }
     return out;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 #include "engine/Director.h"
 #include "sdl/Viewport.h"
 #include "sdl/Window.h"
@@ -170,37 +172,29 @@ void EventPump::handle(const void* raw) {
             director_.handleTextInput(e.text.text);
             break;
         case SDL_KEYDOWN: {
+            const bool altEnter = e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0;
+            if ((e.key.keysym.sym == SDLK_F11 || altEnter) && e.key.repeat == 0) {
+                window_.setFullscreen(!window_.isFullscreen());
+                break;
+            }
             if (!director_.isTextInputActive()) {
                 break;
             }
-            switch (e.key.keysym.sym) {
-                case SDLK_BACKSPACE:
-                    director_.handleKey(engine::Key::Backspace);
-                    break;
-                case SDLK_DELETE:
-                    director_.handleKey(engine::Key::Delete);
-                    break;
-                case SDLK_RETURN:
-                case SDLK_KP_ENTER:
-                    director_.handleKey(engine::Key::Return);
-                    break;
-                case SDLK_ESCAPE:
-                    director_.handleKey(engine::Key::Escape);
-                    break;
-                case SDLK_LEFT:
-                    director_.handleKey(engine::Key::Left);
-                    break;
-                case SDLK_RIGHT:
-                    director_.handleKey(engine::Key::Right);
-                    break;
-                case SDLK_HOME:
-                    director_.handleKey(engine::Key::Home);
-                    break;
-                case SDLK_END:
-                    director_.handleKey(engine::Key::End);
-                    break;
-                default:
-                    break;
+            static constexpr std::pair<SDL_Keycode, engine::Key> kEditingKeys[] = {
+                {SDLK_BACKSPACE, engine::Key::Backspace},
+                {SDLK_DELETE, engine::Key::Delete},
+                {SDLK_RETURN, engine::Key::Return},
+                {SDLK_KP_ENTER, engine::Key::Return},
+                {SDLK_ESCAPE, engine::Key::Escape},
+                {SDLK_LEFT, engine::Key::Left},
+                {SDLK_RIGHT, engine::Key::Right},
+                {SDLK_HOME, engine::Key::Home},
+                {SDLK_END, engine::Key::End},
+            };
+            for (const auto& [code, key] : kEditingKeys) {
+                if (e.key.keysym.sym == code) {
+                    director_.handleKey(key);
+                }
             }
             break;
         }

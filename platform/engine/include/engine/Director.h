@@ -36,6 +36,7 @@ class Director {
     // The design size: what screens read as the window size.
     Size getWinSize() const { return designSize_; }
     Size winSize() const { return designSize_; }
+    Size getVisibleSize() const { return designSize_; }
     Vec2 getVisibleOrigin() const { return {}; }
     void setFrameSize(Size pixels) { frameSize_ = pixels; }
     Size getFrameSize() const { return frameSize_; }
@@ -85,7 +86,8 @@ class Director {
     float getDeltaTime() const { return lastDelta_; }
 
     // Hooks run at the start of each frame before any game code (the host advances audio and
-    // feeds scripted input here). Returns an id for removal.
+    // feeds scripted input here). Returns an id for removal (0 for an empty hook). A hook added
+    // by a hook first runs in the next frame.
     int addPreFrameHook(std::function<void(float)> hook);
     void removePreFrameHook(int id);
     // Runs a task on the main thread at the start of the next frame; callable from any thread.
@@ -143,7 +145,9 @@ class Director {
         std::function<void(float)> hook;
     };
     std::vector<PreFrameHook> preFrameHooks_;
+    std::vector<PreFrameHook> addedHooks_;  // added while the hooks run
     int nextHookId_ = 1;
+    bool runningHooks_ = false;
     std::mutex tasksMutex_;
     std::vector<std::function<void()>> tasks_;
 
@@ -155,6 +159,20 @@ class Director {
     EventDispatcher dispatcher_;
     TextureCache textures_;
 };
+
+// Registers a one-by-one touch listener, placed by the scene graph, whose callbacks are the
+// node's own onTouchBegan, onTouchMoved, onTouchEnded and onTouchCancelled.
+template <class T>
+EventListenerTouchOneByOne* listenTouchesOneByOne(T* node, bool swallow) {
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(swallow);
+    listener->onTouchBegan = [node](Touch* t, Event* e) { return node->onTouchBegan(t, e); };
+    listener->onTouchMoved = [node](Touch* t, Event* e) { node->onTouchMoved(t, e); };
+    listener->onTouchEnded = [node](Touch* t, Event* e) { node->onTouchEnded(t, e); };
+    listener->onTouchCancelled = [node](Touch* t, Event* e) { node->onTouchCancelled(t, e); };
+    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, node);
+    return listener;
+}
 
 // What receives typed text while it is being edited (the text box).
 class TextInputTarget {

@@ -6,6 +6,7 @@
 #include "engine/Node.h"
 #include "engine/Renderer.h"
 #include "engine/Touch.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -87,7 +88,9 @@ class EditBox : public Node, public TextInputTarget {
     void draw(Renderer& renderer, const DrawState& state) override;
 
     bool onTouchBegan(Touch* touch, Event* event);
+    void onTouchMoved(Touch*, Event*) {}
     void onTouchEnded(Touch* touch, Event* event);
+    void onTouchCancelled(Touch*, Event*) {}
 
   private:
     void refreshLabels();
@@ -107,14 +110,5 @@ class EditBox : public Node, public TextInputTarget {
     Label* placeholderLabel_ = nullptr;
     EventListenerTouchOneByOne* listener_ = nullptr;
 };
-
-// UTF-8 helpers for text input: the number of characters, and the text cut to at most n
-// characters. Broken sequences count as one character each and are dropped by sanitize.
-std::size_t utf8Length(const std::string& text);
-std::string utf8Prefix(const std::string& text, std::size_t characters);
-// Drops broken UTF-8 and control characters (and line breaks unless multiLine).
-std::string utf8Sanitize(const std::string& text, bool multiLine);
-// Removes the last character.
-void utf8PopBack(std::string& text);
 
 }  // namespace engine

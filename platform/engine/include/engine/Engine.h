@@ -18,3 +18,4 @@
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
+#include "engine/Utf8.h"

@@ -60,5 +60,8 @@ class Sprite : public Node {
 void makeQuad(const AffineTransform& world, const Rect& rect, float u0, float v0, float u1, float v1,
               Color4B color, QuadVertex (&corners)[4]);
 Color4B drawColor(const DrawState& state);
+// Hands a quad to the renderer unless a corner is not a finite point (a node scaled by infinity
+// or placed at NaN draws nothing rather than confuse the backend).
+void submitQuad(Renderer& renderer, const Texture* texture, const QuadVertex (&corners)[4]);
 
 }  // namespace engine

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+#include "BmsConverter.h"
+#include "ChartLoader.h"
+#include "ChartProblem.h"
+
+// What a chart author must hear about a loaded chart beyond the lines the converter refused:
+// holds without an end, two notes on one lane at one count, a note on a lane that a hold still
+// holds (no finger can play it), and a chart without notes. Each problem carries the line of the
+// note it is about.
+std::vector<ChartProblem> checkPlayability(const BmsConverter& converter, const ChartLoader& chart);

@@ -1,0 +1,142 @@
+// Note times of whole charts, worked out by hand from standard BMS timing: time 0 is the start
+// of bar 001 and bar 000 is not played.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BmsConverter.h"
+#include "ChartLoader.h"
+#include "ChartTestSupport.h"
+#include "GameScene.h"
+#include "Note.h"
+#include "Vornix.h"
+
+namespace {
+
+struct Loaded {
+    std::vector<int64_t> counts;
+    std::vector<double> timesMs;
+};
+
+Loaded load(const std::string& text, int offsetCounts = 0, float recordBpm = 0) {
+    BmsConverter converter;
+    EXPECT_TRUE(converter.convert(text));
+    ChartLoader chart;
+    chart.offsetCounts = offsetCounts;
+    chart.recordBpm = recordBpm;
+    chart.chartRows = converter.chartRows;
+    chart.plistContein();
+    Loaded out;
+    for (Note* note : chart.noteList) {
+        out.counts.push_back(note->getEndCount());
+        out.timesMs.push_back(chart.getTimeFromCount(note->getEndCount()) * 1000.0);
+        // The clock reaches the note's count at that time, to within a count.
+        const double t = chart.getTimeFromCount(note->getEndCount());
+        EXPECT_NEAR(static_cast<double>(chart.getCountFromTime(t + 1e-9)),
+                    static_cast<double>(note->getEndCount()), 1.0);
+    }
+    return out;
+}
+
+std::string crlf(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// 120 BPM; bar 2 turns to 240 (hexadecimal f0 on channel 03) half-way; bar 3 is 3/4; bar 4 turns
+// to 60 (#BPM01 on channel 08) half-way. Bar 000 holds a tempo and a note that never play.
+const char* const kTempoChart =
+    "#TITLE timing\n"
+    "#BPM 120\n"
+    "#BPM01 60\n"
+    "#00003:3C\n"
+    "#00011:01\n"
+    "#00111:01\n"
+    "#00211:0001\n"
+    "#00203:00f0\n"
+    "#00311:01\n"
+    "#00302:0.75\n"
+    "#00411:01000001\n"
+    "#00408:0001\n"
+    "#00511:01\n";
+
+TEST(ChartTiming, TempoChangesBarLengthsAndIndexedTempos) {
+    charttest::PictureScope scope;
+    for (const std::string& text : {std::string(kTempoChart), crlf(kTempoChart)}) {
+        const Loaded chart = load(text);
+        // bar 1 at 0; bar 2 at 2000 ms (one 4/4 bar at 120) and its middle at 3000; from there 240
+        // BPM: bar 3 at 3500, bar 4 (after the 3/4 bar, 3 beats of 250 ms) at 4250, the change to
+        // 60 at 4750; then 1000 ms a beat: 3/4 of bar 4 at 5750, bar 5 at 6750.
+        const std::vector<int64_t> counts = {0, 14400, 19200, 26400, 33600, 36000};
+        const std::vector<double> times = {0, 3000, 3500, 4250, 5750, 6750};
+        EXPECT_EQ(chart.counts, counts);
+        ASSERT_EQ(chart.timesMs.size(), times.size());
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(chart.timesMs[i], times[i], 1e-6) << i;
+    }
+}
+
+TEST(ChartTiming, TheTimingOffsetShiftsEverything) {
+    charttest::PictureScope scope;
+    // Offset setting 3 is 300 counts: the first 300 counts run at the first tempo (120 BPM,
+    // 62.5 ms), and every change moves with the notes.
+    const Loaded chart = load(kTempoChart, 300);
+    const std::vector<int64_t> counts = {300, 14700, 19500, 26700, 33900, 36300};
+    EXPECT_EQ(chart.counts, counts);
+    const std::vector<double> times = {62.5, 3062.5, 3562.5, 4312.5, 5812.5, 6812.5};
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(chart.timesMs[i], times[i], 1e-6) << i;
+}
+
+TEST(ChartTiming, WithoutTempoRowsTheSongRecordSetsThePace) {
+    charttest::PictureScope scope;
+    // 150.009 is cut to 150.00: a beat is 400 ms.
+    const Loaded chart = load("#00111:0001\n#00211:01\n", 0, 150.009f);
+    const std::vector<double> times = {800, 1600};
+    ASSERT_EQ(chart.timesMs.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(chart.timesMs[i], times[i], 1e-6);
+}
+
+TEST(ChartTiming, AChartWithEveryLineRefusedPlaysWithoutNotes) {
+    charttest::PictureScope scope;
+    const Loaded chart = load("#BPM 0\n#00102:0\n#00111:ZZ\n#25711:01\n#00116:01\n");
+    EXPECT_TRUE(chart.counts.empty());
+}
+
+TEST(GameSceneChart, LoadsAChartFileForTheSelectedSong) {
+    charttest::PictureScope scope;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("velnari-chart-" + Vornix::createRandomString(10) + ".bms");
+    std::ofstream(file, std::ios::binary) << kTempoChart;
+    BridgeData::sharedData()->setSelectMusic({{"id", 12}, {"bpm", "120"}});
+    GameScene* scene = GameScene::create();
+    ASSERT_NE(scene, nullptr);
+    scene->offsetCounts = 100;
+    EXPECT_TRUE(scene->load(file.string().c_str()));
+    EXPECT_EQ(scene->noteList.size(), 6u);
+    EXPECT_EQ(scene->barList.size(), 5u);
+    EXPECT_EQ(scene->barTableCount, 5);
+    EXPECT_EQ(scene->chartEndCount, 4 * 9600 + 7200);
+    EXPECT_EQ(scene->tempoCount, 3);  // bar 000 holds the fourth
+    EXPECT_EQ(scene->tempoTable[1].count, 14400 + 100);
+    EXPECT_EQ(scene->chartRows.back().asMap().at("mid").asInt(), 12);
+    EXPECT_EQ(BridgeData::sharedData()->getCurrentResult().noteCount, 6);
+    // The first 100 counts run at 120 BPM too: at 2 s the clock is 100 counts short of bar 2.
+    EXPECT_EQ(scene->getCountFromTime(2.0), 9600);
+    EXPECT_EQ(scene->currentBpm, 120);
+    std::filesystem::remove(file);
+
+    GameScene* missing = GameScene::create();
+    EXPECT_TRUE(missing->load((file.string() + ".gone").c_str()));
+    EXPECT_TRUE(missing->noteList.empty());
+    EXPECT_TRUE(missing->barList.empty());
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "sdl/Window.h"
+
+// An offscreen window of the given size; the test fails when none can be made.
+inline std::unique_ptr<sdl::Window> openHeadlessWindow(int width, int height,
+                                                       const std::string& rendererKind = "") {
+    sdl::WindowSettings settings;
+    settings.headless = true;
+    settings.width = width;
+    settings.height = height;
+    settings.rendererKind = rendererKind;
+    std::string error;
+    std::unique_ptr<sdl::Window> window = sdl::Window::open(settings, &error);
+    EXPECT_NE(window, nullptr) << error;
+    return window;
+}
