@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "BridgeData.h"
 #include "NotBuiltScene.h"
 #include "criadx2le.h"
 #include "engine/Director.h"
@@ -36,6 +37,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setAnimationInterval(1.0 / 60);
     director.setDesignResolutionSize(kDesignWidth, designHeightFor(director.getFrameSize()));
 
+    if (!options_.serverUrl.empty()) {
+        BridgeData::sharedData()->setServerUrl(options_.serverUrl);
+    }
     criadx2le::initialize();
     loadSharedSoundBank();
     runFirstScreen();

@@ -199,8 +199,11 @@ void BareSdlFrame(benchmark::State& state) {
     int frame = 0;
     const int indices[6] = {0, 1, 2, 0, 2, 3};
     for (auto _ : state) {
-        SDL_SetRenderDrawColor(r, 20, 20, 40, 255);
+        // The clear, then the background layer the engine's scene has.
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
+        SDL_SetRenderDrawColor(r, 20, 20, 40, 255);
+        SDL_RenderFillRect(r, nullptr);
         for (int i = 0; i < kSprites; ++i) {
             const engine::Vec2 p = notePosition(i, frame);
             const float x0 = p.x - 48, x1 = p.x + 48, y0 = kHeight - p.y - 20, y1 = kHeight - p.y + 20;

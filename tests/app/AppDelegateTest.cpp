@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../sdl/HeadlessWindow.h"
+#include "BridgeData.h"
 #include "NotBuiltScene.h"
 #include "audio/Output.h"
 #include "criadx2le.h"
@@ -44,8 +45,12 @@ class AppDelegateStartTest : public ::testing::Test {
 };
 
 TEST_F(AppDelegateStartTest, StartsWithTheViewSettingsTheSharedBankAndTheFirstScreen) {
-    AppDelegate app(LaunchOptions{});
+    LaunchOptions options;
+    options.serverUrl = "https://velnari.example/game/";
+    AppDelegate app(options);
     ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(BridgeData::sharedData()->getServerUrl(), "https://velnari.example/game/");
+    EXPECT_EQ(BridgeData::sharedData()->getPhpUrl(), "https://velnari.example/game/php/");
     // A 4:3 frame: 1024 × 640 / 768 = 853.33, filling the frame.
     EXPECT_FLOAT_EQ(director.getDesignResolutionSize().width, 640);
     EXPECT_NEAR(director.getDesignResolutionSize().height, 853.333, 0.001);

@@ -260,3 +260,19 @@ TEST_F(SceneFlowTest, PreFrameHooksMayRemoveThemselvesAndAddOthers) {
     frames(2);
     EXPECT_EQ(order, "122");
 }
+
+TEST_F(SceneFlowTest, PicturesOfAScreenThatIsGoneAreForgotten) {
+    Director& d = Director::instance();
+    Scene* title = Scene::create();
+    title->addChild(Sprite::create("res/title.png"));
+    title->addChild(Sprite::create("res/button.png"));
+    d.runWithScene(title);
+    frames(1);
+    Scene* next = Scene::create();
+    next->addChild(Sprite::create("res/button.png"));  // shared with the old screen
+    d.replaceScene(TransitionFade::create(0.1f, next));
+    frames(7);
+    EXPECT_EQ(d.getRunningScene(), next);
+    EXPECT_EQ(d.getTextureCache().find("res/title.png"), nullptr);
+    EXPECT_NE(d.getTextureCache().find("res/button.png"), nullptr);
+}

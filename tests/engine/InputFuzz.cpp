@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const int id = in.byte() % 6;
         const float x = static_cast<float>(in.byte()) * 3.0f - 60;
         const float y = static_cast<float>(in.byte()) * 5.0f - 100;
-        switch (op % 8) {
+        switch (op % 10) {
             case 0:
                 d.handleTouch(TouchPhase::Began, id, x, y);
                 break;
@@ -147,6 +147,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 break;
             case 7:
                 replaceWithFreshScreen(&delegate, op & 0x10);
+                break;
+            case 8:
+                // Something on screen leaves by itself a moment later.
+                if (Node* root = d.getContentScene(); root && !root->getChildren().empty()) {
+                    Node* screen = root->getChildren()[0];
+                    if (!screen->getChildren().empty()) {
+                        Node* victim =
+                            screen->getChildren()[static_cast<std::size_t>(id) % screen->getChildrenCount()];
+                        victim->runAction(Sequence::create({DelayTime::create(static_cast<float>(x) / 1000),
+                                                            RemoveSelf::create(op & 0x20)}));
+                    }
+                }
+                break;
+            case 9:
+                // A timer on the screen that changes the scene when it fires.
+                if (Node* root = d.getContentScene()) {
+                    root->scheduleOnce([&delegate](float) { replaceWithFreshScreen(&delegate, false); },
+                                       static_cast<float>(id) / 30, "change");
+                }
                 break;
         }
         if (renderer.depth != 0)

@@ -8,6 +8,9 @@
 
 #include "BridgeData.h"
 #include "anim/ResourceManager.h"
+#include "audio/BankBuilder.h"
+#include "audio/Output.h"
+#include "criadx2le.h"
 #include "engine/FileUtils.h"
 
 namespace fieldtest {
@@ -220,9 +223,75 @@ void FieldTest::addPanelPictures() {
         addPicture("res/how/" + std::to_string(frame) + ".png", 60, 60);
 }
 
+namespace {
+
+std::shared_ptr<audio::NullOutput>& soundOutput() {
+    static std::shared_ptr<audio::NullOutput> output;
+    return output;
+}
+
+// A mono 16-bit WAV of a steady level.
+void writeWav(const std::filesystem::path& file, double seconds) {
+    const uint32_t rate = 44100;
+    const auto frames = static_cast<uint32_t>(seconds * rate);
+    std::vector<uint8_t> wav;
+    auto text = [&wav](const char* s) { wav.insert(wav.end(), s, s + 4); };
+    auto le = [&wav](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    text("RIFF");
+    le(36 + frames * 2, 4);
+    text("WAVE");
+    text("fmt ");
+    le(16, 4);
+    le(1, 2);  // PCM
+    le(1, 2);  // mono
+    le(rate, 4);
+    le(rate * 2, 4);
+    le(2, 2);
+    le(16, 2);
+    text("data");
+    le(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        le(static_cast<uint16_t>(4000), 2);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+}
+
+}  // namespace
+
+void FieldTest::startSound() {
+    std::filesystem::create_directories(content_ / "sound");
+    std::filesystem::create_directories(content_ / "cue");
+    writeWav(root_ / "tone.wav", 3);
+    std::vector<audio::BankInput> effects;
+    for (int cue = 1; cue <= 9; ++cue)
+        effects.push_back({cue, (root_ / "tone.wav").string()});
+    std::string error;
+    ASSERT_TRUE(audio::buildBank(effects, (content_ / "sound/se.acb").string(),
+                                 (content_ / "sound/se.awb").string(), &error))
+        << error;
+    ASSERT_TRUE(audio::buildBank({{0, (root_ / "tone.wav").string()}}, (content_ / "cue/12.acb").string(),
+                                 (content_ / "cue/12.awb").string(), &error))
+        << error;
+    if (!soundOutput()) {
+        soundOutput() = std::make_shared<audio::NullOutput>();
+        audio::selectOutput(soundOutput());
+    }
+    criadx2le::initialize();
+}
+
+void FieldTest::advanceSound() {
+    if (soundOutput())
+        soundOutput()->advance();
+}
+
 void FieldTest::step(int frames) {
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < frames; ++i) {
+        advanceSound();
         engine::Director::instance().mainLoop(1.0f / 60);
+    }
 }
 
 void FieldTest::tap(engine::Node* button) {

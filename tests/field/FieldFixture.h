@@ -53,6 +53,12 @@ class FieldTest : public ::testing::Test {
     // A background animation file with the data set "bg" and its twelve looks of 60 frames.
     void addBackgroundAnimation();
 
+    // The sound wrapper on a silent output that the test advances, with an effect bank (cues 1 to
+    // 9) and the bank of song 12 (cue 0) in the content folder.
+    void startSound();
+    // One frame of sound.
+    static void advanceSound();
+
     // Runs frames of 1/60 s.
     void step(int frames = 1);
     // Presses and lifts a finger on a button through the touch path.

@@ -378,9 +378,25 @@ class PauseTest : public PanelTest {
         result.judgeTotal = 55;
         result.noteCount = 40;
         result.noResult = true;
+        // The effect bank in slots 1 to 3 and a song in slot 0, playing and then paused as the
+        // pause button leaves it.
+        startSound();
+        for (int slot = 1; slot <= 3; ++slot) {
+            criadx2le::releaseAcbFile(slot);
+            ASSERT_TRUE(criadx2le::loadAcbFile(slot, "sound/se.acb", "sound/se.awb"));
+        }
+        criadx2le::releaseAcbFile(0);
+        ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/12.acb", "cue/12.awb"));
+        song_ = criadx2le::playCueById(0, 0);
+        oldMusic_ = criadx2le::playCueById(1, 9);
+        bridge_->setMusicPlaybackId(oldMusic_);
+        advanceSound();
+        ASSERT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusPlaying);
+        criadx2le::pause(0, 1);
+
         screen_ = engine::Layer::create();
         scene()->addChild(screen_);
-        pause_ = Pause::create([this] { ++resumed_; }, 77);
+        pause_ = Pause::create([this] { ++resumed_; }, static_cast<int>(song_));
         ASSERT_NE(pause_, nullptr);
         screen_->addChild(pause_, 50);
         step();
@@ -397,9 +413,19 @@ class PauseTest : public PanelTest {
         EXPECT_FALSE(result.noResult);
     }
 
+    void TearDown() override {
+        criadx2le::stopAll();
+        for (int slot = 0; slot <= 3; ++slot)
+            criadx2le::releaseAcbFile(slot);
+        criadx2le::pause(0, 0);
+        PanelTest::TearDown();
+    }
+
     engine::Layer* screen_ = nullptr;
     Pause* pause_ = nullptr;
     int resumed_ = 0;
+    uint32_t song_ = 0;
+    uint32_t oldMusic_ = 0;
 };
 
 TEST_F(PauseTest, ResumeCallsThePlayBackAndClosesThePanel) {
@@ -407,6 +433,9 @@ TEST_F(PauseTest, ResumeCallsThePlayBackAndClosesThePanel) {
     tap(pause_->getResumeButton());
     step();
     EXPECT_EQ(resumed_, 1);
+    // Resuming the song is the play screen's; the panel leaves the song alone.
+    EXPECT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusPlaying);
+    EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(0));
     EXPECT_EQ(pause_->getParent(), nullptr);
     // A second press in the same frame as the first changes nothing more.
     pause_->resumePressed(pause_->getResumeButton());
@@ -419,6 +448,10 @@ TEST_F(PauseTest, ResumeCallsThePlayBackAndClosesThePanel) {
 TEST_F(PauseTest, RetryClearsTheResultButKeepsTheSongAndStartsAFreshPlay) {
     const unsigned music = bridge_->getMusicPlaybackId();
     tap(pause_->getRetryButton());
+    advanceSound();
+    EXPECT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusRemoved);
+    // The menu music plays on; the new play screen reloads the song bank itself.
+    EXPECT_EQ(criadx2le::getStatus(music), criadx2le::kStatusPlaying);
     const PlayResult& result = bridge_->getCurrentResult();
     EXPECT_EQ(result.songId, 12);
     EXPECT_EQ(result.difficulty, 2);
@@ -441,7 +474,13 @@ TEST_F(PauseTest, QuitClearsTheResultAndTheSong) {
     EXPECT_EQ(result.songId, 0);
     EXPECT_EQ(result.difficulty, 1);
     expectClearedExceptSong(result);
+    advanceSound();
     EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));
+    EXPECT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusRemoved);
+    // The title music gives way to the menu music, whose id the hand-over state keeps.
+    EXPECT_EQ(criadx2le::getStatus(oldMusic_), criadx2le::kStatusRemoved);
+    EXPECT_NE(bridge_->getMusicPlaybackId(), oldMusic_);
+    EXPECT_EQ(criadx2le::getStatus(bridge_->getMusicPlaybackId()), criadx2le::kStatusPlaying);
     step();
     EXPECT_TRUE(engine::Director::instance().isInTransition());
     pause_->retryPressed(pause_->getRetryButton());
@@ -449,13 +488,27 @@ TEST_F(PauseTest, QuitClearsTheResultAndTheSong) {
 }
 
 TEST_F(PauseTest, LeavingCancelsAHandOverThatThePlayScreenHadPending) {
-    bool handedOver = false;
-    screen_->runAction(engine::Sequence::create(
-        {engine::DelayTime::create(1.2f), engine::CallFunc::create([&] { handedOver = true; })}));
-    step(10);
-    tap(pause_->getRetryButton());
-    step(150);
-    EXPECT_FALSE(handedOver);
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "retry");
+        bool handedOver = false;
+        bool timerFired = false;
+        screen_->runAction(engine::Sequence::create(
+            {engine::DelayTime::create(1.2f), engine::CallFunc::create([&] { handedOver = true; })}));
+        screen_->scheduleOnce([&](float) { timerFired = true; }, 1.2f, "handOver");
+        step(10);
+        pause_->retain();
+        tap(quit ? pause_->getQuitButton() : pause_->getRetryButton());
+        step(150);
+        EXPECT_FALSE(handedOver);
+        EXPECT_FALSE(timerFired);
+        // A fresh screen and panel for the other way out.
+        pause_->release();
+        screen_ = engine::Layer::create();
+        engine::Director::instance().getRunningScene()->addChild(screen_);
+        pause_ = Pause::create(nullptr, static_cast<int>(song_));
+        screen_->addChild(pause_, 50);
+        step();
+    }
 }
 
 TEST_F(PauseTest, ButtonsStayWithoutThePanelPicture) {

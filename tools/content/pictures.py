@@ -863,25 +863,53 @@ def help_frames(p):
 
 # ---------------------------------------------------------------- artwork
 
-def artwork_image(seed, colour, title, mark, size=640):
-    """An abstract cover: rings and bands in the artist's colour, the title set across it."""
+def shifted(colour, amount):
+    """The colour with its hue turned by `amount` (a fraction of the colour wheel)."""
+    import colorsys
+    h, l, sat = colorsys.rgb_to_hls(*(c / 255 for c in colour))
+    r, g, b = colorsys.hls_to_rgb((h + amount) % 1.0, l, sat)
+    return (int(r * 255), int(g * 255), int(b * 255))
+
+
+def artwork_image(seed, colour, title, mark, size=640, motif=1):
+    """An abstract cover in the artist's colour with the title set across it: motif 1 rings of
+    light, 2 waves, 3 a stack of turned squares."""
     rnd = random.Random(seed)
+    colour = shifted(colour, rnd.uniform(-0.06, 0.06) + (motif - 2) * 0.05)
     yy, xx = np.mgrid[0:size, 0:size].astype(np.float32) / size
-    hue_shift = rnd.uniform(-0.3, 0.3)
-    base = np.zeros((size, size, 3), np.float32)
     c = np.array(colour, np.float32)
-    other = np.array([c[2], c[0], c[1]]) * (0.6 + hue_shift)
+    other = np.clip(np.array([c[2], c[0], c[1]]) * 0.7, 0, 255)
     t = np.clip(yy * 0.8 + xx * 0.2, 0, 1)[..., None]
-    base[:] = 10 + (c * 0.35) * (1 - t) + np.clip(other, 0, 255) * 0.25 * t
+    base = 10 + (c * 0.35) * (1 - t) + other * 0.25 * t
     cx, cy = rnd.uniform(0.3, 0.7), rnd.uniform(0.3, 0.6)
     r = np.sqrt((xx - cx) ** 2 + (yy - cy) ** 2)
-    rings = (np.sin(r * rnd.uniform(30, 60)) * 0.5 + 0.5) ** 8 * np.exp(-r * 3)
-    base += rings[..., None] * c * 0.9
-    glowing = np.exp(-(r / 0.18) ** 2)
-    base += glowing[..., None] * (c * 0.6 + 60)
+    if motif == 1:
+        rings = (np.sin(r * rnd.uniform(30, 60)) * 0.5 + 0.5) ** 8 * np.exp(-r * 3)
+        base += rings[..., None] * c * 0.9
+        base += np.exp(-(r / 0.18) ** 2)[..., None] * (c * 0.6 + 60)
+    elif motif == 2:
+        for k in range(5):
+            phase, freq, amp = rnd.uniform(0, 6.3), rnd.uniform(4, 9), rnd.uniform(0.03, 0.08)
+            y0 = 0.25 + 0.1 * k
+            band = np.exp(-((yy - y0 - amp * np.sin(xx * freq + phase)) / 0.012) ** 2)
+            base += band[..., None] * (c * (0.9 - 0.12 * k) + 30)
+        base += np.exp(-((yy - 0.2) / 0.25) ** 2)[..., None] * c * 0.25
     img = Image.fromarray(np.clip(base, 0, 255).astype(np.uint8)).convert("RGBA")
     d = ImageDraw.Draw(img)
-    for _ in range(6):
+    if motif == 3:
+        for k in range(7):
+            s = size * (0.55 - 0.07 * k)
+            ang = math.radians(15 * k + rnd.uniform(-5, 5))
+            ccx, ccy = size * cx, size * (cy - 0.05)
+            pts = [(ccx + s / 2 * math.cos(ang + q * math.pi / 2), ccy + s / 2 * math.sin(ang + q * math.pi / 2))
+                   for q in range(4)]
+            layer = canvas(size, size)
+            ld = ImageDraw.Draw(layer)
+            ld.polygon(pts, fill=rgba(colour, 16 + 5 * k))
+            ld.line(pts + [pts[0]], fill=rgba(WHITE, 110 - 12 * k), width=3)
+            img = Image.alpha_composite(img, glow(layer, 4, 0.8))
+        d = ImageDraw.Draw(img)
+    for _ in range(6 if motif == 1 else 3):
         y = rnd.uniform(0, size)
         d.line((0, y, size, y + rnd.uniform(-200, 200)), fill=rgba(colour, 50), width=rnd.randint(2, 10))
     starfield(img, seed, 80)
@@ -908,7 +936,8 @@ def artwork(p, artists, songs):
     colours = {a["id"]: a for a in artists["artists"]}
     for s in songs:
         a = colours[int(s["artist"])]
-        big = artwork_image(1000 + int(s["id"]), a["colour"], s["title"], a["mark"])
+        motif = (int(s["art"]) - 1) % 3 + 1
+        big = artwork_image(1000 + int(s["id"]), a["colour"], s["title"], a["mark"], motif=motif)
         p.save(f"res/artwork/{s['artist']}_{s['art']}f.jpg", big)
         p.save(f"res/artwork/{s['artist']}_{s['art']}.png", big.resize((96, 96), Image.LANCZOS))
 

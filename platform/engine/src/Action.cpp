@@ -24,8 +24,10 @@ T* autoreleased(T* action) {
 }
 
 uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
+    // Nearest step; v lies within 0..255 (give or take rounding), so adding a half and cutting
+    // off rounds it without a call into the maths library.
     const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ void Director::setRunning(Scene* scene) {
         old->onExit();
         old->cleanup();
         old->release();
+        textures_.removeUnused();
     }
     if (!scene->isRunning())
         scene->onEnter();
@@ -136,6 +137,7 @@ void Director::applyPendingScene() {
         fade->cleanup();
         fade->release();  // the director's reference
         fade->release();
+        textures_.removeUnused();
         in->onEnterTransitionDidFinish();
         ++sceneChanges_;
         if (sceneChanged_)

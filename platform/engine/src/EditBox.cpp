@@ -100,11 +100,7 @@ bool EditBox::init(Size size, const std::string& backgroundFile) {
     addChild(textLabel_, 1);
     addChild(placeholderLabel_, 1);
 
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    listener_ = listenTouchesOneByOne(this, true);
     refreshLabels();
     return true;
 }

@@ -240,13 +240,7 @@ bool Menu::init(const std::vector<MenuItem*>& items) {
     setCascadeColorEnabled(true);
     for (MenuItem* item : items)
         addChild(item);
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    listener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    listener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    listener_ = listenTouchesOneByOne(this, true);
     return true;
 }
 

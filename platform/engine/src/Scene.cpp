@@ -43,14 +43,7 @@ void Layer::onTouchesEnded(const std::vector<Touch*>&, Event*) {}
 void Layer::onTouchesCancelled(const std::vector<Touch*>&, Event*) {}
 
 EventListenerTouchOneByOne* Layer::listenTouchesOneByOne(bool swallow) {
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(swallow);
-    listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-    listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
-    return listener;
+    return engine::listenTouchesOneByOne(this, swallow);
 }
 
 EventListenerTouchAllAtOnce* Layer::listenTouchesAllAtOnce() {

@@ -32,13 +32,7 @@ bool ScrollView::init() {
     bar_->setVisible(false);
     Node::addChild(bar_, kBarZOrder, kInvalidTag);
 
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    listener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    listener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    listener_ = listenTouchesOneByOne(this, true);
     return true;
 }
 
@@ -452,12 +446,7 @@ void ListView::pressBegan(Vec2 worldPoint) {
         return;
     pressed_ = row;
     selected_ = row;
-    if (listener_) {
-        retain();
-        Listener l = listener_;
-        l(this, EventType::PressStarted);
-        release();
-    }
+    notify(EventType::PressStarted);
 }
 
 void ListView::pressBecameDrag() {
@@ -470,16 +459,20 @@ void ListView::pressEnded(Vec2 worldPoint) {
     if (row < 0 || rowAt(worldPoint) != row)
         return;
     selected_ = row;
-    if (listener_) {
-        retain();
-        Listener l = listener_;
-        l(this, EventType::Selected);
-        release();
-    }
+    notify(EventType::Selected);
 }
 
 void ListView::pressCancelled() {
     pressed_ = -1;
+}
+
+void ListView::notify(EventType type) {
+    if (!listener_)
+        return;
+    retain();  // the handler may remove the list
+    Listener l = listener_;
+    l(this, type);
+    release();
 }
 
 }  // namespace engine

@@ -19,6 +19,10 @@ TexturePtr TextureCache::addImage(const std::string& fullPath) {
     return texture;
 }
 
+std::size_t TextureCache::removeUnused() {
+    return std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
 TexturePtr TextureCache::find(const std::string& fullPath) const {
     const auto it = textures_.find(fullPath);
     return it == textures_.end() ? nullptr : it->second;

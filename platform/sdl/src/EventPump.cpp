@@ -172,6 +172,11 @@ void EventPump::handle(const void* raw) {
             director_.handleTextInput(e.text.text);
             break;
         case SDL_KEYDOWN: {
+            const bool altEnter = e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0;
+            if ((e.key.keysym.sym == SDLK_F11 || altEnter) && e.key.repeat == 0) {
+                window_.setFullscreen(!window_.isFullscreen());
+                break;
+            }
             if (!director_.isTextInputActive()) {
                 break;
             }

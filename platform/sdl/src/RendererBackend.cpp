@@ -186,19 +186,27 @@ engine::TexturePtr RendererBackend::renderText(const std::string& utf8, const en
 }
 
 void RendererBackend::beginFrame(engine::Color4B clear) {
-    viewport_ = Viewport::showAll(design_, outputSize());
+    const engine::Size output = outputSize();
+    viewport_ = Viewport::showAll(design_, output);
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     const engine::Rect& v = viewport_.pixels;
+    const SDL_Rect area{static_cast<int>(v.origin.x), static_cast<int>(v.origin.y),
+                        static_cast<int>(std::lround(v.size.width)),
+                        static_cast<int>(std::lround(v.size.height))};
+    if (area.x == 0 && area.y == 0 && area.w == static_cast<int>(output.width) &&
+        area.h == static_cast<int>(output.height)) {
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(renderer_);  // no bars: one fill does
+    } else {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(renderer_, &area);
+    }
     // Nothing is drawn over the bars of show-all.
-    clips_.push_back(SDL_Rect{static_cast<int>(v.origin.x), static_cast<int>(v.origin.y),
-                              static_cast<int>(std::lround(v.size.width)),
-                              static_cast<int>(std::lround(v.size.height))});
+    clips_.push_back(area);
     applyClip();
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderFillRect(renderer_, &clips_.back());
 }
 
 void RendererBackend::drawQuad(const engine::Texture* texture, const engine::QuadVertex (&corners)[4]) {

@@ -216,6 +216,17 @@ Image Window::takeCapture() {
     return backend_->takeCapture();
 }
 
+void Window::setFullscreen(bool fullscreen) {
+    if (!headless_) {
+        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_),
+                                fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
+
+bool Window::isFullscreen() const {
+    return (SDL_GetWindowFlags(static_cast<SDL_Window*>(window_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void Window::setTextInputActive(bool active) {
     if (active) {
         SDL_StartTextInput();

@@ -160,6 +160,20 @@ class Director {
     TextureCache textures_;
 };
 
+// Registers a one-by-one touch listener, placed by the scene graph, whose callbacks are the
+// node's own onTouchBegan, onTouchMoved, onTouchEnded and onTouchCancelled.
+template <class T>
+EventListenerTouchOneByOne* listenTouchesOneByOne(T* node, bool swallow) {
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(swallow);
+    listener->onTouchBegan = [node](Touch* t, Event* e) { return node->onTouchBegan(t, e); };
+    listener->onTouchMoved = [node](Touch* t, Event* e) { node->onTouchMoved(t, e); };
+    listener->onTouchEnded = [node](Touch* t, Event* e) { node->onTouchEnded(t, e); };
+    listener->onTouchCancelled = [node](Touch* t, Event* e) { node->onTouchCancelled(t, e); };
+    Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, node);
+    return listener;
+}
+
 // What receives typed text while it is being edited (the text box).
 class TextInputTarget {
   public:

@@ -88,7 +88,9 @@ class EditBox : public Node, public TextInputTarget {
     void draw(Renderer& renderer, const DrawState& state) override;
 
     bool onTouchBegan(Touch* touch, Event* event);
+    void onTouchMoved(Touch*, Event*) {}
     void onTouchEnded(Touch* touch, Event* event);
+    void onTouchCancelled(Touch*, Event*) {}
 
   private:
     void refreshLabels();

@@ -159,6 +159,7 @@ class ListView : public ScrollView {
 
   private:
     long rowAt(Vec2 worldPoint) const;
+    void notify(EventType type);
     void layoutRows();
 
     std::vector<Node*> rows_;

@@ -16,6 +16,9 @@ class TextureCache {
     TexturePtr find(const std::string& fullPath) const;
     void remove(const std::string& fullPath) { textures_.erase(fullPath); }
     void clear() { textures_.clear(); }
+    // Forgets the pictures nothing but the cache holds (the director does this when a scene has
+    // handed over to the next, so pictures of screens gone do not pile up).
+    std::size_t removeUnused();
     std::size_t size() const { return textures_.size(); }
 
   private:

@@ -68,6 +68,10 @@ class Window {
     bool hasCapture() const;
     Image takeCapture();
 
+    // Full screen on the window's display (the design area keeps its shape, with bars).
+    void setFullscreen(bool fullscreen);
+    bool isFullscreen() const;
+
     // Text entry on or off (on a desktop it only decides whether typed text arrives).
     void setTextInputActive(bool active);
 
