@@ -6,8 +6,10 @@
 
 #include "BridgeData.h"
 #include "NotBuiltScene.h"
+#include "PlayLaunch.h"
 #include "criadx2le.h"
 #include "engine/Director.h"
+#include "engine/Scene.h"
 
 namespace {
 
@@ -58,6 +60,13 @@ void AppDelegate::loadSharedSoundBank() {
 
 void AppDelegate::runFirstScreen() {
     engine::Director& director = engine::Director::instance();
+    // Straight into a play; until the title and the menus exist, the demo is a play too.
+    if (options_.play || options_.demo) {
+        if (!PlayLaunch::start(options_)) {
+            director.runWithScene(engine::Scene::create());
+        }
+        return;
+    }
     // The title screen comes first; until it exists, a notice says what is missing.
     for (const std::string& option : NotBuiltScene::unavailableOptions(options_)) {
         std::fprintf(stderr, "velnari: %s: the screens it needs are not built yet, so it does nothing\n",

@@ -9,27 +9,6 @@ AutoPlayer::AutoPlayer(std::vector<AutoNote> notes) : notes_(std::move(notes)) {
                      [](const AutoNote& a, const AutoNote& b) { return a.timeMs < b.timeMs; });
 }
 
-double AutoPlayer::timeOfCount(int64_t count, const std::vector<AutoTempo>& tempos, double songBpm) {
-    double tempo = songBpm;
-    int64_t baseCount = 0;
-    double baseTime = 0;
-    if (!tempos.empty()) {
-        tempo = tempos.front().bpm;
-        for (const AutoTempo& t : tempos) {
-            if (t.count > count) {
-                break;
-            }
-            baseTime += static_cast<double>(t.count - baseCount) / (tempo / 60.0) / 2400.0;
-            baseCount = t.count;
-            tempo = t.bpm;
-        }
-    }
-    if (!(tempo > 0)) {
-        return 0;
-    }
-    return (baseTime + static_cast<double>(count - baseCount) / (tempo / 60.0) / 2400.0) * 1000.0;
-}
-
 engine::Vec2 AutoPlayer::flickMove(int kind) {
     switch (kind) {
         case 2:

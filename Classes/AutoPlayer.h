@@ -17,12 +17,6 @@ struct AutoNote {
     int endKind = 7;       // a hold's end: 7 release, 2 to 5 a flick
 };
 
-// A tempo change as the play clock knows it.
-struct AutoTempo {
-    int64_t count = 0;
-    float bpm = 0;
-};
-
 // A perfect player that plays through the touch path, as a finger would: a tap's touch begins at
 // its note's time and ends one frame later; a hold is pressed at its start and released at its
 // end (one that ends in a flick moves 20 units in the flick's direction at its end and lifts one
@@ -41,9 +35,6 @@ class AutoPlayer {
     // Every note has been played and every finger lifted.
     bool finished() const { return next_ >= notes_.size() && fingers_.empty(); }
 
-    // Song position in milliseconds at which the play clock reaches a count, by the same tempo
-    // walk as the clock's (the song's tempo when the chart has no tempo changes).
-    static double timeOfCount(int64_t count, const std::vector<AutoTempo>& tempos, double songBpm);
     // The 20-unit move of a flick of a kind (2 up, 3 down, 4 left, 5 right).
     static engine::Vec2 flickMove(int kind);
 

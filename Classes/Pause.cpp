@@ -79,11 +79,13 @@ void Pause::clearCurrentResult() {
     result.difficulty = difficulty;
 }
 
-// The play screen may still hold a delayed hand-over to the result screen; once the player has
-// chosen to leave, nothing of the old play may fire any more.
+// The play screen may still hold a delayed hand-over to the result screen, as an action or a
+// timer; once the player has chosen to leave, nothing of the old play may fire any more.
 void Pause::cancelPendingScreenActions() {
-    if (engine::Node* screen = getParent())
+    if (engine::Node* screen = getParent()) {
         screen->stopAllActions();
+        screen->unscheduleAllCallbacks();
+    }
 }
 
 void Pause::retryPressed(engine::Ref* sender) {

@@ -2,6 +2,7 @@
 #include <picojson.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -72,6 +73,15 @@ TEST(BankTool, SaysWhyABankCannotBeRead) {
     audio::testing::TempDir dir;
     audio::testing::writeFile(dir.file("g.acb"), {'V', 'A', 'C', 'B', 9, 9, 9, 9});
     audio::testing::writeFile(dir.file("g.awb"), {});
+    // A bank whose streamed song (over 10 s) has lost the header of its audio.
+    audio::testing::writeLevel(dir.file("song.wav"), 44100, 1, 11, 0.5f);
+    ASSERT_EQ(bankTool("build " + dir.file("s.acb") + " " + dir.file("s.awb") + " 0=" + dir.file("song.wav"),
+                       dir.file("e"))
+                  .status,
+              0);
+    auto wave = audio::testing::readFile(dir.file("s.awb"));
+    std::fill(wave.begin() + 16, wave.begin() + 60, uint8_t{0xEE});
+    audio::testing::writeFile(dir.file("s.awb"), wave);
     struct Case {
         std::string arguments;
         const char* says;
@@ -80,6 +90,7 @@ TEST(BankTool, SaysWhyABankCannotBeRead) {
     for (const Case& c :
          {Case{"info " + dir.file("g.acb") + " " + dir.file("g.awb"), "cannot read the bank", 1},
           {"info " + dir.file("none.acb") + " " + dir.file("none.awb"), "none.acb", 1},
+          {"info " + dir.file("s.acb") + " " + dir.file("s.awb"), "cue 0", 1},
           {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " 1=" + dir.file("none.wav"), "none.wav",
            1},
           {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " one=" + dir.file("g.acb"), "ID=FILE",

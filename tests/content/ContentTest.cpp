@@ -553,15 +553,19 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
                 kindsOfHard.count(15));
 }
 
-TEST(PackagedCharts, PassTheChartCheck) {
-    // The chart tool, wherever its folder under tools/ is.
-    std::string tool;
+// The chart tool, wherever its folder under tools/ is; "" when it is not built.
+std::string chartTool() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(contenttest::binaryDir() + "/tools", ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().filename() == "velnari-chart" && it->is_regular_file())
-            tool = it->path().string();
+            return it->path().string();
     }
+    return "";
+}
+
+TEST(PackagedCharts, PassTheChartCheck) {
+    const std::string tool = chartTool();
     if (tool.empty())
         GTEST_SKIP() << "velnari-chart is not built";
     std::string files;
@@ -572,6 +576,33 @@ TEST(PackagedCharts, PassTheChartCheck) {
     const std::string out = run(tool + " check" + files, status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
+// The game's own clock puts every note where this reading of the chart (and so the music) has it.
+TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
+    const std::string tool = chartTool();
+    if (tool.empty())
+        GTEST_SKIP() << "velnari-chart is not built";
+    for (int song : songIds()) {
+        for (int d = 1; d <= 3; ++d) {
+            SCOPED_TRACE(chartPath(song, d));
+            int status = 0;
+            const std::string out = run(tool + " inspect " + chartPath(song, d), status);
+            ASSERT_EQ(status, 0) << out;
+            picojson::value v;
+            ASSERT_TRUE(picojson::parse(v, out).empty());
+            std::vector<double> game;
+            for (const auto& n : v.get("notes").get<picojson::array>())
+                game.push_back(n.get("timeMs").get<double>());
+            std::sort(game.begin(), game.end());
+            const Chart chart = readChart(chartPath(song, d));
+            ASSERT_EQ(game.size(), chart.notes.size());
+            EXPECT_EQ(v.get("noteCount").get<double>(), static_cast<double>(chart.notes.size()));
+            for (std::size_t i = 0; i < game.size(); ++i)
+                EXPECT_NEAR(game[i], chart.notes[i].time * 1000, 1.0) << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- charts against the music

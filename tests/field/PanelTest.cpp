@@ -488,13 +488,27 @@ TEST_F(PauseTest, QuitClearsTheResultAndTheSong) {
 }
 
 TEST_F(PauseTest, LeavingCancelsAHandOverThatThePlayScreenHadPending) {
-    bool handedOver = false;
-    screen_->runAction(engine::Sequence::create(
-        {engine::DelayTime::create(1.2f), engine::CallFunc::create([&] { handedOver = true; })}));
-    step(10);
-    tap(pause_->getRetryButton());
-    step(150);
-    EXPECT_FALSE(handedOver);
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "retry");
+        bool handedOver = false;
+        bool timerFired = false;
+        screen_->runAction(engine::Sequence::create(
+            {engine::DelayTime::create(1.2f), engine::CallFunc::create([&] { handedOver = true; })}));
+        screen_->scheduleOnce([&](float) { timerFired = true; }, 1.2f, "handOver");
+        step(10);
+        pause_->retain();
+        tap(quit ? pause_->getQuitButton() : pause_->getRetryButton());
+        step(150);
+        EXPECT_FALSE(handedOver);
+        EXPECT_FALSE(timerFired);
+        // A fresh screen and panel for the other way out.
+        pause_->release();
+        screen_ = engine::Layer::create();
+        engine::Director::instance().getRunningScene()->addChild(screen_);
+        pause_ = Pause::create(nullptr, static_cast<int>(song_));
+        screen_->addChild(pause_, 50);
+        step();
+    }
 }
 
 TEST_F(PauseTest, ButtonsStayWithoutThePanelPicture) {

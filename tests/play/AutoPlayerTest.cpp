@@ -29,16 +29,6 @@ std::vector<std::string> play(AutoPlayer& player, int frames) {
     return out;
 }
 
-TEST(AutoPlayer, TimeOfACountFollowsTheTempoTable) {
-    EXPECT_DOUBLE_EQ(AutoPlayer::timeOfCount(4800, {}, 120.0), 1000.0);
-    EXPECT_DOUBLE_EQ(AutoPlayer::timeOfCount(2400, {}, 120.0), 500.0);
-    const std::vector<AutoTempo> tempos{{0, 120.0f}, {9600, 60.0f}};
-    EXPECT_DOUBLE_EQ(AutoPlayer::timeOfCount(9600, tempos, 150.0), 2000.0);
-    EXPECT_DOUBLE_EQ(AutoPlayer::timeOfCount(12000, tempos, 150.0), 3000.0);
-    // Before the first change its tempo applies.
-    EXPECT_DOUBLE_EQ(AutoPlayer::timeOfCount(-2400, {{1200, 60.0f}}, 150.0), -1000.0);
-}
-
 TEST(AutoPlayer, PlaysEachKindOfNoteAsAFingerWould) {
     using P = AutoNote::Play;
     AutoPlayer player({

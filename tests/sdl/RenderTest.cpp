@@ -230,6 +230,12 @@ TEST_P(RenderTest, BrokenPicturesAndFontsGiveNothingInsteadOfFailing) {
     const std::string notPicture = dir.write("fake.png", "\x89PNG\r\n\x1a\nbroken");
     EXPECT_EQ(r.loadTexture(notPicture), nullptr);
     EXPECT_EQ(r.loadTexture(dir.path() + "missing.png"), nullptr);
+    // A header claiming 100000 × 100000 pixels and nothing after it.
+    const std::string huge =
+        dir.write("huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0"
+                                          "\x08\x06\0\0\0",
+                                          33));
+    EXPECT_EQ(r.loadTexture(huge), nullptr);
     EXPECT_EQ(r.loadTexture(""), nullptr);
     engine::TextStyle style;
     style.fontPath = notPicture;

@@ -10,6 +10,7 @@
 
 #include "audio/Bank.h"
 #include "audio/BankBuilder.h"
+#include "audio/Decoder.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ int info(int argc, char** argv) {
     if (!bank) {
         std::fprintf(stderr, "velnari-bank: cannot read the bank: %s\n", error.c_str());
         return 1;
+    }
+    // A streamed cue is decoded only when it plays: open each one now so a broken one is found here.
+    for (const audio::CueRecord& cue : bank->cues()) {
+        if (cue.streamed && !audio::Decoder::open(bank->encoded(cue), &error)) {
+            std::fprintf(stderr, "velnari-bank: cannot read the bank: cue %d: %s\n", cue.id, error.c_str());
+            return 1;
+        }
     }
     picojson::array cues;
     for (const audio::CueRecord& cue : bank->cues()) {

@@ -175,6 +175,11 @@ bool FileUtils::createDirectory(const std::string& absolutePath) {
 }
 
 bool FileUtils::writeFileAtomically(const std::string& absolutePath, std::string_view data) {
+    return writeFileAtomically(absolutePath, data, 0644);
+}
+
+bool FileUtils::writeFileAtomically(const std::string& absolutePath, std::string_view data,
+                                    unsigned permissions) {
     if (absolutePath.empty() || absolutePath.back() == '/') {
         return false;
     }
@@ -182,10 +187,11 @@ bool FileUtils::writeFileAtomically(const std::string& absolutePath, std::string
     static std::atomic<unsigned> counter{0};
     const std::string temp =
         absolutePath + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions & 0777);
     if (fd < 0) {
         return false;
     }
+    ::fchmod(fd, permissions & 0777);  // exactly these bits, whatever the umask
     const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temp.c_str(), absolutePath.c_str()) != 0) {

@@ -45,7 +45,8 @@ UserDefault& UserDefault::instance() {
     return store;
 }
 
-UserDefault::UserDefault(std::string filePath) : path_(std::move(filePath)) {
+UserDefault::UserDefault(std::string filePath, unsigned filePermissions)
+    : path_(std::move(filePath)), permissions_(filePermissions) {
     load();
 }
 
@@ -147,7 +148,8 @@ bool UserDefault::flush() {
     if (slash != std::string::npos && slash > 0) {
         FileUtils::instance().createDirectory(path_.substr(0, slash));
     }
-    if (!FileUtils::instance().writeFileAtomically(path_, PropertyList::serialize(Variant(values_)))) {
+    if (!FileUtils::instance().writeFileAtomically(path_, PropertyList::serialize(Variant(values_)),
+                                                   permissions_)) {
         return false;
     }
     dirty_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sdl {
 
@@ -14,6 +15,27 @@ constexpr int kMaxTextureSide = 8192;
 
 SDL_Color toSdl(engine::Color4B c) {
     return SDL_Color{c.r, c.g, c.b, c.a};
+}
+
+// A PNG says its size in its first chunk: one larger than a texture can be is refused before it
+// is decoded, so a small file cannot make us unpack gigabytes.
+bool pngTooLarge(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    unsigned char header[24] = {};
+    const size_t got = SDL_RWread(file, header, 1, sizeof header);
+    SDL_RWclose(file);
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got < sizeof header || std::memcmp(header, kSignature, 8) != 0) {
+        return false;
+    }
+    const auto be32 = [&](int at) {
+        return (uint32_t{header[at]} << 24) | (uint32_t{header[at + 1]} << 16) |
+               (uint32_t{header[at + 2]} << 8) | header[at + 3];
+    };
+    return be32(16) > kMaxTextureSide || be32(20) > kMaxTextureSide;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -95,7 +117,7 @@ std::string RendererBackend::name() const {
 }
 
 engine::TexturePtr RendererBackend::loadTexture(const std::string& path) {
-    if (path.empty()) {
+    if (path.empty() || pngTooLarge(path)) {
         return nullptr;
     }
     SDL_Surface* surface = IMG_Load(path.c_str());

@@ -34,6 +34,8 @@ class FileUtils {
     // Writes a temporary file beside the target, flushes it to the disk and renames it over the
     // target, so a reader (or a crash) sees either the whole old file or the whole new one.
     bool writeFileAtomically(const std::string& absolutePath, std::string_view data);
+    // The same, the file getting the given permission bits (0600: for its owner only).
+    bool writeFileAtomically(const std::string& absolutePath, std::string_view data, unsigned permissions);
 
   private:
     FileUtils();

@@ -18,7 +18,7 @@ class UserDefault {
     // writable path before the first call.
     static UserDefault& instance();
 
-    explicit UserDefault(std::string filePath);
+    explicit UserDefault(std::string filePath, unsigned filePermissions = 0644);
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
 
@@ -50,6 +50,7 @@ class UserDefault {
     const Variant* find(const std::string& key) const;
 
     std::string path_;
+    unsigned permissions_;
     VariantMap values_;
     std::string loadError_;
     bool dirty_ = false;

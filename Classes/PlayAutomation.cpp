@@ -1,0 +1,148 @@
+#include "PlayAutomation.h"
+
+#include "GameScene.h"
+#include "HowToPlay.h"
+#include "Note.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+
+namespace {
+
+// One second after the play screen opens, the automation does what a player would.
+constexpr double kStartDelaySeconds = 1.0;
+// The finger that presses buttons; lane touches of scripts and autoplay use their own ids.
+constexpr int kButtonFinger = 0;
+
+template <class T>
+T* findNode(engine::Node* root) {
+    if (root == nullptr) {
+        return nullptr;
+    }
+    if (auto* found = dynamic_cast<T*>(root)) {
+        return found;
+    }
+    for (engine::Node* child : root->getChildren()) {
+        if (T* found = findNode<T>(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void PlayAutomation::install(Fingers fingers, TouchScript script) {
+    auto automation = std::make_shared<PlayAutomation>(fingers, std::move(script));
+    engine::Director::instance().addPreFrameHook([automation](float) { automation->frame(); });
+}
+
+PlayAutomation::PlayAutomation(Fingers fingers, TouchScript script)
+    : fingers_(fingers), script_(std::move(script)) {}
+
+void PlayAutomation::frame() {
+    engine::Director& director = engine::Director::instance();
+    if (director.getSceneChangeCount() != sceneChanges_ || game_ == nullptr) {
+        // A new screen: a play screen is looked for again, and its play starts from the top.
+        sceneChanges_ = director.getSceneChangeCount();
+        game_ = findNode<GameScene>(director.getContentScene());
+        openedAt_ = director.getTotalTime();
+        stage_ = Stage::WaitingToStart;
+        autoPlayer_.reset();
+        scriptNext_ = 0;
+        tapToLift_.reset();
+    }
+    if (game_ == nullptr) {
+        return;
+    }
+    if (tapToLift_) {
+        director.handleTouch(engine::TouchPhase::Ended, kButtonFinger, tapToLift_->x, tapToLift_->y);
+        tapToLift_.reset();
+        return;
+    }
+    const engine::Size window = director.getWinSize();
+    switch (stage_) {
+        case Stage::WaitingToStart:
+            if (director.getTotalTime() - openedAt_ < kStartDelaySeconds) {
+                return;
+            }
+            if (findNode<HowToPlay>(game_) != nullptr) {
+                tap({window.width / 2 - 272, 48});  // the help panel's close button
+                stage_ = Stage::ClosingHelp;
+                return;
+            }
+            tap({window.width / 2, 48});  // Play
+            stage_ = Stage::Playing;
+            return;
+        case Stage::ClosingHelp:
+            // The panel slides away for 0.3 s and takes every touch until it is gone.
+            if (findNode<HowToPlay>(game_) == nullptr) {
+                tap({window.width / 2, 48});
+                stage_ = Stage::Playing;
+            }
+            return;
+        case Stage::Playing:
+            if (game_->isMusicStarted()) {
+                startPlaying(*game_);
+            }
+            return;
+    }
+}
+
+void PlayAutomation::startPlaying(GameScene& game) {
+    const int64_t position = game.getSequenceMs();
+    if (fingers_ == Fingers::Autoplay) {
+        if (!autoPlayer_) {
+            autoPlayer_ = std::make_unique<AutoPlayer>(notesOf(game));
+        }
+        for (const TouchEvent& e : autoPlayer_->frame(position)) {
+            dispatch(e);
+        }
+    } else if (fingers_ == Fingers::Script) {
+        const std::vector<TouchEvent>& events = script_.events();
+        while (scriptNext_ < events.size() && events[scriptNext_].timeMs <= static_cast<double>(position)) {
+            dispatch(events[scriptNext_++]);
+        }
+    }
+}
+
+void PlayAutomation::dispatch(const TouchEvent& e) {
+    engine::Director::instance().handleTouch(e.phase, e.id, e.location.x, e.location.y);
+}
+
+void PlayAutomation::tap(engine::Vec2 location) {
+    engine::Director::instance().handleTouch(engine::TouchPhase::Began, kButtonFinger, location.x,
+                                             location.y);
+    tapToLift_ = location;
+}
+
+std::vector<AutoNote> PlayAutomation::notesOf(const GameScene& game) {
+    const auto msOf = [&game](int64_t count) { return game.getTimeFromCount(count) * 1000.0; };
+    std::vector<AutoNote> notes;
+    for (Note* note : game.getNoteList()) {
+        AutoNote a;
+        a.line = note->getLine();
+        a.kind = note->getKind();
+        a.timeMs = msOf(note->getEndCount());
+        if (a.kind == 1) {
+            a.play = AutoNote::Play::Tap;
+        } else if (a.kind >= 2 && a.kind <= 5) {
+            if (note->getHoldData()) {
+                continue;  // the end of a hold: played with its start
+            }
+            a.play = AutoNote::Play::Flick;
+        } else if (a.kind == 6) {
+            Note* end = note->getConnectedNote();
+            if (end == nullptr) {
+                a.play = AutoNote::Play::Tap;  // a hold start without an end is pressed like a tap
+            } else {
+                a.play = AutoNote::Play::Hold;
+                a.endTimeMs = msOf(end->getEndCount());
+                a.endKind = end->getKind();
+            }
+        } else {
+            continue;  // a release is played with its start
+        }
+        notes.push_back(a);
+    }
+    return notes;
+}

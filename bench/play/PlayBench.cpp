@@ -1,0 +1,124 @@
+// The play's frame step (music clock, moveNote, judgement) with a 10,000-note chart, and a whole
+// headless autoplay of the longest packaged chart in simulated seconds per wall-clock second.
+// Drawing is left out: the pictures are stand-ins, so what is measured is the play itself.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <picojson.h>
+
+#include "GameScene.h"
+#include "PlayFixture.h"
+#include "PlayHarness.h"
+
+namespace {
+
+using playtest::PlayAssets;
+using playtest::PlayHarness;
+
+constexpr int kSongId = 950;
+constexpr const char* kSong = "{\"id\":950,\"title\":\"Dense\",\"artist\":\"Bench\",\"bpm\":\"150\"}";
+
+// 10,000 taps at 150 BPM (1.6 s a bar): bars 1 to 100 hold 16 a lane (80 a bar), bars 101 to
+// 110 hold 40 a lane (200 a bar), the densest passage.
+std::string tenThousandNotes() {
+    std::string bms = "#BPM 150\n";
+    for (int bar = 1; bar <= 110; ++bar) {
+        const int perLane = bar <= 100 ? 16 : 40;
+        std::string value;
+        for (int i = 0; i < perLane; ++i) {
+            value += "01";
+        }
+        for (int lane = 1; lane <= 5; ++lane) {
+            char head[16];
+            std::snprintf(head, sizeof head, "#%03d1%d:", bar, lane);
+            bms += head + value + "\n";
+        }
+    }
+    return bms;
+}
+
+// A play of the dense chart, run up to `atMs` of the song.
+struct DensePlay {
+    PlayAssets assets;
+    std::unique_ptr<PlayHarness> harness;
+
+    explicit DensePlay(int64_t atMs) {
+        assets.addChart(kSongId, 1, tenThousandNotes());
+        assets.addSilentSong(kSongId, 200000);
+        harness = std::make_unique<PlayHarness>(assets.dir());
+        harness->open(kSong, 1, PlayHarness::Fingers::None);
+        while (!harness->game()->isMusicStarted() || harness->game()->getSequenceMs() < atMs) {
+            harness->step();
+        }
+    }
+};
+
+// One frame step with the song clock standing still (the sound output is not advanced), so
+// that every iteration does the same work at the same place of the chart.
+void frameStepAt(benchmark::State& state, int64_t atMs) {
+    DensePlay play(atMs);
+    GameScene* game = play.harness->game();
+    for (auto _ : state) {
+        game->update(1.0f / 60.0f);
+    }
+    state.counters["notesLeft"] = static_cast<double>(game->getNoteList().size());
+}
+
+void BM_FrameStepAtTheStart(benchmark::State& state) { frameStepAt(state, 0); }
+BENCHMARK(BM_FrameStepAtTheStart)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameStepInTheDensestPassage(benchmark::State& state) { frameStepAt(state, 100 * 1600 + 800); }
+BENCHMARK(BM_FrameStepInTheDensestPassage)->Unit(benchmark::kMicrosecond);
+
+// The packaged chart whose song is longest ("end" of the catalogue), at its highest difficulty.
+bool longestPackagedChart(std::string& song, int& difficulty) {
+    std::ifstream in(PlayAssets::packagedAssets() / "catalogue.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    picojson::value root;
+    if (!in || !picojson::parse(root, text.str()).empty() || !root.get("songs").is<picojson::array>()) {
+        return false;
+    }
+    double longest = -1;
+    for (const picojson::value& s : root.get("songs").get<picojson::array>()) {
+        const double end = s.get("end").is<double>() ? s.get("end").get<double>() : 0;
+        const auto id = static_cast<int>(s.get("id").get<double>());
+        for (int d = 3; d >= 1; --d) {
+            const std::string chart = "note/" + std::to_string(id) + "-" + std::to_string(d) + ".bms";
+            if (end > longest && std::filesystem::exists(PlayAssets::packagedAssets() / chart)) {
+                longest = end;
+                song = s.serialize();
+                difficulty = d;
+                break;
+            }
+        }
+    }
+    return longest >= 0;
+}
+
+void BM_WholeAutoplayOfTheLongestChart(benchmark::State& state) {
+    std::string song;
+    int difficulty = 0;
+    if (!longestPackagedChart(song, difficulty)) {
+        state.SkipWithError("the packaged content is not built");
+        return;
+    }
+    int64_t frames = 0;
+    for (auto _ : state) {
+        PlayHarness harness(PlayAssets::packagedAssets());
+        harness.open(song, difficulty, PlayHarness::Fingers::Autoplay);
+        if (!harness.runToResult()) {
+            state.SkipWithError("the play did not end");
+            return;
+        }
+        frames += harness.frames();
+    }
+    state.counters["simulatedSecondsPerSecond"] =
+        benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeAutoplayOfTheLongestChart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PlayFixture.h"
+#include "engine/Renderer.h"
+
+class GameScene;
+
+namespace playtest {
+
+// Every picture and text "loads" as a small texture: the play's logic does not depend on what
+// it looks like, and the tests do not depend on the packaged content being built.
+class PictureFreeRenderer : public engine::Renderer {
+  public:
+    engine::TexturePtr loadTexture(const std::string& path) override;
+    engine::TexturePtr renderText(const std::string& utf8, const engine::TextStyle& style) override;
+    void beginFrame(engine::Color4B) override {}
+    void drawQuad(const engine::Texture*, const engine::QuadVertex (&)[4]) override {}
+    void pushClip(const engine::Rect&) override {}
+    void popClip() override {}
+    void endFrame() override {}
+};
+
+// Plays in this process as the headless game does: each frame of 1/60 s advances the null sound
+// output by 735 frames, then the director runs the automation, the scheduler, actions and
+// per-frame hooks. The sound system starts once per process with the effect bank of the folder.
+class PlayHarness {
+  public:
+    explicit PlayHarness(const std::filesystem::path& assets);
+    ~PlayHarness();
+
+    enum class Fingers { None, Autoplay, Script };
+    // Opens a new play screen for the song record (JSON object) at a difficulty.
+    void open(const std::string& songJson, int difficulty, Fingers fingers, const std::string& script = {});
+    // One frame.
+    void step();
+    // Frames until the result is handed over, at most `maxFrames`; false if it never was.
+    bool runToResult(int maxFrames = 60 * 600);
+    bool handedOver() const { return handedOver_; }
+    Result result() const;
+
+    GameScene* game() const;
+    int64_t frames() const { return frames_; }
+
+    // Writes the audio settings file sound/SoundGame.acf into a folder.
+    static void writeSoundBase(const std::filesystem::path& dir);
+
+  private:
+    PictureFreeRenderer renderer_;
+    std::filesystem::path data_;
+    int hookId_ = 0;
+    int64_t frames_ = 0;
+    bool handedOver_ = false;
+    std::shared_ptr<void> automation_;
+};
+
+}  // namespace playtest

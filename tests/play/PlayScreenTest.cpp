@@ -1,0 +1,175 @@
+// The play screen driven in this process, frame by frame, as the headless game drives it.
+#include <gtest/gtest.h>
+
+#include "GameScene.h"
+#include "Pause.h"
+#include "PlayHarness.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+
+namespace {
+
+using playtest::PlayAssets;
+using playtest::PlayHarness;
+
+std::string song(int id, const char* bpm) {
+    return "{\"id\":" + std::to_string(id) +
+           ",\"grp\":1,\"art\":1,\"title\":\"T\",\"artist\":\"A\",\"artist_e\":\"A\",\"bpm\":\"" + bpm +
+           "\"}";
+}
+
+template <class T>
+T* find(engine::Node* root) {
+    if (!root)
+        return nullptr;
+    if (auto* t = dynamic_cast<T*>(root))
+        return t;
+    for (engine::Node* c : root->getChildren())
+        if (T* t = find<T>(c))
+            return t;
+    return nullptr;
+}
+
+bool hasLabel(engine::Node* root, const std::string& text) {
+    if (!root)
+        return false;
+    if (auto* l = dynamic_cast<engine::Label*>(root); l && l->getString() == text)
+        return true;
+    for (engine::Node* c : root->getChildren())
+        if (hasLabel(c, text))
+            return true;
+    return false;
+}
+
+class PlayScreen : public testing::Test {
+  protected:
+    void tap(PlayHarness& h, engine::Vec2 p) {
+        engine::Director::instance().handleTouch(engine::TouchPhase::Began, 7, p.x, p.y);
+        h.step();
+        engine::Director::instance().handleTouch(engine::TouchPhase::Ended, 7, p.x, p.y);
+        h.step();
+    }
+    void stepUntil(PlayHarness& h, const std::function<bool()>& done, int maxFrames = 60 * 60) {
+        for (int i = 0; i < maxFrames && !done(); ++i)
+            h.step();
+        ASSERT_TRUE(done());
+    }
+    PlayAssets assets;
+};
+
+TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
+    assets.addSongRecord(song(921, "100"));
+    assets.addSilentSong(921, 8000);
+    assets.addChart(921, 1, "#BPM 100\n#00213:01\n#00313:01\n");
+    PlayHarness h(assets.dir());
+    h.open(song(921, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    stepUntil(h, [&] { return game->getNowCount() >= 12000; });  // 3000 ms, between the notes
+    tap(h, {640.0f / 2 - 275, 1136 - 45});
+    ASSERT_FALSE(game->isRunning());
+    ASSERT_NE(find<Pause>(game), nullptr);
+    const int64_t count = game->getNowCount();
+    const int64_t position = game->getSequenceMs();
+    for (int i = 0; i < 120; ++i)
+        h.step();
+    EXPECT_EQ(game->getNowCount(), count);
+    EXPECT_EQ(game->getSequenceMs(), position);
+    tap(h, {640.0f / 2 - 272, 48});  // resume
+    EXPECT_TRUE(game->isRunning());
+    // The song went on from where it stopped: a frame or two of play since the resume.
+    EXPECT_GT(game->getSequenceMs(), position);
+    EXPECT_LE(game->getSequenceMs(), position + 34);
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().score, 1000000);
+}
+
+TEST_F(PlayScreen, ThePauseButtonIsIgnoredOnceTheEndOfPlayIsShown) {
+    assets.addSilentSong(922, 4000);
+    assets.addChart(922, 1, "#BPM 100\n#00213:01\n");
+    PlayHarness h(assets.dir());
+    h.open(song(922, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    stepUntil(h, [&] { return game->isEndShown(); });
+    ASSERT_FALSE(game->isFinishing());
+    tap(h, {640.0f / 2 - 275, 1136 - 45});
+    EXPECT_TRUE(game->isRunning());
+    EXPECT_EQ(find<Pause>(game), nullptr);
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().score, 1000000);
+}
+
+// The end needs every note ended and the song finished, then 500 ms and 1.2 s. The 500 ms are
+// counted in whole frames of 16.67 ms, each truncated (483, 466, ..., 7, -9): the 30th frame
+// after the song has finished goes below 0; the hand-over follows 1.2 s (72 frames) later.
+TEST_F(PlayScreen, TheEndWaitsForTheSongAfterTheLastNote) {
+    assets.addSilentSong(923, 6000);
+    assets.addChart(923, 1, "#BPM 100\n#00213:01\n");  // the only note at 2400 ms
+    PlayHarness h(assets.dir());
+    h.open(song(923, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    stepUntil(h, [&] { return game->isEndShown(); });
+    EXPECT_LT(game->getSequenceMs(), 2500);  // shown as soon as the note has ended
+    stepUntil(h, [&] { return game->getSequenceMs() >= 5900; });
+    EXPECT_FALSE(game->isFinishing());
+    stepUntil(h, [&] { return game->isFinishing(); });
+    const int64_t finishedAt = h.frames();
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_NEAR(static_cast<double>(h.frames() - finishedAt), 72.0, 2.0);
+}
+
+TEST_F(PlayScreen, TheEndWaitsForTheLastNoteAfterTheSong) {
+    assets.addSilentSong(924, 3000);
+    assets.addChart(924, 1, "#BPM 100\n#00213:01\n#00313:01\n");  // notes at 2400 and 4800 ms
+    PlayHarness h(assets.dir());
+    h.open(song(924, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    stepUntil(h, [&] { return game->getSequenceMs() >= 4700; });
+    EXPECT_FALSE(game->isEndShown());
+    EXPECT_FALSE(game->isFinishing());
+    stepUntil(h, [&] { return game->isFinishing(); });
+    // The last note ends at 4800 ms; 30 frames (500 ms) of waiting follow.
+    EXPECT_GE(game->getSequenceMs(), 4800 + 483);
+    EXPECT_LE(game->getSequenceMs(), 4800 + 534);
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().score, 1000000);
+}
+
+TEST_F(PlayScreen, ASongWithoutItsBankSaysSoAndStillEnds) {
+    assets.addChart(925, 1, "#BPM 100\n#00213:01\n");
+    PlayHarness h(assets.dir());
+    h.open(song(925, "100"), 1, PlayHarness::Fingers::None);
+    EXPECT_TRUE(hasLabel(h.game(), "NO MUSIC"));
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().miss, 1);
+    EXPECT_TRUE(h.result().noResult);
+}
+
+TEST_F(PlayScreen, AMissingChartSaysNoNotes) {
+    assets.addSilentSong(926, 2000);
+    PlayHarness h(assets.dir());
+    h.open(song(926, "100"), 1, PlayHarness::Fingers::None);
+    stepUntil(h, [&] { return h.game()->isRunning(); });
+    EXPECT_TRUE(hasLabel(h.game(), "NO NOTES"));
+    EXPECT_FALSE(hasLabel(h.game(), "NO MUSIC"));
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().clearState, 1);
+    EXPECT_TRUE(h.result().noResult);
+}
+
+// Notes at count 0 are judged from the start of the lead-in: they must have their windows then.
+TEST_F(PlayScreen, ANoteAtTheVeryStartIsNotMissedDuringTheLeadIn) {
+    assets.addSilentSong(927, 3000);
+    assets.addChart(927, 1, "#BPM 100\n#00113:01\n");  // bar 001 at count 0
+    PlayHarness h(assets.dir());
+    h.open(song(927, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    stepUntil(h, [&] { return game->isRunning(); });
+    for (int i = 0; i < 100; ++i)
+        h.step();  // 1.67 s of lead-in
+    EXPECT_FALSE(game->isMusicStarted());
+    EXPECT_EQ(h.result().miss, 0);
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().perfect, 1);
+}
+
+}  // namespace

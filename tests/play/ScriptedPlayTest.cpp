@@ -1,0 +1,278 @@
+// Whole plays of small charts, headless in fixed step, read from the RESULT line. The figures are
+// worked out by hand from the rules:
+//  - In fixed step the song reports floor(j × 1000 / 60) ms in the j-th frame after it started,
+//    so the positions a play reads are 0, 16, 33, 50, 66, 83, 100, ... ms.
+//  - A scripted event is dispatched at the start of the first frame whose last read position is
+//    at least its time; a touch's count is the count of that position.
+//  - At 100 BPM a count is 0.25 ms (count = 4 × ms); at 150 BPM 1/6 ms (count = 6 × ms).
+//  - Windows: ±250, ±275, ±300 ms (perfect, great, good); judging starts 1000 counts before a
+//    note, which is 250 ms at 100 BPM but only 166.7 ms at 150 BPM; a tap is judged in the frame
+//    of its touch or the next; a note not hit times out once now ≥ its count + the good window.
+#include <gtest/gtest.h>
+
+#include "PlayFixture.h"
+#include "PlayHarness.h"
+
+namespace {
+
+using playtest::PlayAssets;
+using playtest::PlayHarness;
+using playtest::PlayRun;
+using playtest::Result;
+
+std::string song(int id, const char* bpm) {
+    return "{\"id\":" + std::to_string(id) +
+           ",\"grp\":1,\"art\":1,\"pack\":1,\"music\":1,\"release\":0,"
+           "\"title\":\"Test " +
+           std::to_string(id) +
+           "\",\"artist\":\"テスト\",\"artist_e\":\"Test\","
+           "\"bpm\":\"" +
+           bpm + "\",\"v1\":1,\"v2\":1,\"v3\":1,\"preview\":0,\"end\":0}";
+}
+
+// 192 objects in a bar with one note at `index`.
+std::string objectAt(int index, int count) {
+    std::string value;
+    for (int i = 0; i < count; ++i) {
+        value += i == index ? "01" : "00";
+    }
+    return value;
+}
+
+struct Expected {
+    int64_t perfect, great, good, miss, maxChain, score, clearState, rank, judgeTotal, noteCount;
+};
+
+void expectResult(const Result& r, int songId, const Expected& e) {
+    EXPECT_EQ(r.songId, songId);
+    EXPECT_EQ(r.difficulty, 1);
+    EXPECT_EQ(r.perfect, e.perfect);
+    EXPECT_EQ(r.great, e.great);
+    EXPECT_EQ(r.good, e.good);
+    EXPECT_EQ(r.miss, e.miss);
+    EXPECT_EQ(r.maxChain, e.maxChain);
+    EXPECT_EQ(r.score, e.score);
+    EXPECT_EQ(r.clearState, e.clearState);
+    EXPECT_EQ(r.rank, e.rank);
+    EXPECT_EQ(r.judgeTotal, e.judgeTotal);
+    EXPECT_EQ(r.noteCount, e.noteCount);
+    EXPECT_EQ(r.noResult, e.clearState == 1);
+}
+
+void expectResult(const PlayRun& run, int songId, const Expected& e) {
+    ASSERT_TRUE(run.result.has_value()) << "status " << run.status << "\n" << run.out << run.err;
+    expectResult(*run.result, songId, e);
+}
+
+// Plays in this process, frame by frame as the headless program does.
+class ScriptedPlay : public testing::Test {
+  protected:
+    // A song of `ms` of silence with one chart at difficulty 1, played with a script.
+    Result playScript(int id, const char* bpm, int64_t ms, const std::string& bms,
+                      const std::string& script) {
+        assets.addSilentSong(id, ms);
+        assets.addChart(id, 1, bms);
+        return replay(id, bpm, script);
+    }
+    Result replay(int id, const char* bpm, const std::string& script) {
+        PlayHarness harness(assets.dir());
+        harness.open(song(id, bpm), 1, PlayHarness::Fingers::Script, script);
+        EXPECT_TRUE(harness.runToResult());
+        return harness.result();
+    }
+    Result autoplay(int id, const char* bpm) {
+        PlayHarness harness(assets.dir());
+        harness.open(song(id, bpm), 1, PlayHarness::Fingers::Autoplay);
+        EXPECT_TRUE(harness.runToResult());
+        return harness.result();
+    }
+    PlayAssets assets;
+};
+
+TEST_F(ScriptedPlay, JudgementBandsAt100Bpm) {
+    // Taps on lane 3 at 2400, 4800, 7237.5 (bar 4 at 3/192), 9600, 12000 and 14400 ms.
+    const std::string bms =
+        "#BPM 100\n#00213:01\n#00313:01\n#00413:" + objectAt(3, 192) + "\n#00513:01\n#00613:01\n#00713:01\n";
+    const Result run =
+        playScript(901, "100", 16000, bms,
+                   "2150 began 0 320 241   # -250 ms, -1000 counts: perfect at the window's edge\n"
+                   "2200 ended 0 320 241\n"
+                   "5066 began 0 320 241   # +266 ms, +1064 counts: great\n"
+                   "5100 ended 0 320 241\n"
+                   "7516 began 0 320 241   # +278.5 ms, +1114 counts: good\n"
+                   "7550 ended 0 320 241\n"
+                   "9900 began 0 320 241   # +300 ms: timed out the frame before: miss\n"
+                   "9950 ended 0 320 241\n"
+                   "11720 began 0 320 241  # read at 11733: -1068 counts: great, judged a frame later\n"
+                   "11800 ended 0 320 241\n"
+                   "14101 began 0 320 241  # read at 14116: -1136 counts, before judging starts: miss\n"
+                   "14300 ended 0 320 241\n");
+    // Shares 166667 × 4 then 166666 × 2: 166667 + 111111 + 55555 + 0 + 111110 + 0.
+    expectResult(run, 901, {1, 2, 1, 2, 3, 444443, 2, 3, 8, 6});
+}
+
+TEST_F(ScriptedPlay, JudgementBandsAt150Bpm) {
+    // Taps on lane 2 at 1600, 3200, 4804.17 (bar 4 at 1/384), 6400 and 8000 ms.
+    const std::string bms =
+        "#BPM 150\n#00212:01\n#00312:01\n#00412:" + objectAt(1, 384) + "\n#00512:01\n#00612:01\n";
+    const Result run =
+        playScript(902, "150", 10000, bms,
+                   "1400 began 0 197 241  # -200 ms is perfect by its count, but judging starts at\n"
+                   "1500 ended 0 197 241  # -166.7 ms: never judged, a miss\n"
+                   "3466 began 0 197 241  # +266 ms, +1596 counts: great\n"
+                   "3500 ended 0 197 241\n"
+                   "5083 began 0 197 241  # +278.8 ms, +1673 counts: good\n"
+                   "5116 ended 0 197 241\n"
+                   "6216 began 0 197 241  # -184 ms, -1104 counts: perfect, judged a frame later\n"
+                   "6300 ended 0 197 241\n"
+                   "8000 began 0 197 241  # on time\n"
+                   "8050 ended 0 197 241\n");
+    // Shares of 200000: 0 + 133333 + 66666 + 200000 + 200000.
+    expectResult(run, 902, {2, 1, 1, 1, 4, 599999, 2, 3, 9, 5});
+}
+
+TEST_F(ScriptedPlay, TwoTapsInOneLaneNeedTwoTouches) {
+    // Taps on lane 1 at 2400 and 2412.5 ms.
+    const std::string bms = "#BPM 100\n#00211:0101" + std::string(380, '0') + "\n";
+    const Result held = playScript(903, "100", 4000, bms,
+                                   "2400 began 0 74 241  # hits the first; used up for the second\n"
+                                   "2500 ended 0 74 241\n");
+    expectResult(held, 903, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+
+    const Result again = replay(903, "100",
+                                "2400 began 0 74 241\n"
+                                "2416 ended 0 74 241\n"
+                                "2433 began 0 74 241  # +82 counts: perfect\n"
+                                "2450 ended 0 74 241\n");
+    expectResult(again, 903, {2, 0, 0, 0, 2, 1000000, 6, 8, 6, 2});
+}
+
+TEST_F(ScriptedPlay, ATouchHeldFromBeforeATapDoesNotHitIt) {
+    const Result run = playScript(904, "100", 6000, "#BPM 100\n#00213:01\n#00313:01\n",
+                                  "1000 began 0 320 241  # already down when the first note comes\n"
+                                  "3000 ended 0 320 241\n"
+                                  "4800 began 0 320 241\n"
+                                  "4850 ended 0 320 241\n");
+    expectResult(run, 904, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+}
+
+TEST_F(ScriptedPlay, HoldsKeptBrokenAndPressedAgainInTime) {
+    // Holds on lanes 1, 2 and 3 from 2400 to 4800 ms; the start's good window ends at 2700 ms.
+    const std::string bms = "#BPM 100\n#00251:01\n#00252:01\n#00253:01\n#00351:01\n#00352:01\n#00353:01\n";
+    const Result run = playScript(905, "100", 6000, bms,
+                                  "2400 began 0 74 241   # lane 1: held to the end\n"
+                                  "4800 ended 0 74 241\n"
+                                  "2400 began 1 197 241  # lane 2: let go after the start's window: broken\n"
+                                  "3000 ended 1 197 241\n"
+                                  "2400 began 2 320 241  # lane 3: let go and pressed again within it\n"
+                                  "2500 ended 2 320 241\n"
+                                  "2600 began 2 320 241\n"
+                                  "4800 ended 2 320 241\n");
+    // Shares 166667 for the three starts and the first end, 166666 for the other two ends.
+    expectResult(run, 905, {4, 0, 0, 2, 3, 666667, 2, 3, 12, 6});
+}
+
+TEST_F(ScriptedPlay, AReleaseIsGradedByTheMomentOfLifting) {
+    const Result run = playScript(906, "100", 6000, "#BPM 100\n#00255:01\n#00355:01\n",
+                                  "2400 began 0 566 241\n"
+                                  "5066 ended 0 566 241  # +1064 counts: great\n");
+    // A full chain with a great: clear state 6, rank 4.
+    expectResult(run, 906, {1, 1, 0, 0, 2, 833333, 6, 4, 5, 2});
+}
+
+TEST_F(ScriptedPlay, AFlickNeedsMoreThanFiveUnits) {
+    const Result run = playScript(907, "100", 6000, "#BPM 100\n#00214:02\n#00314:02\n",
+                                  "2000 began 0 443 241  # resting on the lane before the window opens\n"
+                                  "2450 moved 0 443 246  # 5 units up: not fired\n"
+                                  "2600 ended 0 443 246\n"
+                                  "4400 began 0 443 241\n"
+                                  "4850 moved 0 443 247  # 6 units up: fired\n"
+                                  "4900 ended 0 443 247\n");
+    expectResult(run, 907, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+}
+
+TEST_F(ScriptedPlay, AFingerSlidingBetweenLanes) {
+    // Seven notes, so that the first (the right flick) has one point more than the others.
+    const std::string bms = "#BPM 100\n#00212:05\n#00314:04\n#00415:010101\n#00251:01\n#00351:01\n";
+    const Result run =
+        playScript(908, "100", 6000, bms,
+                   "2400 began 0 74 241   # presses the hold on lane 1\n"
+                   "2400 began 1 240 241  # engages the right flick on lane 2\n"
+                   "2450 moved 1 262 241  # crosses into lane 3: the right flick fires\n"
+                   "2500 ended 1 262 241\n"
+                   "3000 moved 0 197 241  # slides out of lane 1: the hold is let go\n"
+                   "3100 ended 0 197 241\n"
+                   "4800 began 2 400 241  # engages the left flick on lane 4\n"
+                   "4850 moved 2 520 241  # goes right into lane 5: a left flick does not fire\n"
+                   "4900 ended 2 520 241\n");
+    // Shares 142858 for the right flick, 142857 for the rest: only the right flick is hit, and
+    // the three taps of bar 4 and both halves of the hold are missed.
+    expectResult(run, 908, {1, 0, 0, 6, 1, 142858, 2, 3, 3, 7});
+}
+
+TEST_F(ScriptedPlay, AMissingChartIsANoResultPlay) {
+    assets.addSilentSong(909, 3000);
+    expectResult(autoplay(909, "120"), 909, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+}
+
+TEST_F(ScriptedPlay, APlayWithoutItsSongStillEnds) {
+    assets.addChart(910, 1, "#BPM 100\n#00213:01\n#00311:02\n");
+    expectResult(autoplay(910, "100"), 910, {2, 0, 0, 0, 2, 1000000, 6, 8, 6, 2});
+}
+
+TEST_F(ScriptedPlay, NotesAfterTheEndOfTheSongAreStillPlayed) {
+    assets.addSilentSong(911, 3000);
+    assets.addChart(911, 1, "#BPM 100\n#00213:01\n#00313:01\n");  // the second note comes at 4800 ms
+    expectResult(autoplay(911, "100"), 911, {2, 0, 0, 0, 2, 1000000, 6, 8, 6, 2});
+}
+
+// The velnari program itself, headless: the command line, the catalogue and the RESULT line.
+class Program : public testing::Test {
+  protected:
+    PlayAssets assets{true};
+};
+
+TEST_F(Program, PlaysAScriptAndPrintsTheResult) {
+    assets.addSongRecord(song(901, "100"));
+    assets.addSilentSong(901, 5000);
+    assets.addChart(901, 1, "#BPM 100\n#00213:01\n#00313:01\n");
+    assets.writeCatalogue();
+    const std::string path = assets.writeFile("work/input.txt",
+                                              "2400 began 0 320 241\n"
+                                              "2450 ended 0 320 241\n"
+                                              "5066 began 0 320 241  # +1064 counts: great\n"
+                                              "5100 ended 0 320 241\n");
+    const PlayRun run = assets.play({"--play", "901:1", "--input", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    expectResult(run, 901, {1, 1, 0, 0, 2, 833333, 6, 4, 5, 2});
+}
+
+TEST_F(Program, ASongRecordThatCannotBePlayedIsRefused) {
+    for (const char* bpm : {"0", "0.001", "-5", "fast", ""}) {
+        SCOPED_TRACE(bpm);
+        PlayAssets local(true);
+        local.addSongRecord(song(912, bpm));
+        local.addSilentSong(912, 3000);
+        local.addChart(912, 1, "#BPM 100\n#00213:01\n");
+        local.writeCatalogue();
+        const PlayRun run = local.play({"--play", "912:1", "--autoplay"});
+        EXPECT_NE(run.status, 0);
+        EXPECT_FALSE(run.result.has_value());
+        EXPECT_NE(run.err.find("912"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(Program, AMalformedScriptNamesItsLine) {
+    assets.addSongRecord(song(913, "100"));
+    assets.addSilentSong(913, 3000);
+    assets.addChart(913, 1, "#BPM 100\n#00213:01\n");
+    assets.writeCatalogue();
+    const std::string path =
+        assets.writeFile("work/bad.txt", "# fine\n2400 began 0 320 241\n2450 lifted 0 320 241\n");
+    const PlayRun run = assets.play({"--play", "913:1", "--input", path});
+    EXPECT_NE(run.status, 0);
+    EXPECT_FALSE(run.result.has_value());
+    EXPECT_NE(run.err.find("bad.txt:3:"), std::string::npos) << run.err;
+}
+
+}  // namespace
