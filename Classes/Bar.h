@@ -24,6 +24,7 @@ class Bar : public engine::Sprite {
   public:
     // endCount: the count at which the bar begins; nullptr when the picture cannot be loaded.
     static Bar* create(int barNo, int64_t endCount, float speed);
+    using engine::Sprite::init;
     bool init(int barNo, int64_t endCount, float speed);
 
     void barUpdate(int64_t now, float speedRate);

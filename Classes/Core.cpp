@@ -83,7 +83,11 @@ void Core::setLight(bool released, int lane) {
 void Core::waveBlink(float v) {
     if (!pulse_)
         return;
-    v = v < 0 ? 0 : v > 1 ? 1 : v;
+    // Anything outside 0 to 1 (a NaN included) would overflow the opacity.
+    if (!(v > 0))
+        v = 0;
+    else if (v > 1)
+        v = 1;
     pulse_->setScale(0.5f + 1.5f * v);
     pulse_->setOpacity(static_cast<uint8_t>(55 + 200 * v));
 }

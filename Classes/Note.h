@@ -29,6 +29,7 @@ class Note : public engine::Sprite {
     // nullptr when the note's picture cannot be loaded.
     static Note* create(int noteNo, int line, int64_t endCount, int kind, int pairNo, int split, float speed,
                         float bpm, int barIndex, int position);
+    using engine::Sprite::init;
     bool init(int noteNo, int line, int64_t endCount, int kind, int pairNo, int split, float speed, float bpm,
               int barIndex, int position);
 

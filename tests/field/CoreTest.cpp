@@ -59,7 +59,13 @@ TEST_F(CoreTest, ThePulseFollowsTheBeat) {
         float scale;
         int opacity;
     };
-    for (const Case c : {Case{0, 0.5f, 55}, {1, 2.0f, 255}, {0.5f, 1.25f, 155}, {0.25f, 0.875f, 105}}) {
+    for (const Case c : {Case{0, 0.5f, 55},
+                         {1, 2.0f, 255},
+                         {0.5f, 1.25f, 155},
+                         {0.25f, 0.875f, 105},
+                         {-0.5f, 0.5f, 55},
+                         {3.0f, 2.0f, 255},
+                         {std::nanf(""), 0.5f, 55}}) {
         SCOPED_TRACE(c.v);
         core_->waveBlink(c.v);
         EXPECT_FLOAT_EQ(core_->getPulse()->getScale(), c.scale);

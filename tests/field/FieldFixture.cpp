@@ -66,7 +66,7 @@ uint32_t readBig32(const std::vector<char>& bytes, std::size_t at) {
 
 }  // namespace
 
-void writePng(const std::filesystem::path& file, int width, int height) {
+void writePng(const std::filesystem::path& file, int width, int height, engine::Color4B fill) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
@@ -74,11 +74,12 @@ void writePng(const std::filesystem::path& file, int width, int height) {
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
     chunk(png, "IHDR", header);
 
-    // Rows of transparent pixels, each with filter byte 0, in stored (uncompressed) deflate blocks.
+    // Rows of the fill colour, each with filter byte 0, in stored (uncompressed) deflate blocks.
     std::vector<uint8_t> raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), static_cast<std::size_t>(width) * 4, 0);
+        for (int x = 0; x < width; ++x)
+            raw.insert(raw.end(), {fill.r, fill.g, fill.b, fill.a});
     }
     std::vector<uint8_t> zlib = {0x78, 0x01};
     for (std::size_t at = 0; at < raw.size() || at == 0;) {
@@ -176,8 +177,8 @@ void FieldTest::TearDown() {
     std::filesystem::remove_all(root_, ignored);
 }
 
-void FieldTest::addPicture(const std::string& relative, int width, int height) {
-    writePng(content_ / relative, width, height);
+void FieldTest::addPicture(const std::string& relative, int width, int height, engine::Color4B fill) {
+    writePng(content_ / relative, width, height, fill);
 }
 
 void FieldTest::addFieldPictures() {

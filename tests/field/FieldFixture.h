@@ -36,7 +36,7 @@ class PictureRenderer : public engine::Renderer {
 std::string pictureOf(const engine::Node* node);
 
 // Writes a small, valid PNG of the given size.
-void writePng(const std::filesystem::path& file, int width, int height);
+void writePng(const std::filesystem::path& file, int width, int height, engine::Color4B fill = {0, 0, 0, 0});
 
 // A director with a test backend, a packaged-content folder in a temporary directory, a
 // writable directory beside it and a running scene to add things to.
@@ -46,7 +46,8 @@ class FieldTest : public ::testing::Test {
     void TearDown() override;
 
     // Puts a picture into the content folder under its relative name.
-    void addPicture(const std::string& relative, int width = 40, int height = 20);
+    void addPicture(const std::string& relative, int width = 40, int height = 20,
+                    engine::Color4B fill = {0, 0, 0, 0});
     // Every picture the play field and its panels ask for.
     void addFieldPictures();
     void addPanelPictures();

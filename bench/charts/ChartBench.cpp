@@ -1,0 +1,114 @@
+// A chart file converted and loaded into notes ready to play, as the start of a play does it.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ChartTestSupport.h"
+#include "GameScene.h"
+#include "Note.h"
+#include "Vornix.h"
+
+namespace {
+
+// A chart of `bars` bars and `notes` notes spread over five lanes (every fifth a hold pair on
+// the hold channels), with `tempos` tempo changes on channel 03 and a 3/4 bar every 16 bars.
+std::string makeChart(int bars, int notes, int tempos) {
+    std::string text = "#TITLE bench\n#BPM 150\n";
+    const int perBar = (notes + bars - 1) / bars;
+    int left = notes;
+    int temposLeft = tempos;
+    for (int bar = 1; bar <= bars; ++bar) {
+        char head[16];
+        const int here = std::min(perBar, left);
+        left -= here;
+        if (bar % 16 == 0) {
+            std::snprintf(head, sizeof head, "#%03d02:0.75\n", bar);
+            text += head;
+        }
+        // Up to 32 slots a lane; notes go round the lanes.
+        std::string lanes[5];
+        std::string holds[5];
+        for (auto& lane : lanes)
+            lane.assign(64, '0');
+        for (auto& hold : holds)
+            hold.assign(64, '0');
+        for (int i = 0; i < here; ++i) {
+            const int lane = i % 5;
+            const int slot = (i / 5) % 32;
+            std::string& row = (i % 10 >= 8) ? holds[lane] : lanes[lane];
+            row[2 * slot + 1] = static_cast<char>('1' + (i % 10 >= 8 ? 0 : i % 5));
+        }
+        for (int lane = 0; lane < 5; ++lane) {
+            std::snprintf(head, sizeof head, "#%03d1%d:", bar, lane + 1);
+            text += head + lanes[lane] + "\n";
+            std::snprintf(head, sizeof head, "#%03d5%d:", bar, lane + 1);
+            text += head + holds[lane] + "\n";
+        }
+        const int changes = std::min(temposLeft, (tempos + bars - 1) / bars);
+        temposLeft -= changes;
+        if (changes > 0) {
+            std::snprintf(head, sizeof head, "#%03d03:", bar);
+            text += head;
+            for (int c = 0; c < changes; ++c)
+                text += (c % 2 == 0) ? "96" : "A0";
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+class ChartFile {
+  public:
+    explicit ChartFile(const std::string& text)
+        : path_(std::filesystem::temp_directory_path() /
+                ("velnari-bench-" + Vornix::createRandomString(8) + ".bms")) {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~ChartFile() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void loadChart(benchmark::State& state, int bars, int notes, int tempos) {
+    charttest::PictureScope scope;
+    const ChartFile file(makeChart(bars, notes, tempos));
+    size_t made = 0;
+    for (auto _ : state) {
+        BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+        engine::RefPtr<GameScene> scene(GameScene::create());
+        scene->load(file.path().c_str());
+        made = scene->noteList.size();
+        benchmark::DoNotOptimize(made);
+        state.PauseTiming();
+        scene.reset();
+        engine::AutoreleasePool::instance().drain();
+        state.ResumeTiming();
+    }
+    if (made != static_cast<size_t>(notes))
+        state.SkipWithError("the chart did not load every note");
+    state.counters["notes"] = static_cast<double>(made);
+    state.counters["per_note"] =
+        benchmark::Counter(static_cast<double>(made),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_LargeChart(benchmark::State& state) {
+    loadChart(state, 256, 10000, 500);
+}
+void BM_TypicalChart(benchmark::State& state) {
+    loadChart(state, 100, 1500, 4);
+}
+// The same tempo map at growing note counts: the time per note stays flat.
+void BM_NotesScaling(benchmark::State& state) {
+    loadChart(state, 256, static_cast<int>(state.range(0)), 100);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypicalChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesScaling)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,69 @@
+// Any text as a chart: conversion, loading and the playability check must never crash, hang,
+// or write past a table, and what they build must keep the chart's invariants.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "BmsConverter.h"
+#include "ChartCheck.h"
+#include "ChartLoader.h"
+#include "ChartTestSupport.h"
+#include "Note.h"
+
+namespace {
+
+void require(bool condition, int line) {
+    if (condition)
+        return;
+    std::fprintf(stderr, "chart invariant broken at line %d\n", line);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static charttest::FakePictures pictures;
+    engine::Director::instance().setRenderer(&pictures);
+    engine::Director::instance().setPathResolver([](const std::string& name) { return name; });
+    BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+
+    BmsConverter converter(3);
+    const bool converted = converter.convert(std::string_view(reinterpret_cast<const char*>(data), size));
+    require(converter.rowLines.size() == converter.chartRows.size(), __LINE__);
+    for (const engine::Variant& row : converter.chartRows) {
+        const std::string info = row.asMap().at("info").asString();
+        const size_t widths[] = {7, 9, 11, 18};
+        require(info[0] >= '0' && info[0] <= '3' && info.size() == widths[info[0] - '0'], __LINE__);
+    }
+    {
+        ChartLoader chart;
+        chart.offsetCounts = static_cast<int32_t>(size % 7) * 100 - 300;
+        chart.recordBpm = 120;
+        if (converted) {
+            chart.chartRows = converter.chartRows;
+            chart.plistContein();
+        }
+        require(chart.tempoCount <= ChartLoader::kMaxTempos && chart.barTableCount <= ChartLoader::kMaxBars,
+                __LINE__);
+        int64_t score = 0;
+        for (Note* note : chart.noteList) {
+            require(
+                note->getLine() >= 1 && note->getLine() <= 5 && note->getKind() >= 1 && note->getKind() <= 7,
+                __LINE__);
+            score += note->getScoreVol();
+            note->noteUpdate(note->getEndCount(), 1.0f);
+        }
+        require(chart.noteList.empty() || score == 1000000, __LINE__);
+        for (int i = 1; i < chart.tempoCount; ++i)
+            require(chart.tempoTable[i - 1].count <= chart.tempoTable[i].count, __LINE__);
+        checkPlayability(converter, chart);
+        // The clock reaches the end of the chart when the tool says it does, to within a count.
+        const double end = chart.getTimeFromCount(chart.chartEndCount);
+        if (std::isfinite(end) && end >= 0)
+            require(std::llabs(chart.getCountFromTime(end + 1e-9) - chart.chartEndCount) <= 1, __LINE__);
+    }
+    engine::AutoreleasePool::instance().drain();
+    return 0;
+}

@@ -1,0 +1,139 @@
+// The chart tool as a chart author runs it.
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Vornix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun run(const std::string& arguments) {
+    const std::string command = std::string(VELNARI_CHART_TOOL) + " " + arguments + " 2>/dev/null";
+    ToolRun result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    std::array<char, 4096> buffer{};
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.out.append(buffer.data(), got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class ChartTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velnari-chart-tool-" + Vornix::createRandomString(10));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    fs::path dir_;
+};
+
+TEST_F(ChartTool, CheckPrintsEveryProblemAndFailsOnErrors) {
+    const std::string good = write("good.bms", "#BPM 150\n#00111:01\n#00251:0101\n");
+    const std::string bad = write("bad.bms", "#BPM 0\n#00111:01\n#00116:01\n#30011:01\n");
+    const ToolRun clean = run("check " + good);
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+    const ToolRun both = run("check " + good + " " + bad);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out, bad + ":1: error: #BPM '0' is not a tempo above 0 and at most 9999; line ignored\n" +
+                            bad +
+                            ":3: warning: channel 16 puts notes on lane 6, which is not on the field; notes "
+                            "not made\n" +
+                            bad + ":4: error: bar 300 is beyond the last bar (256); line ignored\n");
+    const ToolRun warned = run("check " + write("warned.bms", "#BPM 150\n#00111:01\n#00131:0001\n"));
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.out.find(":3: warning: channel 31"), std::string::npos) << warned.out;
+    EXPECT_EQ(run("check " + (dir_ / "none.bms").string()).status, 1);
+    EXPECT_EQ(run("check").status, 2);
+}
+
+TEST_F(ChartTool, InspectShowsTheChartAsItPlays) {
+    const std::string chart = write("chart.bms", "#BPM 120\n#00111:01000001\n#00151:01000100\n#00203:B4\n");
+    const ToolRun inspected = run("inspect " + chart + " --offset 2 --speed 5 --assets " + dir_.string());
+    ASSERT_EQ(inspected.status, 0);
+    picojson::value json;
+    ASSERT_EQ(picojson::parse(json, inspected.out), "") << inspected.out;
+    const picojson::object& root = json.get<picojson::object>();
+    EXPECT_EQ(root.at("noteCount").get<int64_t>(), 4);
+    EXPECT_EQ(root.at("chartEndCount").get<int64_t>(), 19200);
+    const picojson::array& bars = root.at("bars").get<picojson::array>();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[1].get("startCount").get<int64_t>(), 9600);
+    const picojson::array& tempos = root.at("tempos").get<picojson::array>();
+    ASSERT_EQ(tempos.size(), 2u);
+    EXPECT_EQ(tempos[1].get("count").get<int64_t>(), 9800);
+    EXPECT_EQ(tempos[1].get("bpm").get<double>(), 180);
+    const picojson::array& notes = root.at("notes").get<picojson::array>();
+    ASSERT_EQ(notes.size(), 4u);
+    // Taps first, then the hold; 200 counts of offset at 120 BPM are 41.666... ms.
+    struct Case {
+        int64_t noteNo, line, kind, endCount;
+        double timeMs;
+        int64_t scoreVol;
+    };
+    const Case expected[] = {{1, 1, 1, 200, 1000.0 / 24, 250000},
+                             {2, 1, 1, 7400, 1500 + 1000.0 / 24, 250000},
+                             {3, 1, 6, 200, 1000.0 / 24, 250000},
+                             {4, 1, 7, 5000, 1000 + 1000.0 / 24, 250000}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i].get("noteNo").get<int64_t>(), expected[i].noteNo);
+        EXPECT_EQ(notes[i].get("line").get<int64_t>(), expected[i].line);
+        EXPECT_EQ(notes[i].get("kind").get<int64_t>(), expected[i].kind);
+        EXPECT_EQ(notes[i].get("endCount").get<int64_t>(), expected[i].endCount);
+        EXPECT_NEAR(notes[i].get("timeMs").get<double>(), expected[i].timeMs, 1e-6);
+        EXPECT_EQ(notes[i].get("scoreVol").get<int64_t>(), expected[i].scoreVol);
+    }
+    EXPECT_EQ(notes[2].get("holdEndCount").get<int64_t>(), 5000);
+    EXPECT_FALSE(notes[0].contains("holdEndCount"));
+    // Two notes of lane 1 at one count, and the folder has no pictures.
+    EXPECT_EQ(root.at("errors").get<picojson::array>().size(), 1u);
+    EXPECT_EQ(root.at("warnings").get<picojson::array>().size(), 1u);
+}
+
+TEST_F(ChartTool, InspectUsesTheSongTempoWithoutTempoRows) {
+    const ToolRun inspected =
+        run("inspect " + write("plain.bms", "#00111:0001\n") + " --bpm 150 --assets " + dir_.string());
+    ASSERT_EQ(inspected.status, 0);
+    picojson::value json;
+    ASSERT_EQ(picojson::parse(json, inspected.out), "");
+    const picojson::array& notes = json.get("notes").get<picojson::array>();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NEAR(notes[0].get("timeMs").get<double>(), 800, 1e-9);
+    EXPECT_EQ(run("inspect " + write("x.bms", "") + " --bpm fast").status, 2);
+}
+
+TEST_F(ChartTool, RenderDrawsAPicture) {
+    const std::string chart = write("r.bms", "#BPM 120\n#00111:01020304\n#00151:01000100\n#00502:0.75\n");
+    const std::string out = (dir_ / "r.png").string();
+    const ToolRun rendered = run("render " + chart + " " + out);
+    ASSERT_EQ(rendered.status, 0);
+    std::ifstream png(out, std::ios::binary);
+    char head[8] = {};
+    png.read(head, 8);
+    EXPECT_EQ(std::string(head + 1, 3), "PNG");
+    EXPECT_EQ(run("render " + (dir_ / "missing.bms").string() + " " + out).status, 1);
+}
+
+}  // namespace
