@@ -231,10 +231,13 @@ TEST_P(RenderTest, BrokenPicturesAndFontsGiveNothingInsteadOfFailing) {
     EXPECT_EQ(r.loadTexture(notPicture), nullptr);
     EXPECT_EQ(r.loadTexture(dir.path() + "missing.png"), nullptr);
     // A header claiming 100000 × 100000 pixels and nothing after it.
-    const std::string huge =
-        dir.write("huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0"
-                                          "\x08\x06\0\0\0",
-                                          33));
+    const std::string huge = dir.write("huge.png", [] {
+        // Signature, then the IHDR chunk: length 13, "IHDR", width and height 100000, 8-bit RGBA.
+        static constexpr char kHeader[] =
+            "\x89PNG\r\n\x1a\n\0\0\0\x0d"
+            "IHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0";
+        return std::string(kHeader, sizeof kHeader - 1);
+    }());
     EXPECT_EQ(r.loadTexture(huge), nullptr);
     EXPECT_EQ(r.loadTexture(""), nullptr);
     engine::TextStyle style;

@@ -59,11 +59,11 @@ LEVELS = {
     # and arpeggio notes that fill in; gap the shortest time between two notes; a melody note
     # becomes a hold from hold_steps sixteenths and hold seconds; peak the notes in any second.
     1: dict(grid=4, drum_grid=4, gap=0.42, hold=0.85, hold_steps=8, doubles=False, peak=2, accents=False,
-            drums=("kick",), rests_only=False),
+            drums=("kick",), rests_only=False, flick_every=0),
     2: dict(grid=2, drum_grid=2, gap=0.23, hold=0.5, hold_steps=6, doubles=False, peak=5, accents=True,
-            drums=("kick", "snare", "clap"), rests_only=False),
+            drums=("kick", "snare", "clap"), rests_only=False, flick_every=8),
     3: dict(grid=1, drum_grid=1, gap=0.11, hold=0.45, hold_steps=6, doubles=True, peak=8, accents=True,
-            drums=("kick", "snare", "clap", "arp", "keys", "hat"), rests_only=False),
+            drums=("kick", "snare", "clap", "arp", "keys", "hat"), rests_only=False, flick_every=6),
 }
 
 
@@ -176,13 +176,16 @@ def section_ranges(song):
 def shape(song, kept, level, difficulty):
     ends = phrase_ends(song)
     accented = {n.step for n in song.lead if n.velocity > 110}
+    leaps = {b.step for a, b in zip(song.lead, song.lead[1:]) if abs(b.pitch - a.pitch) >= 7}
     ranges = section_ranges(song)
     notes = []
     lead_steps = [c.step for c in kept if c.source == "lead"]
+    roomy = 0
     for i, c in enumerate(kept):
         # Notes of the other hand may come during a hold; the melody's next note may not.
         k = bisect.bisect_right(lead_steps, c.step)
         nxt = lead_steps[k] if k < len(lead_steps) else song.steps_total()
+        nxt_any = kept[i + 1].step if i + 1 < len(kept) else song.steps_total()
         n = ChartNote(c.step, 0, "tap", source=c.source, pitch=c.pitch)
         if c.source == "lead":
             length = c.end - c.step
@@ -191,12 +194,22 @@ def shape(song, kept, level, difficulty):
                     and c.end < song.steps_total():
                 n.kind, n.end = "hold", c.end
             accent = level["accents"] and c.step in accented and n.kind == "tap"
-            if c.step in ends or accent:
+            # A leap of the tune (a fifth or more) is flicked when there is room after it.
+            leap = level["accents"] and n.kind == "tap" and c.step in leaps and \
+                song.seconds(nxt) - song.seconds(c.step) >= 0.25
+            if c.step in ends or accent or leap:
                 if n.kind == "hold":
                     if difficulty > 1 or len(notes) % 3 == 0:
                         n.direction = -1  # chosen with the lane
                 else:
                     n.kind, n.direction = "flick", -1
+        # Now and then a note with room after it is flicked (every sixth on Hard, eighth on
+        # Normal), so the flicks keep coming between the phrase ends.
+        if level["flick_every"] and n.kind == "tap" and song.seconds(nxt_any) - song.seconds(c.step) >= 0.22:
+            roomy += 1
+            if roomy % level["flick_every"] == 0:
+                n.kind = "flick"
+                n.direction = -1 if c.source == "lead" else (LEFT, RIGHT)[roomy // level["flick_every"] % 2]
         notes.append(n)
     # Lanes, in time order, keeping to two thumbs.
     last_lane, last_time = 3, -10.0
