@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AppDelegate.h"
 #include "Bar.h"
 #include "BridgeData.h"
 #include "ClearAnime.h"
@@ -12,6 +13,7 @@
 #include "Judge.h"
 #include "Note.h"
 #include "Pause.h"
+#include "ResultLine.h"
 #include "ScoreRules.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -565,10 +567,14 @@ void GameScene::setHandOverHandler(std::function<void()> handler) {
 }
 
 void GameScene::handOver() {
-    // The result screen is not built yet: whoever runs the game takes the result from here.
     if (const auto& handler = handOverHandler()) {
         handler();
+        return;
     }
+    // The result screen is not built yet: the result is printed and the run ends.
+    std::printf("%s\n", ResultLine::format(bridge->getCurrentResult()).c_str());
+    std::fflush(stdout);
+    AppDelegate::requestQuit(0);
 }
 
 // ---- judgement ----

@@ -92,7 +92,8 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     // Why a song record cannot be played (no numeric "id", no "bpm" from 0.01 to 9999); empty
     // when it can.
     static std::string refusalOf(const engine::VariantMap& song);
-    // Where the result goes when the play hands it over, until the result screen takes it.
+    // Until the result screen exists, a handed-over result is printed as the RESULT line and
+    // the run ends; tests that play in their own process take it here instead.
     static void setHandOverHandler(std::function<void()> handler);
 
     // What the automation and the tests look at.

@@ -8,7 +8,6 @@
 #include "BridgeData.h"
 #include "GameScene.h"
 #include "PlayAutomation.h"
-#include "ResultLine.h"
 #include "TouchScript.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -86,12 +85,6 @@ bool PlayLaunch::start(const LaunchOptions& options) {
                                                              : PlayAutomation::Fingers::None,
                                 std::move(script));
     }
-    // Until the result screen exists the play ends the run.
-    GameScene::setHandOverHandler([] {
-        std::printf("%s\n", ResultLine::format(BridgeData::sharedData()->getCurrentResult()).c_str());
-        std::fflush(stdout);
-        AppDelegate::requestQuit(0);
-    });
     engine::Director::instance().runWithScene(GameScene::scene());
     return true;
 }

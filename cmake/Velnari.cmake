@@ -13,7 +13,7 @@ endif()
 # picojson must see the same configuration in every file that includes it.
 add_compile_definitions(PICOJSON_USE_INT64)
 
-set(VELNARI_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(VELNARI_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 # velnari_library(NAME DIR [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library from every .cpp below DIR/src, with DIR/include as its public headers.
@@ -37,8 +37,11 @@ function(velnari_test name)
   target_compile_options(${name} PRIVATE ${VELNARI_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VELNARI_SOURCE_DIR=${VELNARI_SOURCE_ROOT};VELNARI_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # Each discovered test runs through env(1) with the test settings: gtest_discover_tests splits an
+  # ENVIRONMENT list into separate property values, so only its first entry would arrive.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VELNARI_SOURCE_DIR=${VELNARI_SOURCE_ROOT};VELNARI_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # velnari_bench(NAME SOURCES... LIBS ...): a Google Benchmark executable (not run by the tests).

@@ -302,8 +302,9 @@ def melody(text, total, name):
         if n <= 0:
             raise SongError(f"section {name}: length {n}")
         if p != "-":
+            # Accented notes stand out; notes on the beat lead, those between them lean back.
             accent = p.endswith(">")
-            out.append((pos, n, pitch(p.rstrip(">")), 118 if accent else 100))
+            out.append((pos, n, pitch(p.rstrip(">")), 118 if accent else 102 if pos % 4 == 0 else 90))
         pos += n
     if pos != total:
         raise SongError(f"section {name}: melody lasts {pos} steps, the section {total}")
@@ -442,6 +443,8 @@ def add_drums(song, bar, bars, style, with_fill, crash):
         if crash and b == bar and style != "none":
             hits.append((0, "crash", 100))
         for s, inst, v in hits:
+            if inst in ("hat", "shaker", "open") and s % 4:
+                v -= 18  # the hats swing between strong and light
             song.drums.append((start + s, inst, v))
             song.notes.append(Note(start + s, 1, DRUM[inst], v, 9))
 
@@ -550,7 +553,8 @@ def render_midi(mid_bytes, seconds, out_ogg, loop=False, quality=2):
         write_wav(out_wav, rate, body)
         os.makedirs(os.path.dirname(out_ogg), exist_ok=True)
         tmp_ogg = out_ogg + ".tmp"
-        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-o", tmp_ogg, out_wav], check=True)
+        # A fixed stream serial number keeps the output the same from one render to the next.
+        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-s", "1", "-o", tmp_ogg, out_wav], check=True)
         os.replace(tmp_ogg, out_ogg)
 
 
