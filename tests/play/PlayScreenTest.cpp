@@ -173,3 +173,26 @@ TEST_F(PlayScreen, ANoteAtTheVeryStartIsNotMissedDuringTheLeadIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayScreen, ARecordThatCannotBePlayedIsRefusedWithAWayBack) {
+    PlayHarness h(assets.dir());
+    h.open("{\"id\":928,\"title\":\"T\",\"bpm\":\"fast\"}", 1, PlayHarness::Fingers::None);
+    GameScene* game = h.game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->isRefused());
+    EXPECT_TRUE(hasLabel(game, "この曲はプレイできません。"));
+    for (int i = 0; i < 120; ++i) {
+        h.step();  // nothing starts: no options, no song, no play
+    }
+    EXPECT_FALSE(game->isRunning());
+    EXPECT_FALSE(game->isMusicStarted());
+    tap(h, {320, 48});  // back
+    for (int i = 0; i < 120; ++i) {
+        h.step();
+    }
+    EXPECT_EQ(h.game(), nullptr);  // the play screen has gone
+}
+
+}  // namespace
