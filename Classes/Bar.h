@@ -2,22 +2,11 @@
 
 #include <cstdint>
 
+#include "Property.h"
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
 
 class BridgeData;
-
-#define VELNARI_BAR_FIELD(Type, name, Name, initial) \
-  public:                                            \
-    virtual Type get##Name() const {                 \
-        return name;                                 \
-    }                                                \
-    virtual void set##Name(Type value) {             \
-        name = value;                                \
-    }                                                \
-                                                     \
-  protected:                                         \
-    Type name = initial
 
 // The line across the lanes where a bar begins, scrolling down with the chart like a note.
 class Bar : public engine::Sprite {
@@ -37,15 +26,13 @@ class Bar : public engine::Sprite {
     int64_t lastCount = 0;
     double travelCounts = 0;
 
-    VELNARI_BAR_FIELD(bool, start, Start, false);
-    VELNARI_BAR_FIELD(bool, stop, Stop, false);
-    VELNARI_BAR_FIELD(engine::Vec2, startPoint, StartPoint, (engine::Vec2{320, 1074}));
-    VELNARI_BAR_FIELD(engine::Vec2, endPoint, EndPoint, (engine::Vec2{320, 241}));
-    VELNARI_BAR_FIELD(float, speed, Speed, 1.0f);
-    VELNARI_BAR_FIELD(int32_t, barNo, BarNo, 0);
-    VELNARI_BAR_FIELD(int64_t, startCount, StartCount, 0);
-    VELNARI_BAR_FIELD(int64_t, endCount, EndCount, 0);
-    VELNARI_BAR_FIELD(int64_t, moveCount, MoveCount, 9600);
+    VELNARI_PROPERTY(bool, start, Start) = false;
+    VELNARI_PROPERTY(bool, stop, Stop) = false;
+    VELNARI_PROPERTY(engine::Vec2, startPoint, StartPoint) = engine::Vec2{320, 1074};
+    VELNARI_PROPERTY(engine::Vec2, endPoint, EndPoint) = engine::Vec2{320, 241};
+    VELNARI_PROPERTY(float, speed, Speed) = 1.0f;
+    VELNARI_PROPERTY(int32_t, barNo, BarNo) = 0;
+    VELNARI_PROPERTY(int64_t, startCount, StartCount) = 0;
+    VELNARI_PROPERTY(int64_t, endCount, EndCount) = 0;
+    VELNARI_PROPERTY(int64_t, moveCount, MoveCount) = 9600;
 };
-
-#undef VELNARI_BAR_FIELD

@@ -1,5 +1,7 @@
 #include "BmsConverter.h"
 
+#include "ChartLoader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -83,27 +85,6 @@ engine::VariantMap rowWithInfo(const char* info) {
     row["info"] = std::string(info);
     return row;
 }
-
-// Chart order of a tempo row: bar index, then the fraction position / split (0 when either is
-// 0), compared exactly.
-struct TempoPosition {
-    int barIndex;
-    int64_t position;
-    int64_t split;
-
-    static TempoPosition of(const engine::Variant& row) {
-        const std::string info = row.asMap().count("info") ? row.asMap().at("info").asString() : "";
-        TempoPosition p{decimalAt(info, 2, 3), decimalAt(info, 5, 3), decimalAt(info, 8, 3)};
-        if (p.position == 0 || p.split == 0)
-            p = {p.barIndex, 0, 1};
-        return p;
-    }
-    bool operator<(const TempoPosition& o) const {
-        if (barIndex != o.barIndex)
-            return barIndex < o.barIndex;
-        return position * o.split < o.position * split;
-    }
-};
 
 }  // namespace
 
@@ -434,22 +415,13 @@ void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int spl
 }
 
 void BmsConverter::bpmOrderChange() {
-    // Repeatedly take the first row at the earliest chart position: the order of the chart,
-    // rows at the same position keeping the order they were written in.
-    std::vector<TempoPosition> keys;
+    std::vector<TempoKey> keys;
     keys.reserve(tempoRows.size());
     for (const engine::Variant& row : tempoRows)
-        keys.push_back(TempoPosition::of(row));
-    std::vector<bool> taken(tempoRows.size(), false);
-    for (size_t moved = 0; moved < tempoRows.size(); ++moved) {
-        size_t first = tempoRows.size();
-        for (size_t i = 0; i < tempoRows.size(); ++i) {
-            if (!taken[i] && (first == tempoRows.size() || keys[i] < keys[first]))
-                first = i;
-        }
-        taken[first] = true;
-        chartRows.push_back(std::move(tempoRows[first]));
-        rowLines.push_back(tempoRowLines[first]);
+        keys.push_back(TempoKey::of(row));
+    for (size_t i : chartOrder(keys)) {
+        chartRows.push_back(std::move(tempoRows[i]));
+        rowLines.push_back(tempoRowLines[i]);
     }
     tempoRows.clear();
     tempoRowLines.clear();

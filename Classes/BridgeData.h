@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "Property.h"
 #include "engine/Variant.h"
 
 namespace picojson {
@@ -28,19 +29,6 @@ struct PlayResult {
 
     bool operator==(const PlayResult&) const = default;
 };
-
-// Accessor pair of one field: a virtual getter and setter named after it.
-#define VELNARI_BRIDGE_FIELD(Type, name, Name) \
-  public:                                      \
-    virtual Type get##Name() const {           \
-        return name;                           \
-    }                                          \
-    virtual void set##Name(Type value) {       \
-        name = std::move(value);               \
-    }                                          \
-                                               \
-  protected:                                   \
-    Type name
 
 // The hand-over state: everything that outlives one screen. One instance per process, made on
 // first use and never destroyed; only the main thread touches it.
@@ -73,47 +61,47 @@ class BridgeData {
     virtual engine::VariantList& getPackList() { return packList; }
     virtual void setPackList(engine::VariantList value) { packList = std::move(value); }
 
-    VELNARI_BRIDGE_FIELD(int32_t, platform, Platform);
+    VELNARI_PROPERTY(int32_t, platform, Platform);
 
   protected:
     std::string serverUrl;
 
-    VELNARI_BRIDGE_FIELD(std::string, phpUrl, PhpUrl);
-    VELNARI_BRIDGE_FIELD(std::string, storeUrl, StoreUrl);
-    VELNARI_BRIDGE_FIELD(int32_t, appVersion, AppVersion) = 4;
-    VELNARI_BRIDGE_FIELD(int32_t, language, Language) = 0;
-    VELNARI_BRIDGE_FIELD(uint64_t, playerNumber, PlayerNumber) = 0;
-    VELNARI_BRIDGE_FIELD(int32_t, difficulty, Difficulty) = 1;
-    VELNARI_BRIDGE_FIELD(int32_t, artistLimit, ArtistLimit) = 7;
-    VELNARI_BRIDGE_FIELD(bool, titleMusicPending, TitleMusicPending) = true;
-    VELNARI_BRIDGE_FIELD(std::string, userName, UserName) = "0";
-    VELNARI_BRIDGE_FIELD(std::string, pass, Pass) = "0";
-    VELNARI_BRIDGE_FIELD(std::string, entry, Entry) = "0";
-    VELNARI_BRIDGE_FIELD(std::string, sessionCode, SessionCode) = "0";
-    VELNARI_BRIDGE_FIELD(std::string, inquiryId, InquiryId) = "0";
+    VELNARI_PROPERTY(std::string, phpUrl, PhpUrl);
+    VELNARI_PROPERTY(std::string, storeUrl, StoreUrl);
+    VELNARI_PROPERTY(int32_t, appVersion, AppVersion) = 4;
+    VELNARI_PROPERTY(int32_t, language, Language) = 0;
+    VELNARI_PROPERTY(uint64_t, playerNumber, PlayerNumber) = 0;
+    VELNARI_PROPERTY(int32_t, difficulty, Difficulty) = 1;
+    VELNARI_PROPERTY(int32_t, artistLimit, ArtistLimit) = 7;
+    VELNARI_PROPERTY(bool, titleMusicPending, TitleMusicPending) = true;
+    VELNARI_PROPERTY(std::string, userName, UserName) = "0";
+    VELNARI_PROPERTY(std::string, pass, Pass) = "0";
+    VELNARI_PROPERTY(std::string, entry, Entry) = "0";
+    VELNARI_PROPERTY(std::string, sessionCode, SessionCode) = "0";
+    VELNARI_PROPERTY(std::string, inquiryId, InquiryId) = "0";
 
   protected:
     engine::VariantList artistList;
     engine::VariantList musicList;
     engine::VariantList packList;
 
-    VELNARI_BRIDGE_FIELD(int32_t, selectedArtist, SelectedArtist) = 0;
+    VELNARI_PROPERTY(int32_t, selectedArtist, SelectedArtist) = 0;
 
   protected:
     PlayResult currentResult;
     PlayResult latestResult;
 
-    VELNARI_BRIDGE_FIELD(int32_t, judgeDisplay, JudgeDisplay) = 0;
-    VELNARI_BRIDGE_FIELD(bool, debugMode, DebugMode) = false;
-    VELNARI_BRIDGE_FIELD(int32_t, noteSpeed, NoteSpeed) = 0;
-    VELNARI_BRIDGE_FIELD(int32_t, noteOffset, NoteOffset) = 0;
-    VELNARI_BRIDGE_FIELD(int32_t, touchSound, TouchSound) = 0;
-    VELNARI_BRIDGE_FIELD(int32_t, soundVolume, SoundVolume) = 10;
-    VELNARI_BRIDGE_FIELD(int32_t, touchSoundNo, TouchSoundNo) = 100;
-    VELNARI_BRIDGE_FIELD(uint32_t, effectPlaybackId, EffectPlaybackId) = 0;
-    VELNARI_BRIDGE_FIELD(uint32_t, musicPlaybackId, MusicPlaybackId) = 0;
-    VELNARI_BRIDGE_FIELD(uint32_t, previewPlaybackId, PreviewPlaybackId) = 0;
-    VELNARI_BRIDGE_FIELD(engine::VariantMap, selectMusic, SelectMusic);
+    VELNARI_PROPERTY(int32_t, judgeDisplay, JudgeDisplay) = 0;
+    VELNARI_PROPERTY(bool, debugMode, DebugMode) = false;
+    VELNARI_PROPERTY(int32_t, noteSpeed, NoteSpeed) = 0;
+    VELNARI_PROPERTY(int32_t, noteOffset, NoteOffset) = 0;
+    VELNARI_PROPERTY(int32_t, touchSound, TouchSound) = 0;
+    VELNARI_PROPERTY(int32_t, soundVolume, SoundVolume) = 10;
+    VELNARI_PROPERTY(int32_t, touchSoundNo, TouchSoundNo) = 100;
+    VELNARI_PROPERTY(uint32_t, effectPlaybackId, EffectPlaybackId) = 0;
+    VELNARI_PROPERTY(uint32_t, musicPlaybackId, MusicPlaybackId) = 0;
+    VELNARI_PROPERTY(uint32_t, previewPlaybackId, PreviewPlaybackId) = 0;
+    VELNARI_PROPERTY(engine::VariantMap, selectMusic, SelectMusic);
 
   public:
     // Tests and the tools start from a fresh state; the instance itself stays.
@@ -122,5 +110,3 @@ class BridgeData {
   protected:
     BridgeData();
 };
-
-#undef VELNARI_BRIDGE_FIELD

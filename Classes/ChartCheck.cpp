@@ -65,6 +65,14 @@ std::vector<ChartProblem> checkPlayability(const BmsConverter& converter, const 
                                     " is still held; no finger can play it"});
         }
     }
+    if (chart.tempoCount == 0) {
+        problems.push_back(
+            {1, Severity::Warning, "the chart sets no tempo (#BPM); it plays at the song's listed tempo"});
+    } else if (chart.tempoTable[0].count > chart.offsetCounts) {
+        problems.push_back(
+            {1, Severity::Warning,
+             "the chart has no #BPM; until its first tempo change it runs at that change's tempo"});
+    }
     std::stable_sort(problems.begin(), problems.end(),
                      [](const ChartProblem& a, const ChartProblem& b) { return a.line < b.line; });
     return problems;

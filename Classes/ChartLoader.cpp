@@ -42,7 +42,9 @@ bool usableTempo(double bpm) {
     return std::isfinite(bpm) && bpm > 0 && bpm <= 9999.0;
 }
 
-TempoKey keyOf(const engine::Variant& row) {
+}  // namespace
+
+TempoKey TempoKey::of(const engine::Variant& row) {
     const std::string info = infoOf(row);
     int barIndex = 0, position = 0, split = 0;
     fieldAt(info, 2, 3, barIndex);
@@ -53,7 +55,20 @@ TempoKey keyOf(const engine::Variant& row) {
     return {barIndex, position, split};
 }
 
-}  // namespace
+std::vector<size_t> chartOrder(const std::vector<TempoKey>& keys) {
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    std::vector<bool> taken(keys.size(), false);
+    for (size_t moved = 0; moved < keys.size(); ++moved) {
+        size_t first = keys.size();
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (!taken[i] && (first == keys.size() || keys[i] < keys[first]))
+                first = i;
+        taken[first] = true;
+        order.push_back(first);
+    }
+    return order;
+}
 
 ChartLoader::ChartLoader() = default;
 ChartLoader::~ChartLoader() = default;
@@ -119,25 +134,12 @@ void ChartLoader::plistContein() {
     for (int barIndex = 0; barIndex < barTableCount; ++barIndex)
         addBar(barIndex, barTable[barIndex].numerator, barTable[barIndex].denominator);
 
-    // Tempo rows in chart order: take the first row at the earliest position until none are
-    // left, so rows at one position keep the order they came in.
-    engine::VariantList remaining;
-    remaining.reserve(tempos.size());
-    for (const Row& row : tempos)
-        remaining.push_back(chartRows[row.index]);
     std::vector<TempoKey> keys;
-    keys.reserve(remaining.size());
-    for (const engine::Variant& row : remaining)
-        keys.push_back(keyOf(row));
-    std::vector<bool> taken(remaining.size(), false);
-    for (size_t moved = 0; moved < remaining.size(); ++moved) {
-        size_t first = remaining.size();
-        for (size_t i = 0; i < remaining.size(); ++i)
-            if (!taken[i] && (first == remaining.size() || keys[i] < keys[first]))
-                first = i;
-        taken[first] = true;
-        addTempo(remaining[first].asMap());
-    }
+    keys.reserve(tempos.size());
+    for (const Row& row : tempos)
+        keys.push_back(TempoKey::of(chartRows[row.index]));
+    for (size_t i : chartOrder(keys))
+        addTempo(chartRows[tempos[i].index].asMap());
 
     for (const Row& row : notes) {
         int barIndex = 0, position = 0, split = 0, line = 0, kind = 0, pairNo = 0;
@@ -186,9 +188,9 @@ void ChartLoader::addTempo(const engine::VariantMap& row) {
 TempoKey ChartLoader::bpmKeepMin(const engine::VariantList& tempoRows) {
     if (tempoRows.empty())
         return {};
-    TempoKey lowest = keyOf(tempoRows.front());
+    TempoKey lowest = TempoKey::of(tempoRows.front());
     for (const engine::Variant& row : tempoRows)
-        lowest = std::min(lowest, keyOf(row));
+        lowest = std::min(lowest, TempoKey::of(row));
     return lowest;
 }
 

@@ -39,7 +39,14 @@ struct TempoKey {
         return position * o.split < o.position * split;
     }
     bool operator==(const TempoKey& o) const { return !(*this < o) && !(o < *this); }
+
+    // The key of a tempo row (0 within its bar when its position or split is 0).
+    static TempoKey of(const engine::Variant& row);
 };
+
+// Tempo rows in chart order: repeatedly the first row at the earliest position, so rows at one
+// position keep the order they came in. Returns the row indices in that order.
+std::vector<size_t> chartOrder(const std::vector<TempoKey>& keys);
 
 // The chart of one play: the bar and tempo tables built from the chart rows, the bar lines and
 // notes made from them (children of the field's note layer, never owned here), hold pairing and

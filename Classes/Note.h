@@ -2,24 +2,12 @@
 
 #include <cstdint>
 
+#include "Property.h"
 #include "engine/Geometry.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 
 class BridgeData;
-
-// A get/set pair of one field, both virtual.
-#define VELNARI_NOTE_FIELD(Type, name, Name, initial) \
-  public:                                             \
-    virtual Type get##Name() const {                  \
-        return name;                                  \
-    }                                                 \
-    virtual void set##Name(Type value) {              \
-        name = value;                                 \
-    }                                                 \
-                                                      \
-  protected:                                          \
-    Type name = initial
 
 // One note of the chart scrolling down its lane: 1 tap, 2 to 5 flicks (up, down, left, right),
 // 6 hold start, 7 release. It moves with the chart count, carries its own timing windows (in
@@ -84,36 +72,36 @@ class Note : public engine::Sprite {
     int32_t baseGreat = 1100;
     int32_t baseGood = 1200;
 
-    VELNARI_NOTE_FIELD(int32_t, noteNo, NoteNo, 0);
-    VELNARI_NOTE_FIELD(bool, start, Start, false);
-    VELNARI_NOTE_FIELD(bool, stop, Stop, false);
-    VELNARI_NOTE_FIELD(bool, judge, Judge, false);
-    VELNARI_NOTE_FIELD(int32_t, judgeNo, JudgeNo, 0);
-    VELNARI_NOTE_FIELD(int32_t, flickJudge, FlickJudge, 0);
-    VELNARI_NOTE_FIELD(int32_t, touchID, TouchID, 0);
-    VELNARI_NOTE_FIELD(bool, holdData, HoldData, false);
-    VELNARI_NOTE_FIELD(bool, hold, Hold, false);
-    VELNARI_NOTE_FIELD(int32_t, holdJudgeNo, HoldJudgeNo, 0);
-    VELNARI_NOTE_FIELD(int64_t, holdTime, HoldTime, 0);
-    VELNARI_NOTE_FIELD(bool, open, Open, false);
-    VELNARI_NOTE_FIELD(int32_t, pairNo, PairNo, 0);
-    VELNARI_NOTE_FIELD(bool, judgePermit, JudgePermit, true);
-    VELNARI_NOTE_FIELD(engine::Vec2, startPoint, StartPoint, {});
-    VELNARI_NOTE_FIELD(engine::Vec2, endPoint, EndPoint, {});
-    VELNARI_NOTE_FIELD(engine::Vec2, touchStart, TouchStart, {});
-    VELNARI_NOTE_FIELD(float, speed, Speed, 1.0f);
-    VELNARI_NOTE_FIELD(float, bpm, Bpm, 100.0f);
-    VELNARI_NOTE_FIELD(int32_t, line, Line, 0);
-    VELNARI_NOTE_FIELD(int32_t, kind, Kind, 0);
-    VELNARI_NOTE_FIELD(int32_t, split, Split, 0);
-    VELNARI_NOTE_FIELD(int64_t, startCount, StartCount, 0);
-    VELNARI_NOTE_FIELD(int64_t, endCount, EndCount, 0);
-    VELNARI_NOTE_FIELD(int64_t, moveCount, MoveCount, 9600);
-    VELNARI_NOTE_FIELD(int32_t, scoreVol, ScoreVol, 0);
-    VELNARI_NOTE_FIELD(int32_t, perfect, perfect, 0);
-    VELNARI_NOTE_FIELD(int32_t, great, Great, 0);
-    VELNARI_NOTE_FIELD(int32_t, good, Good, 0);
-    VELNARI_NOTE_FIELD(bool, comp, Comp, false);
+    VELNARI_PROPERTY(int32_t, noteNo, NoteNo) = 0;
+    VELNARI_PROPERTY(bool, start, Start) = false;
+    VELNARI_PROPERTY(bool, stop, Stop) = false;
+    VELNARI_PROPERTY(bool, judge, Judge) = false;
+    VELNARI_PROPERTY(int32_t, judgeNo, JudgeNo) = 0;
+    VELNARI_PROPERTY(int32_t, flickJudge, FlickJudge) = 0;
+    VELNARI_PROPERTY(int32_t, touchID, TouchID) = 0;
+    VELNARI_PROPERTY(bool, holdData, HoldData) = false;
+    VELNARI_PROPERTY(bool, hold, Hold) = false;
+    VELNARI_PROPERTY(int32_t, holdJudgeNo, HoldJudgeNo) = 0;
+    VELNARI_PROPERTY(int64_t, holdTime, HoldTime) = 0;
+    VELNARI_PROPERTY(bool, open, Open) = false;
+    VELNARI_PROPERTY(int32_t, pairNo, PairNo) = 0;
+    VELNARI_PROPERTY(bool, judgePermit, JudgePermit) = true;
+    VELNARI_PROPERTY(engine::Vec2, startPoint, StartPoint) = {};
+    VELNARI_PROPERTY(engine::Vec2, endPoint, EndPoint) = {};
+    VELNARI_PROPERTY(engine::Vec2, touchStart, TouchStart) = {};
+    VELNARI_PROPERTY(float, speed, Speed) = 1.0f;
+    VELNARI_PROPERTY(float, bpm, Bpm) = 100.0f;
+    VELNARI_PROPERTY(int32_t, line, Line) = 0;
+    VELNARI_PROPERTY(int32_t, kind, Kind) = 0;
+    VELNARI_PROPERTY(int32_t, split, Split) = 0;
+    VELNARI_PROPERTY(int64_t, startCount, StartCount) = 0;
+    VELNARI_PROPERTY(int64_t, endCount, EndCount) = 0;
+    VELNARI_PROPERTY(int64_t, moveCount, MoveCount) = 9600;
+    VELNARI_PROPERTY(int32_t, scoreVol, ScoreVol) = 0;
+    VELNARI_PROPERTY(int32_t, perfect, perfect) = 0;
+    VELNARI_PROPERTY(int32_t, great, Great) = 0;
+    VELNARI_PROPERTY(int32_t, good, Good) = 0;
+    VELNARI_PROPERTY(bool, comp, Comp) = false;
 
   private:
     int barIndex = 0;
@@ -123,5 +111,3 @@ class Note : public engine::Sprite {
     // Sets this note, its hold bar and its end note to one opacity.
     void setHoldOpacity(uint8_t opacity);
 };
-
-#undef VELNARI_NOTE_FIELD

@@ -52,6 +52,23 @@ TEST(ChartCheck, AChartWithoutNotes) {
     EXPECT_EQ(problems[0].message, "the chart has no notes");
 }
 
+TEST(ChartCheck, AChartWithoutAStartingTempo) {
+    charttest::PictureScope scope;
+    struct Case {
+        const char* chart;
+        const char* start;
+    };
+    for (const Case c : {Case{"#00111:01\n", "the chart sets no tempo"},
+                         {"#00111:01\n#00203:78\n", "the chart has no #BPM; until its first tempo change"}}) {
+        SCOPED_TRACE(c.chart);
+        ChartLoader chart;
+        const std::vector<ChartProblem> problems = check(c.chart, chart);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].severity, ChartProblem::Severity::Warning);
+        EXPECT_EQ(problems[0].message.rfind(c.start, 0), 0u) << problems[0].message;
+    }
+}
+
 TEST(ChartCheck, AChartWithoutProblems) {
     charttest::PictureScope scope;
     ChartLoader chart;

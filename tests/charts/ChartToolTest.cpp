@@ -56,11 +56,12 @@ TEST_F(ChartTool, CheckPrintsEveryProblemAndFailsOnErrors) {
     EXPECT_EQ(clean.out, "");
     const ToolRun both = run("check " + good + " " + bad);
     EXPECT_EQ(both.status, 1);
-    EXPECT_EQ(both.out, bad + ":1: error: #BPM '0' is not a tempo above 0 and at most 9999; line ignored\n" +
-                            bad +
-                            ":3: warning: channel 16 puts notes on lane 6, which is not on the field; notes "
-                            "not made\n" +
-                            bad + ":4: error: bar 300 is beyond the last bar (256); line ignored\n");
+    EXPECT_EQ(both.out,
+              bad + ":1: error: #BPM '0' is not a tempo above 0 and at most 9999; line ignored\n" + bad +
+                  ":1: warning: the chart sets no tempo (#BPM); it plays at the song's listed tempo\n" + bad +
+                  ":3: warning: channel 16 puts notes on lane 6, which is not on the field; notes "
+                  "not made\n" +
+                  bad + ":4: error: bar 300 is beyond the last bar (256); line ignored\n");
     const ToolRun warned = run("check " + write("warned.bms", "#BPM 150\n#00111:01\n#00131:0001\n"));
     EXPECT_EQ(warned.status, 0);
     EXPECT_NE(warned.out.find(":3: warning: channel 31"), std::string::npos) << warned.out;

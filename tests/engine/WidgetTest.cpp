@@ -330,3 +330,18 @@ TEST_F(ListTest, DragThatStartsOnAButtonInARowScrollsTheList) {
     touch(TouchPhase::Ended, 0, 320, 350);
     EXPECT_EQ(events.size(), 2u);
 }
+
+TEST_F(ListTest, ARowThatRemovesItselfLeavesTheListAndTheOthersMoveUp) {
+    list->getItem(0)->removeFromParent();
+    // The next press lays the list out again: the old row 1 (touch disabled) is now at the top,
+    // the old row 2 in the second place (y 200..300).
+    touch(TouchPhase::Began, 0, 320, 250);
+    touch(TouchPhase::Ended, 0, 320, 250);
+    EXPECT_EQ(list->getItemCount(), 4u);
+    EXPECT_EQ(events, (std::vector<std::string>{"press 1", "select 1"}));
+    list->removeChild(list->getItem(0));
+    EXPECT_EQ(list->getItemCount(), 3u);
+    list->removeAllChildren();
+    EXPECT_EQ(list->getItemCount(), 0u);
+    EXPECT_EQ(list->getInnerContainerSize(), (Size{640, 300}));
+}

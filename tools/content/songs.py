@@ -302,8 +302,9 @@ def melody(text, total, name):
         if n <= 0:
             raise SongError(f"section {name}: length {n}")
         if p != "-":
+            # Accented notes stand out; notes on the beat lead, those between them lean back.
             accent = p.endswith(">")
-            out.append((pos, n, pitch(p.rstrip(">")), 118 if accent else 100))
+            out.append((pos, n, pitch(p.rstrip(">")), 118 if accent else 102 if pos % 4 == 0 else 90))
         pos += n
     if pos != total:
         raise SongError(f"section {name}: melody lasts {pos} steps, the section {total}")
@@ -442,6 +443,8 @@ def add_drums(song, bar, bars, style, with_fill, crash):
         if crash and b == bar and style != "none":
             hits.append((0, "crash", 100))
         for s, inst, v in hits:
+            if inst in ("hat", "shaker", "open") and s % 4:
+                v -= 18  # the hats swing between strong and light
             song.drums.append((start + s, inst, v))
             song.notes.append(Note(start + s, 1, DRUM[inst], v, 9))
 

@@ -404,9 +404,33 @@ void ListView::setItemsMargin(float margin) {
     layoutRows();
 }
 
+void ListView::pruneDetachedRows() {
+    // A row that took itself out of the list (removeFromParent) is no longer one of its rows.
+    std::erase_if(rows_, [this](Node* row) {
+        if (row->getParent() == getInnerContainer())
+            return false;
+        row->release();
+        return true;
+    });
+}
+
+void ListView::removeChild(Node* child, bool cleanup) {
+    const long index = getIndex(child);
+    if (index >= 0)
+        removeItem(static_cast<std::size_t>(index));
+    else
+        ScrollView::removeChild(child, cleanup);
+}
+
+void ListView::removeAllChildrenWithCleanup(bool cleanup) {
+    removeAllItems();
+    ScrollView::removeAllChildrenWithCleanup(cleanup);
+}
+
 void ListView::layoutRows() {
     if (!getInnerContainer())
         return;
+    pruneDetachedRows();
     float total = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i)
         total += rows_[i]->getContentSize().height * rows_[i]->getScaleY() + (i > 0 ? margin_ : 0);
@@ -440,6 +464,10 @@ bool rowTakesTouches(const Node* row) {
 }  // namespace
 
 void ListView::pressBegan(Vec2 worldPoint) {
+    const std::size_t before = rows_.size();
+    pruneDetachedRows();
+    if (rows_.size() != before)
+        layoutRows();
     const long row = rowAt(worldPoint);
     pressed_ = -1;
     if (row < 0 || !rowTakesTouches(rows_[static_cast<std::size_t>(row)]))

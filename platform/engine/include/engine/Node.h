@@ -39,6 +39,9 @@ class Node : public Ref {
     ENGINE_CREATE_FUNC(Node)
     Node();
     ~Node() override;
+    // Set-up after construction; create() returns nullptr when it fails. A class whose set-up
+    // takes arguments declares its own init(args...) next to this one and says
+    // `using Base::init;`, so that clang's -Woverloaded-virtual knows the overload is meant.
     virtual bool init() { return true; }
 
     // Transform

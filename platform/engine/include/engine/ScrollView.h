@@ -150,6 +150,9 @@ class ListView : public ScrollView {
     void addEventListener(Listener listener) { listener_ = std::move(listener); }
 
     void setContentSize(Size size) override;
+    // Removing a row through the tree takes it out of the list as well.
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
   protected:
     void pressBegan(Vec2 worldPoint) override;
@@ -159,6 +162,7 @@ class ListView : public ScrollView {
 
   private:
     long rowAt(Vec2 worldPoint) const;
+    void pruneDetachedRows();
     void notify(EventType type);
     void layoutRows();
 
