@@ -2,6 +2,7 @@
 
 #include "ChartLoader.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -108,6 +109,10 @@ std::vector<BmsLine> BmsConverter::splitLines(std::string_view text) {
 
 bool BmsConverter::convert(std::string_view text) {
     const std::vector<BmsLine> lines = splitLines(text);
+    if (text.substr(0, 4) == "\xEF\xBB\xBF#") {
+        beginLine(1);
+        report(Severity::Warning, "the file starts with a byte-order mark, so its first line is not read");
+    }
     size_t lastBreak = text.find_last_of("\r\n");
     const std::string_view tail = text.substr(lastBreak == std::string_view::npos ? 0 : lastBreak + 1);
     if (trimmed(tail).size() >= 1 && tail.front() == '#') {
@@ -199,8 +204,15 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
         if (text.empty() || text[0] != '#')
             continue;
         const int command = getCommand(line.text.c_str());
-        if (command == -2)
+        if (command == -2) {
+            // Commands are read case-sensitively; only a tempo written in lower case changes play.
+            if (strncasecmp(line.text.c_str() + 1, "BPM", 3) == 0) {
+                beginLine(line.number);
+                report(Severity::Warning, "'" + std::string(text.substr(0, 4)) +
+                                              "' is not read: commands are upper case (#BPM)");
+            }
             continue;
+        }
         beginLine(line.number);
         const size_t separator = text.find_first_of(" \t:");
         if (separator == std::string_view::npos) {
