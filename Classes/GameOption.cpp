@@ -46,62 +46,69 @@ bool GameOption::init(Callback callback) {
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     callback_ = std::move(callback);
-    const float w = winSize.width;
-    const float h = winSize.height;
-    const bool english = bridge->getLanguage() > 0;
 
     shade_ = PanelParts::shade(winSize);
     addChild(shade_);
-    PanelParts::picture(this, english ? "res/eng_character_settings.png" : "res/jpn_character_settings.png",
-                        {w / 2, h - 48});
-
-    closeButton_ = engine::MenuItemImage::create("res/button_common.png", "res/button_common.png",
-                                                 [this](engine::Ref* sender) {
-                                                     buttonMotion(sender);
-                                                     popDown();
-                                                 });
-    closeButton_->setPosition(w / 2, 48);
-    engine::Menu* closeMenu = engine::Menu::create({closeButton_});
-    closeMenu->setPosition(0, 0);
-    addChild(closeMenu, 1);
+    PanelParts::picture(
+        this, bridge->getLanguage() > 0 ? "res/eng_character_settings.png" : "res/jpn_character_settings.png",
+        {winSize.width / 2, winSize.height - 48});
+    createCloseButton();
 
     engine::Menu* menu = engine::Menu::create();
     menu->setPosition(0, 0);
     menu->setCascadeOpacityEnabled(true);
     addChild(menu, 10);
-
-    const float speedY = h - 168;
-    createRow(
-        speedY, "スクロール速度の変更", "Change Scroll Speed",
-        [this](engine::Ref* s) { speedDownPressed(s); }, [this](engine::Ref* s) { speedUpPressed(s); }, menu);
-    speedLabel_ = engine::Label::createWithTTF("", fontFile, largeFontSize);
-    speedLabel_->setPosition(w / 2 + 171, speedY + 15);
-    addChild(speedLabel_, 10);
-    tempoLabel_ = engine::Label::createWithTTF("", fontFile, smallFontSize);
-    tempoLabel_->setPosition(w / 2 + 171, speedY - 16);
-    addChild(tempoLabel_, 10);
-
-    const float timingY = h - 276;
-    createRow(
-        timingY, "判定タイミングの調整", "Adjust Judgement Timing",
-        [this](engine::Ref* s) { offsetDownPressed(s); }, [this](engine::Ref* s) { offsetUpPressed(s); },
-        menu);
-    offsetLabel_ = engine::Label::createWithTTF("", fontFile, largeFontSize);
-    offsetLabel_->setPosition(w / 2 + 171, timingY + 1);
-    addChild(offsetLabel_, 10);
-
-    const float resetY = h - 384;
-    createRow(resetY, "初期設定に戻す", "Restore Default Settings", nullptr, nullptr, menu);
-    if (engine::MenuItem* reset =
-            PanelParts::captionButton("res/button_common.png", "OK", fontFile, largeFontSize,
-                                      [this](engine::Ref* s) { resetPressed(s); })) {
-        reset->setPosition(w / 2 + 171, resetY);
-        menu->addChild(reset);
-    }
+    createSpeedRow(winSize.height - 168, menu);
+    createTimingRow(winSize.height - 276, menu);
+    createResetRow(winSize.height - 384, menu);
 
     updateLabels();
     showHelpOnce();
     return true;
+}
+
+void GameOption::createCloseButton() {
+    closeButton_ = engine::MenuItemImage::create("res/button_common.png", "res/button_common.png",
+                                                 [this](engine::Ref* sender) {
+                                                     buttonMotion(sender);
+                                                     popDown();
+                                                 });
+    closeButton_->setPosition(winSize.width / 2, 48);
+    engine::Menu* closeMenu = engine::Menu::create({closeButton_});
+    closeMenu->setPosition(0, 0);
+    addChild(closeMenu, 1);
+}
+
+void GameOption::createSpeedRow(float y, engine::Menu* menu) {
+    createRow(
+        y, "スクロール速度の変更", "Change Scroll Speed", [this](engine::Ref* s) { speedDownPressed(s); },
+        [this](engine::Ref* s) { speedUpPressed(s); }, menu);
+    speedLabel_ = engine::Label::createWithTTF("", fontFile, largeFontSize);
+    speedLabel_->setPosition(winSize.width / 2 + 171, y + 15);
+    addChild(speedLabel_, 10);
+    tempoLabel_ = engine::Label::createWithTTF("", fontFile, smallFontSize);
+    tempoLabel_->setPosition(winSize.width / 2 + 171, y - 16);
+    addChild(tempoLabel_, 10);
+}
+
+void GameOption::createTimingRow(float y, engine::Menu* menu) {
+    createRow(
+        y, "判定タイミングの調整", "Adjust Judgement Timing",
+        [this](engine::Ref* s) { offsetDownPressed(s); }, [this](engine::Ref* s) { offsetUpPressed(s); },
+        menu);
+    offsetLabel_ = engine::Label::createWithTTF("", fontFile, largeFontSize);
+    offsetLabel_->setPosition(winSize.width / 2 + 171, y + 1);
+    addChild(offsetLabel_, 10);
+}
+
+void GameOption::createResetRow(float y, engine::Menu* menu) {
+    createRow(y, "初期設定に戻す", "Restore Default Settings", nullptr, nullptr, menu);
+    engine::MenuItem* reset = PanelParts::captionButton(
+        "res/button_common.png", "OK", fontFile, largeFontSize, [this](engine::Ref* s) { resetPressed(s); });
+    if (!reset)
+        return;
+    reset->setPosition(winSize.width / 2 + 171, y);
+    menu->addChild(reset);
 }
 
 void GameOption::createRow(float y, const char* japanese, const char* english,

@@ -51,12 +51,16 @@ class GameOption : public XTLayer {
     float getBpm() const { return tempo_; }
 
   private:
+    void createCloseButton();
+    void createSpeedRow(float y, engine::Menu* menu);
+    void createTimingRow(float y, engine::Menu* menu);
+    void createResetRow(float y, engine::Menu* menu);
+    // A caption and, when given their actions, the lowering and raising arrows of one row.
     void createRow(float y, const char* japanese, const char* english, engine::MenuItem::Callback down,
                    engine::MenuItem::Callback up, engine::Menu* menu);
     void updateLabels();
     void showHelpOnce();
 
-    engine::Size size_;
     engine::Label* speedLabel_ = nullptr;
     engine::Label* tempoLabel_ = nullptr;
     engine::Label* offsetLabel_ = nullptr;

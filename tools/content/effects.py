@@ -115,7 +115,7 @@ def encode(x, out, quality=3):
             w.setframerate(RATE)
             w.writeframes(pcm.tobytes())
         tmp_ogg = out + ".tmp"
-        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-o", tmp_ogg, wav], check=True)
+        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-s", "1", "-o", tmp_ogg, wav], check=True)
         os.replace(tmp_ogg, out)
 
 

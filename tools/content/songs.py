@@ -553,7 +553,8 @@ def render_midi(mid_bytes, seconds, out_ogg, loop=False, quality=2):
         write_wav(out_wav, rate, body)
         os.makedirs(os.path.dirname(out_ogg), exist_ok=True)
         tmp_ogg = out_ogg + ".tmp"
-        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-o", tmp_ogg, out_wav], check=True)
+        # A fixed stream serial number keeps the output the same from one render to the next.
+        subprocess.run(["oggenc", "-Q", "-q", str(quality), "-s", "1", "-o", tmp_ogg, out_wav], check=True)
         os.replace(tmp_ogg, out_ogg)
 
 
