@@ -276,3 +276,23 @@ TEST_F(SceneFlowTest, PicturesOfAScreenThatIsGoneAreForgotten) {
     EXPECT_EQ(d.getTextureCache().find("res/title.png"), nullptr);
     EXPECT_NE(d.getTextureCache().find("res/button.png"), nullptr);
 }
+
+TEST_F(SceneFlowTest, GoingToTheBackgroundCancelsTouchesInProgress) {
+    Director& d = Director::instance();
+    d.runWithScene(Scene::create());
+    int cancelled = 0, began = 0;
+    auto* l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesBegan = [&](const std::vector<Touch*>&, Event*) { ++began; };
+    l->onTouchesCancelled = [&](const std::vector<Touch*>& touches, Event*) {
+        cancelled += int(touches.size());
+    };
+    d.getEventDispatcher().addEventListenerWithSceneGraphPriority(l, d.getRunningScene());
+    d.handleTouches(TouchPhase::Began, {{1, {1, 1}}, {2, {2, 2}}});
+    d.stopAnimation();
+    EXPECT_EQ(cancelled, 2);
+    d.handleTouch(TouchPhase::Began, 3, 1, 1);  // nothing arrives while away
+    d.handleTouch(TouchPhase::Ended, 1, 1, 1);
+    d.startAnimation();
+    EXPECT_EQ(began, 1);
+    EXPECT_EQ(d.getEventDispatcher().activeTouchCount(), 0u);
+}

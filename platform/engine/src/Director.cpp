@@ -210,6 +210,15 @@ void Director::draw() {
 }
 
 void Director::stopAnimation() {
+    if (!animating_)
+        return;
+    // Fingers on the screen are lost with the app going away, as the system cancels them.
+    if (running_ && !isInTransition()) {
+        running_->retain();
+        Scene* scene = running_;
+        dispatcher_.cancelAllTouches(scene);
+        scene->release();
+    }
     animating_ = false;
 }
 

@@ -76,7 +76,8 @@ class Director {
     // per-frame hooks, drawing, then the autorelease pool. Does nothing while stopped.
     void mainLoop(float dt);
     // The app goes to the background / comes back: no frames, actions or timers meanwhile, and
-    // the first frame after coming back advances by zero.
+    // the first frame after coming back advances by zero. Touches in progress are cancelled
+    // when the app goes.
     void stopAnimation();
     void startAnimation();
     bool isAnimating() const { return animating_; }
