@@ -464,7 +464,9 @@ void GameScene::moveNote() {
         if (bar->getEndCount() < nowCount + kLookAheadCounts) {
             bar->barUpdate(nowCount, speedRate);
             if (bar->getEndCount() <= nowCount) {
-                core->changeColor();
+                if (core) {
+                    core->changeColor();
+                }
                 barList.erase(barList.begin() + static_cast<std::ptrdiff_t>(i));
                 bar->removeFromParentAndCleanup(true);
                 continue;
@@ -491,8 +493,11 @@ void GameScene::timeBar() {
     if (timeCursor) {
         timeCursor->setPosition(winSize.width * 0.5f - 218.0f + p * 526.0f, winSize.height - 45.0f);
     }
-    core->waveBlink(
-        static_cast<float>(std::fabs(std::sin(static_cast<double>(nowCount) * 3.1415926535 / 2400.0))));
+    // The beat pulse: 0 on every beat, 1 half-way between beats.
+    if (core) {
+        core->waveBlink(
+            static_cast<float>(std::fabs(std::sin(static_cast<double>(nowCount) * 3.1415926535 / 2400.0))));
+    }
 }
 
 void GameScene::endShow() {

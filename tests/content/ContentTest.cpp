@@ -610,21 +610,18 @@ TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
 // The rise of loudness at every millisecond of a song: how much louder it is over the next 10 ms
 // than over the 20 ms before, in decibels, 0 where it falls.
 std::vector<float> loudnessRise(const std::string& path, double& seconds) {
-    SF_INFO info{};
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
-    if (!file) {
-        ADD_FAILURE() << "cannot decode " << path;
+    int channels = 0, rate = 0;
+    const std::vector<float> samples = decode(path, channels, rate);
+    if (samples.empty() || channels < 1)
         return {};
-    }
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * info.channels);
-    sf_readf_float(file.get(), frames.data(), info.frames);
-    const double perMs = info.samplerate / 1000.0;
-    seconds = static_cast<double>(info.frames) / info.samplerate;
-    std::vector<double> energy(info.frames + 1, 0.0);  // running sum of the squared mono signal
-    for (sf_count_t i = 0; i < info.frames; ++i) {
+    const std::size_t frames = samples.size() / channels;
+    const double perMs = rate / 1000.0;
+    seconds = static_cast<double>(frames) / rate;
+    std::vector<double> energy(frames + 1, 0.0);  // running sum of the squared mono signal
+    for (std::size_t i = 0; i < frames; ++i) {
         float mono = 0;
-        for (int c = 0; c < info.channels; ++c)
-            mono += frames[i * info.channels + c];
+        for (int c = 0; c < channels; ++c)
+            mono += samples[i * channels + c];
         energy[i + 1] = energy[i] + static_cast<double>(mono) * mono;
     }
     std::vector<float> rise(static_cast<std::size_t>(seconds * 1000), 0.0f);
