@@ -92,13 +92,10 @@ bool readNumber(const engine::Variant& v, double& out) {
     if (v.type() != engine::Variant::Type::String) {
         return false;
     }
+    // The whole text must be the number, as the record's other readers take it.
     const std::string text = v.asString();
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (begin != end && *begin == ' ') {
-        ++begin;
-    }
-    const auto [ptr, ec] = std::from_chars(begin, end, out);
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && ptr == end && std::isfinite(out);
 }
 
