@@ -161,6 +161,16 @@ void BmsConverter::report(Severity severity, std::string message) {
     problems.push_back({currentLine_, severity, std::move(message)});
 }
 
+bool BmsConverter::findValue(std::string_view text, std::string_view& value) {
+    const size_t separator = text.find_first_of(" \t:");
+    if (separator == std::string_view::npos) {
+        report(Severity::Error, "line " + quoted(text) + " has no value; the chart does not load");
+        return false;
+    }
+    value = text.substr(separator + 1);
+    return true;
+}
+
 bool BmsConverter::readTempo(std::string_view text, float& bpm) {
     double value = 0;
     if (!readNumber(text, value) || !(value > 0) || value > kMaxBpm)
@@ -214,12 +224,9 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
             continue;
         }
         beginLine(line.number);
-        const size_t separator = text.find_first_of(" \t:");
-        if (separator == std::string_view::npos) {
-            report(Severity::Error, "line " + quoted(text) + " has no value; the chart does not load");
+        std::string_view value;
+        if (!findValue(text, value))
             return false;
-        }
-        std::string_view value = text.substr(separator + 1);
         if (value.size() > kMaxValueLength) {
             if (command == -1) {
                 report(Severity::Error, "data value longer than 1023 characters; line ignored");
@@ -291,12 +298,9 @@ bool BmsConverter::loadBmsData(const std::vector<BmsLine>& lines) {
         if (text.empty() || text[0] != '#' || getCommand(line.text.c_str()) != -1)
             continue;
         beginLine(line.number);
-        const size_t separator = text.find_first_of(" \t:");
-        if (separator == std::string_view::npos) {
-            report(Severity::Error, "line " + quoted(text) + " has no value; the chart does not load");
+        std::string_view value;
+        if (!findValue(text, value))
             return false;
-        }
-        const std::string_view value = text.substr(separator + 1);
         const int channel = decimalAt(text, 4, 2);
         const int bar = decimalAt(text, 1, 3);
         // Reported by the header pass already.

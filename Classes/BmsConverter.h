@@ -74,6 +74,8 @@ class BmsConverter {
 
     void beginLine(int number);
     void report(ChartProblem::Severity severity, std::string message);
+    // The text after a line's first separator (space, tab or ':'); false, reported, without one.
+    bool findValue(std::string_view text, std::string_view& value);
     // A tempo from the file: a finite number above 0 and at most 9999, or nothing.
     static bool readTempo(std::string_view text, float& bpm);
 };

@@ -42,7 +42,6 @@ std::string GameOption::speedText(int n) {
 bool GameOption::init(Callback callback) {
     if (!XTLayer::init())
         return false;
-    bridge = BridgeData::sharedData();  // the gesture layer may not have fetched it
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     callback_ = std::move(callback);

@@ -92,13 +92,10 @@ bool readNumber(const engine::Variant& v, double& out) {
     if (v.type() != engine::Variant::Type::String) {
         return false;
     }
+    // The whole text must be the number, as the record's other readers take it.
     const std::string text = v.asString();
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (begin != end && *begin == ' ') {
-        ++begin;
-    }
-    const auto [ptr, ec] = std::from_chars(begin, end, out);
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && ptr == end && std::isfinite(out);
 }
 
@@ -464,7 +461,9 @@ void GameScene::moveNote() {
         if (bar->getEndCount() < nowCount + kLookAheadCounts) {
             bar->barUpdate(nowCount, speedRate);
             if (bar->getEndCount() <= nowCount) {
-                core->changeColor();
+                if (core) {
+                    core->changeColor();
+                }
                 barList.erase(barList.begin() + static_cast<std::ptrdiff_t>(i));
                 bar->removeFromParentAndCleanup(true);
                 continue;
@@ -491,8 +490,11 @@ void GameScene::timeBar() {
     if (timeCursor) {
         timeCursor->setPosition(winSize.width * 0.5f - 218.0f + p * 526.0f, winSize.height - 45.0f);
     }
-    core->waveBlink(
-        static_cast<float>(std::fabs(std::sin(static_cast<double>(nowCount) * 3.1415926535 / 2400.0))));
+    // The beat pulse: 0 on every beat, 1 half-way between beats.
+    if (core) {
+        core->waveBlink(
+            static_cast<float>(std::fabs(std::sin(static_cast<double>(nowCount) * 3.1415926535 / 2400.0))));
+    }
 }
 
 void GameScene::endShow() {

@@ -92,6 +92,9 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     // Why a song record cannot be played (no numeric "id", no "bpm" from 0.01 to 9999); empty
     // when it can.
     static std::string refusalOf(const engine::VariantMap& song);
+    // The grade of a count against a note's windows, bounds included: 3 perfect, 2 great, 1 good,
+    // 0 outside them all.
+    static int gradeOf(const Note& note, int64_t count);
     // Until the result screen exists, a handed-over result is printed as the RESULT line and
     // the run ends; tests that play in their own process take it here instead.
     static void setHandOverHandler(std::function<void()> handler);
@@ -122,8 +125,6 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void leave();
     void resumePlay();
     void handOver();
-    // 3 perfect, 2 great, 1 good, 0 outside every window of the note.
-    static int gradeOf(const Note& note, int64_t count);
 
     LaneInput laneInput;  // the five lane states, touchLane and touchesChanged
     engine::Label* scoreLabel = nullptr;

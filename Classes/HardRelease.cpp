@@ -18,7 +18,6 @@ std::string HardRelease::message(const std::string& title, int language) {
 bool HardRelease::init(Callback callback) {
     if (!XTLayer::init())
         return false;
-    bridge = BridgeData::sharedData();  // the gesture layer may not have fetched it
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     callback_ = std::move(callback);

@@ -22,7 +22,6 @@ int HowToPlay::frameOfStep(int step) {
 bool HowToPlay::init() {
     if (!XTLayer::init())
         return false;
-    bridge = BridgeData::sharedData();  // the gesture layer may not have fetched it
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     createData();

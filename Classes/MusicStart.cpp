@@ -27,7 +27,6 @@ MusicStart* MusicStart::create() {
 bool MusicStart::init() {
     if (!XTLayer::init())
         return false;
-    bridge = BridgeData::sharedData();  // the gesture layer may not have fetched it
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     const engine::Vec2 centre{winSize.width / 2, winSize.height / 2};

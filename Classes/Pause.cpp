@@ -23,7 +23,6 @@ Pause* Pause::create(Callback resume, int songPlaybackId) {
 bool Pause::init(Callback resume, int songPlaybackId) {
     if (!XTLayer::init())
         return false;
-    bridge = BridgeData::sharedData();  // the gesture layer may not have fetched it
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     resume_ = std::move(resume);

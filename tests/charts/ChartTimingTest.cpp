@@ -131,6 +131,14 @@ TEST(GameSceneChart, LoadsAChartFileForTheSelectedSong) {
     // The first 100 counts run at 120 BPM too: at 2 s the clock is 100 counts short of bar 2.
     EXPECT_EQ(scene->getCountFromTime(2.0), 9600);
     EXPECT_EQ(scene->currentBpm, 120);
+
+    // A pass that fails leaves the play without notes or bar lines.
+    std::ofstream(file, std::ios::binary) << "#BPM 120\n#00111:01\n#00211:010\n";
+    GameScene* broken = GameScene::create();
+    EXPECT_FALSE(broken->load(file.string().c_str()));
+    EXPECT_TRUE(broken->noteList.empty());
+    EXPECT_TRUE(broken->barList.empty());
+    EXPECT_EQ(broken->barTableCount, 0);
     std::filesystem::remove(file);
 
     GameScene* missing = GameScene::create();

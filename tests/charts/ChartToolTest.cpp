@@ -19,7 +19,9 @@ struct ToolRun {
 };
 
 ToolRun run(const std::string& arguments) {
-    const std::string command = std::string(VELNARI_CHART_TOOL) + " " + arguments + " 2>/dev/null";
+    // render opens an offscreen window; no sound device is ever wanted.
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                std::string(VELNARI_CHART_TOOL) + " " + arguments + " 2>/dev/null";
     ToolRun result{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

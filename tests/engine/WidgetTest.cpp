@@ -173,7 +173,7 @@ class ListTest : public EngineTest {
             Layout* row = Layout::create();
             row->setContentSize({640, 100});
             row->setTouchEnabled(i != 1);
-            row->addChild(Sprite::createPlain(Rect{0, 0, 10, 10}));
+            row->addChild(Sprite::create("row" + std::to_string(i) + ".png"));
             list->pushBackCustomItem(row);
         }
         list->addEventListener([this](Ref* sender, ListView::EventType type) {
@@ -344,4 +344,29 @@ TEST_F(ListTest, ARowThatRemovesItselfLeavesTheListAndTheOthersMoveUp) {
     list->removeAllChildren();
     EXPECT_EQ(list->getItemCount(), 0u);
     EXPECT_EQ(list->getInnerContainerSize(), (Size{640, 300}));
+}
+
+TEST_F(ListTest, OnlyRowsInsideTheViewAreDrawn) {
+    // Rows 0..2 fill the view; row 3 only touches its bottom edge and row 4 lies below it.
+    frames(1);
+    EXPECT_EQ(renderer.drawnNames(), (std::vector<std::string>{"row0.png", "row1.png", "row2.png"}));
+    list->jumpToBottom();
+    frames(1);
+    EXPECT_EQ(renderer.drawnNames(), (std::vector<std::string>{"row2.png", "row3.png", "row4.png"}));
+    list->setInnerContainerPosition({0, -150});  // half rows at both ends
+    frames(1);
+    EXPECT_EQ(renderer.drawnNames(),
+              (std::vector<std::string>{"row0.png", "row1.png", "row2.png", "row3.png"}));
+}
+
+TEST_F(ListTest, ARowTakenOutOfTheListIsDrawnAgainElsewhere) {
+    frames(1);  // row 4 is culled now
+    Node* row = list->getItem(4);
+    row->retain();
+    list->removeItem(4);
+    scene->addChild(row);
+    frames(1);
+    const auto names = renderer.drawnNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "row4.png"), names.end());
+    row->release();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GameScene.h"
+#include "Note.h"
 #include "Pause.h"
 #include "PlayHarness.h"
 #include "engine/Director.h"
@@ -170,6 +171,64 @@ TEST_F(PlayScreen, ANoteAtTheVeryStartIsNotMissedDuringTheLeadIn) {
     EXPECT_EQ(h.result().miss, 0);
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().perfect, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayScreen, ARecordThatCannotBePlayedIsRefusedWithAWayBack) {
+    PlayHarness h(assets.dir());
+    h.open("{\"id\":928,\"title\":\"T\",\"bpm\":\"fast\"}", 1, PlayHarness::Fingers::None);
+    GameScene* game = h.game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->isRefused());
+    EXPECT_TRUE(hasLabel(game, "この曲はプレイできません。"));
+    for (int i = 0; i < 120; ++i) {
+        h.step();  // nothing starts: no options, no song, no play
+    }
+    EXPECT_FALSE(game->isRunning());
+    EXPECT_FALSE(game->isMusicStarted());
+    tap(h, {320, 48});  // back
+    for (int i = 0; i < 120; ++i) {
+        h.step();
+    }
+    EXPECT_EQ(h.game(), nullptr);  // the play screen has gone
+}
+
+}  // namespace
+
+namespace {
+
+// The windows follow the tempo in force: ±1000, 1100, 1200 counts at 100 BPM, ±1500, 1650, 1800
+// at 150 BPM (250, 275 and 300 ms either way).
+TEST_F(PlayScreen, GradesAtTheEdgesOfTheWindowsAtTwoTempos) {
+    PlayHarness h(assets.dir());  // a renderer, so that notes can be made
+    engine::RefPtr<Note> note(Note::create(1, 3, 9600, 1, 0, 4, 1.0f, 100.0f, 1, 0));
+    ASSERT_TRUE(note);
+    struct Case {
+        int64_t offset;
+        int grade;
+    };
+    for (const Case c : {Case{0, 3},
+                         {-1000, 3},
+                         {1000, 3},
+                         {1001, 2},
+                         {-1100, 2},
+                         {1100, 2},
+                         {1101, 1},
+                         {-1200, 1},
+                         {1200, 1},
+                         {1201, 0},
+                         {-1201, 0}}) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(GameScene::gradeOf(*note, 9600 + c.offset), c.grade);
+    }
+    note->judgementChange(150.0f);
+    for (const Case c : {Case{-1500, 3}, {1501, 2}, {1650, 2}, {-1651, 1}, {1800, 1}, {1801, 0}}) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(GameScene::gradeOf(*note, 9600 + c.offset), c.grade);
+    }
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextArrival++;
     child->worldDirty_ = true;
+    child->culled_ = false;  // only the scroll view that holds a node culls it
     if (!children_.empty() && children_.back()->localZOrder_ > localZOrder)
         childrenSorted_ = false;
     children_.push_back(child);
@@ -446,7 +447,7 @@ bool Node::isScheduled(const std::string& key) const {
 // ---- drawing ----
 
 void Node::visit(Renderer& renderer, const DrawState& parent, bool parentMoved) {
-    if (!visible_) {
+    if (!visible_ || culled_) {
         if (parentMoved)
             worldDirty_ = true;  // catch up when shown again
         return;

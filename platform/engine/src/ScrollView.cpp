@@ -330,10 +330,25 @@ void ScrollView::visit(Renderer& renderer, const DrawState& parent, bool parentM
         return;
     }
     layoutScrollBar();
+    cullHiddenChildren();
     const Size view = getContentSize();
     renderer.pushClip(getNodeToWorldTransform().apply(Rect{0, 0, view.width, view.height}));
     Node::visit(renderer, parent, parentMoved);
     renderer.popClip();
+}
+
+void ScrollView::cullHiddenChildren() {
+    // What lies wholly outside the view is not drawn at all (a long list draws only the rows
+    // on screen). Only the container's own children are judged, by their boxes.
+    const Size view = getContentSize();
+    const Vec2 offset = inner_->getPosition();
+    for (Node* child : inner_->getChildren()) {
+        Rect box = child->getBoundingBox();
+        box.origin += offset;
+        const bool overlaps =
+            box.maxX() > 0 && box.minX() < view.width && box.maxY() > 0 && box.minY() < view.height;
+        child->culled_ = !overlaps;  // a box that only touches an edge shows nothing
+    }
 }
 
 bool ScrollView::clipContains(Vec2 worldPoint) const {

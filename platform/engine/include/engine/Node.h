@@ -191,6 +191,7 @@ class Node : public Ref {
     friend class ActionManager;
     friend class Scheduler;
     friend class EventDispatcher;
+    friend class ScrollView;
 
     void insertChild(Node* child, int localZOrder);
     void detachChild(std::size_t index, bool cleanup);
@@ -208,6 +209,7 @@ class Node : public Ref {
     bool worldDirty_ = true;
 
     bool visible_ = true;
+    bool culled_ = false;  // outside the scroll view that holds it: not drawn this frame
     uint8_t opacity_ = 255;
     Color3B color_;
     bool cascadeOpacity_ = false;

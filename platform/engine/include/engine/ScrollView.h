@@ -101,6 +101,7 @@ class ScrollView : public Node {
     Vec2 clampToBounds(Vec2 position) const;
     void moveBy(Vec2 delta);
     void layoutScrollBar();
+    void cullHiddenChildren();
 
     Node* inner_ = nullptr;
     Sprite* bar_ = nullptr;
