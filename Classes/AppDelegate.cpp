@@ -69,7 +69,7 @@ void AppDelegate::runFirstScreen() {
     }
     // The title screen comes first; until it exists, a notice says what is missing.
     for (const std::string& option : NotBuiltScene::unavailableOptions(options_)) {
-        std::fprintf(stderr, "velnari: %s: the screens it needs are not built yet, so it does nothing\n",
+        std::fprintf(stderr, "velnari: %s acts only with --play while the title screen is not built\n",
                      option.c_str());
     }
     director.runWithScene(NotBuiltScene::scene(options_));

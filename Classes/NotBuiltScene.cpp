@@ -14,7 +14,6 @@ const char* const kMissingScreens[] = {
     "Title and catalogue update (TitleScene)",
     "Registration and login (Login)",
     "Music select (MusicSelect)",
-    "Play (GameScene)",
     "Result (ResultScene)",
 };
 
@@ -39,24 +38,21 @@ NotBuiltScene* NotBuiltScene::create(const LaunchOptions& options) {
 }
 
 std::vector<std::string> NotBuiltScene::unavailableOptions(const LaunchOptions& options) {
-    std::vector<std::string> missing;
-    if (options.play) {
-        missing.push_back("--play");
+    // A play and the demo start before this screen; what is left here acts only in a play.
+    std::vector<std::string> idle;
+    if (options.play || options.demo) {
+        return idle;
     }
     if (options.autoplay) {
-        missing.push_back("--autoplay");
+        idle.push_back("--autoplay");
     }
     if (!options.inputFile.empty()) {
-        missing.push_back("--input");
+        idle.push_back("--input");
     }
-    if (options.demo) {
-        missing.push_back("--demo");
+    if (options.exitAfterResult) {
+        idle.push_back("--exit-after-result");
     }
-    // A headless play or demo implies it; only a choice of the user's is worth a word.
-    if (options.exitAfterResult && !options.headless) {
-        missing.push_back("--exit-after-result");
-    }
-    return missing;
+    return idle;
 }
 
 bool NotBuiltScene::init(const LaunchOptions& options) {
@@ -76,10 +72,14 @@ bool NotBuiltScene::init(const LaunchOptions& options) {
         addLine(screen, 24, y, {255, 255, 255});
         y -= 40;
     }
+    y -= 30;
+    addLine("A play of one song: velnari --play SONG:DIFF", 22, y, {56, 195, 253});
+    y -= 34;
+    addLine("(--autoplay for a perfect player)", 20, y, {200, 200, 200});
     const std::vector<std::string> unavailable = unavailableOptions(options);
     if (!unavailable.empty()) {
-        y -= 30;
-        addLine("Options given that have nothing to act on yet:", 22, y, {255, 200, 80});
+        y -= 50;
+        addLine("Options given that act only in a play:", 22, y, {255, 200, 80});
         y -= 36;
         std::string list;
         for (const std::string& option : unavailable) {

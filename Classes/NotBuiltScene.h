@@ -6,15 +6,15 @@
 #include "LaunchOptions.h"
 #include "engine/Scene.h"
 
-// The screen shown first while the title screen does not exist yet: it says which screens and
-// which of the chosen options are not built, so that no one mistakes it for the game.
+// The screen shown first while the title screen does not exist yet: it says which screens are
+// not built, how to reach a play, and which of the chosen options have nothing to act on.
 class NotBuiltScene : public engine::Layer {
   public:
     static engine::Scene* scene(const LaunchOptions& options);
     static NotBuiltScene* create(const LaunchOptions& options);
     bool init(const LaunchOptions& options);
 
-    // The options given that have nothing to act on yet.
+    // The options given that act only in a play, when there is none.
     static std::vector<std::string> unavailableOptions(const LaunchOptions& options);
 
   private:

@@ -76,7 +76,7 @@ class FieldTest : public ::testing::Test {
     int nextTouch_ = 0;
 };
 
-// Counts the nodes under `node` (itself included) for which `match` holds.
+// Counts the nodes of type T under `node`, itself included.
 template <class T>
 int countOf(engine::Node* node) {
     int n = dynamic_cast<T*>(node) ? 1 : 0;

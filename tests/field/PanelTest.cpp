@@ -525,7 +525,7 @@ TEST_F(PauseTest, ButtonsStayWithoutThePanelPicture) {
               (engine::Vec2{320 + 113, 568}));
     tap(bare->getResumeButton());  // no resume action given: the panel just closes
     step();
-    EXPECT_EQ(countOf<Pause>(scene()), 1);
+    EXPECT_EQ(countOf<Pause>(scene()), 1);  // only the panel of the fixture is left
 }
 
 TEST_F(PauseTest, TextsFollowTheLanguage) {

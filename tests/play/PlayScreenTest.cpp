@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "GameScene.h"
+#include "HowToPlay.h"
 #include "Note.h"
 #include "Pause.h"
 #include "PlayHarness.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
+#include "engine/UserDefault.h"
 
 namespace {
 
@@ -229,6 +231,31 @@ TEST_F(PlayScreen, GradesAtTheEdgesOfTheWindowsAtTwoTempos) {
         SCOPED_TRACE(c.offset);
         EXPECT_EQ(GameScene::gradeOf(*note, 9600 + c.offset), c.grade);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The first options panel ever shown brings the help panel over it, which takes every touch:
+// the automation closes it before it presses Play.
+TEST_F(PlayScreen, TheHelpPanelIsClosedBeforePlayIsPressed) {
+    assets.addSilentSong(929, 4000);
+    assets.addChart(929, 1, "#BPM 100\n#00213:01\n");
+    PlayHarness h(assets.dir());
+    engine::UserDefault::instance().removeKey("howToOnce");
+    h.open(song(929, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    for (int i = 0; i < 30; ++i) {
+        h.step();
+    }
+    EXPECT_NE(find<HowToPlay>(game), nullptr);
+    EXPECT_FALSE(game->isPlayStarted());
+    stepUntil(
+        h, [&] { return game->isPlayStarted(); }, 180);
+    EXPECT_EQ(find<HowToPlay>(game), nullptr);
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().score, 1000000);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 // Layout of one column, in design units.
 constexpr float kLaneWidth = 48;
 constexpr float kLanesWidth = 5 * kLaneWidth;
-constexpr float kLeftGutter = 64;
+constexpr float kLeftGutter = 96;
 constexpr float kRightGutter = 84;
 constexpr float kColumnWidth = kLeftGutter + kLanesWidth + kRightGutter;
 constexpr float kMargin = 40;
@@ -165,8 +165,13 @@ void buildPicture(engine::Node* root, const LoadedChart& chart) {
         const int column = layout.columnOf(count);
         const float y = layout.y(column, count);
         plain(root, layout.laneLeft(column), y, kLanesWidth, 2, kBarColor, {0, 0.5f});
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", i + 1);
+        // The bar's number as the chart writes it, and its length when it is not 4/4.
+        const BarRecord& record = loader.barTable[i];
+        char number[32];
+        if (record.numerator == record.denominator)
+            std::snprintf(number, sizeof number, "%03d", i + 1);
+        else
+            std::snprintf(number, sizeof number, "%d/%d %03d", record.numerator, record.denominator, i + 1);
         label(root, number, layout.laneLeft(column) - 6, y, kBarColor, {1, 0.5f});
     }
     for (int i = 0; i < loader.tempoCount; ++i) {

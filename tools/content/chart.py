@@ -59,7 +59,7 @@ LEVELS = {
     # and arpeggio notes that fill in; gap the shortest time between two notes; a melody note
     # becomes a hold from hold_steps sixteenths and hold seconds; peak the notes in any second.
     1: dict(grid=4, drum_grid=4, gap=0.42, hold=0.85, hold_steps=8, doubles=False, peak=2, accents=False,
-            drums=("kick",), rests_only=False, flick_every=0),
+            drums=("kick", "snare", "clap"), rests_only=False, flick_every=0),
     2: dict(grid=2, drum_grid=2, gap=0.23, hold=0.5, hold_steps=6, doubles=False, peak=5, accents=True,
             drums=("kick", "snare", "clap"), rests_only=False, flick_every=8),
     3: dict(grid=1, drum_grid=1, gap=0.11, hold=0.45, hold_steps=6, doubles=True, peak=8, accents=True,
