@@ -5,6 +5,7 @@
 #include "BridgeData.h"
 #include "HowToPlay.h"
 #include "PanelParts.h"
+#include "Vornix.h"
 #include "engine/Label.h"
 #include "engine/UserDefault.h"
 
@@ -29,14 +30,6 @@ std::string GameOption::offsetStr(int value) {
     if (value < kOffsetMin || value > kOffsetMax)
         return "";
     return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
-}
-
-std::string GameOption::speedText(int n) {
-    if (n < kSpeedMin || n > kSpeedMax)
-        return "";
-    // Tenths as integers, so 0.5 and 4.0 come out exactly.
-    const int tenths = 10 + n;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 bool GameOption::init(Callback callback) {
@@ -166,7 +159,7 @@ void GameOption::endOption() {
 }
 
 void GameOption::updateLabels() {
-    speedLabel_->setString(speedText(bridge->getNoteSpeed()));
+    speedLabel_->setString(Vornix::speedStr(bridge->getNoteSpeed()));
     tempoLabel_->setString(tempoText(bridge->getNoteSpeed(), tempo_));
     offsetLabel_->setString(offsetStr(bridge->getNoteOffset()));
 }

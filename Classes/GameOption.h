@@ -30,8 +30,6 @@ class GameOption : public XTLayer {
 
     // "-10" ... "-1", "0", "+1" ... "+15"; empty outside the range.
     static std::string offsetStr(int value);
-    // The speed rate 1 + n / 10 with one decimal for n in -5..30; empty otherwise.
-    static std::string speedText(int n);
     // The next setting after pressing an arrow, kept within its range.
     static int speedDown(int n) { return n < kSpeedMin + 1 ? kSpeedMin : n - 1; }
     static int speedUp(int n) { return n > kSpeedMax - 1 ? kSpeedMax : n + 1; }

@@ -242,10 +242,7 @@ void GameScene::createBackGround() {
     addChild(pauseMenu, 5);
     if (!bankLoaded) {
         // The song will not play: the play still runs on its own clock, and says why it is silent.
-        engine::Node* field = core ? static_cast<engine::Node*>(core) : this;
-        const engine::Vec2 centre = core ? engine::Vec2{320, 568} : engine::Vec2{w / 2, h / 2};
-        addLabel(field, "NO MUSIC", fontFile, largeFontSize, centre + engine::Vec2{0, 48}, {0.5f, 0.5f},
-                 engine::Color3B::white(), 10);
+        showFieldMessage("NO MUSIC", 48);
     }
 
     criadx2le::stopAll();
@@ -261,6 +258,15 @@ void GameScene::createBackGround() {
     }
     createStartButton();
     createLabels();
+}
+
+void GameScene::showFieldMessage(const char* text, float aboveCentre) {
+    // On the field, at the window's centre (the field is centred on the window).
+    engine::Node* field = core ? static_cast<engine::Node*>(core) : this;
+    const engine::Vec2 centre =
+        core ? engine::Vec2{320, 568} : engine::Vec2{winSize.width / 2, winSize.height / 2};
+    addLabel(field, text, fontFile, largeFontSize, centre + engine::Vec2{0, aboveCentre}, {0.5f, 0.5f},
+             engine::Color3B::white(), 10);
 }
 
 void GameScene::createStartButton() {
@@ -321,11 +327,7 @@ void GameScene::gameStart(engine::Ref* sender) {
         load(path);
         getCountFromTime(0);  // the chart's own first tempo during the lead-in
     } else {
-        engine::Node* field = core ? static_cast<engine::Node*>(core) : this;
-        const engine::Vec2 centre =
-            core ? engine::Vec2{320, 568} : engine::Vec2{winSize.width / 2, winSize.height / 2};
-        addLabel(field, "NO NOTES", fontFile, largeFontSize, centre, {0.5f, 0.5f}, engine::Color3B::white(),
-                 10);
+        showFieldMessage("NO NOTES", 0);
     }
     running = true;
 }

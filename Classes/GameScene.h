@@ -121,6 +121,7 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void showTouchLabel(int touchId, const std::string& text) override;
     void createLabels();
     void createStartButton();
+    void showFieldMessage(const char* text, float aboveCentre);
     void buildRefusal(const std::string& why);
     void leave();
     void resumePlay();

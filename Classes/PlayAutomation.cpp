@@ -1,5 +1,8 @@
 #include "PlayAutomation.h"
 
+#include <cstdio>
+
+#include "AppDelegate.h"
 #include "GameScene.h"
 #include "HowToPlay.h"
 #include "Note.h"
@@ -12,6 +15,9 @@ namespace {
 constexpr double kStartDelaySeconds = 1.0;
 // The finger that presses buttons; lane touches of scripts and autoplay use their own ids.
 constexpr int kButtonFinger = 0;
+// Ten seconds of frames.
+constexpr int kPausedFramesBeforeGivingUp = 600;
+constexpr int kExitStuck = 3;
 
 template <class T>
 T* findNode(engine::Node* root) {
@@ -31,13 +37,13 @@ T* findNode(engine::Node* root) {
 
 }  // namespace
 
-void PlayAutomation::install(Fingers fingers, TouchScript script) {
-    auto automation = std::make_shared<PlayAutomation>(fingers, std::move(script));
+void PlayAutomation::install(Fingers fingers, TouchScript script, bool unattended) {
+    auto automation = std::make_shared<PlayAutomation>(fingers, std::move(script), unattended);
     engine::Director::instance().addPreFrameHook([automation](float) { automation->frame(); });
 }
 
-PlayAutomation::PlayAutomation(Fingers fingers, TouchScript script)
-    : fingers_(fingers), script_(std::move(script)) {}
+PlayAutomation::PlayAutomation(Fingers fingers, TouchScript script, bool unattended)
+    : fingers_(fingers), script_(std::move(script)), unattended_(unattended) {}
 
 void PlayAutomation::frame() {
     engine::Director& director = engine::Director::instance();
@@ -48,7 +54,7 @@ void PlayAutomation::frame() {
         openedAt_ = director.getTotalTime();
         stage_ = Stage::WaitingToStart;
         autoPlayer_.reset();
-        scriptNext_ = 0;
+        pausedFrames_ = 0;
         tapToLift_.reset();
     }
     if (game_ == nullptr) {
@@ -90,6 +96,15 @@ void PlayAutomation::frame() {
 
 void PlayAutomation::startPlaying(GameScene& game) {
     const int64_t position = game.getSequenceMs();
+    if (unattended_ && !game.isRunning() && !game.isFinishing() && scriptNext_ >= script_.events().size()) {
+        // Paused with nothing left to resume it: the song position will not move again.
+        if (++pausedFrames_ == kPausedFramesBeforeGivingUp) {
+            std::fprintf(stderr, "velnari: the input script has left the play paused; ending the run\n");
+            AppDelegate::requestQuit(kExitStuck);
+        }
+        return;
+    }
+    pausedFrames_ = 0;
     if (fingers_ == Fingers::Autoplay) {
         if (!autoPlayer_) {
             autoPlayer_ = std::make_unique<AutoPlayer>(notesOf(game));

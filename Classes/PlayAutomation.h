@@ -20,9 +20,11 @@ class PlayAutomation {
     enum class Fingers { None, Autoplay, Script };
 
     // Installs the automation on the director for the rest of the run.
-    static void install(Fingers fingers, TouchScript script = {});
+    static void install(Fingers fingers, TouchScript script = {}, bool unattended = false);
 
-    PlayAutomation(Fingers fingers, TouchScript script);
+    // Unattended (headless), a play that a finished script has left paused ends the run with an
+    // error instead of waiting for ever.
+    PlayAutomation(Fingers fingers, TouchScript script, bool unattended = false);
     void frame();
 
     // The notes of a loaded play as the perfect player sees them.
@@ -37,7 +39,11 @@ class PlayAutomation {
 
     Fingers fingers_;
     TouchScript script_;
+    // One script for the whole run: a retry goes on with the events after it, so a script can
+    // never replay itself for ever.
     size_t scriptNext_ = 0;
+    bool unattended_ = false;
+    int pausedFrames_ = 0;
     std::unique_ptr<AutoPlayer> autoPlayer_;
 
     uint64_t sceneChanges_ = UINT64_MAX;

@@ -83,7 +83,7 @@ bool PlayLaunch::start(const LaunchOptions& options) {
         PlayAutomation::install(autoplay                     ? PlayAutomation::Fingers::Autoplay
                                 : !options.inputFile.empty() ? PlayAutomation::Fingers::Script
                                                              : PlayAutomation::Fingers::None,
-                                std::move(script));
+                                std::move(script), options.headless);
     }
     engine::Director::instance().runWithScene(GameScene::scene());
     return true;

@@ -98,3 +98,12 @@ engine::VariantList Vornix::splitLine(const std::string& text, const std::string
     }
     return pieces;
 }
+
+std::string Vornix::speedStr(int n) {
+    if (n < -5 || n > 30) {
+        return "";
+    }
+    // Tenths as integers, so 0.5 and 4.0 come out exactly.
+    const int tenths = 10 + n;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}

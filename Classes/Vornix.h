@@ -26,6 +26,10 @@ class Vornix {
     // for count <= 0, and empty when the secure source fails (a guessable code is never made).
     static std::string createRandomString(int count);
 
+    // The scroll speed setting as the player reads it: 1 + n / 10 with one decimal for n from
+    // -5 to 30 ("0.5" to "4.0"), empty for anything else.
+    static std::string speedStr(int n);
+
     // The lines of a chart file (packaged resources are found by relative path), split as
     // splitLine does on "\n\r"; no lines when the file cannot be read.
     static engine::VariantList readBMS(const std::string& path);

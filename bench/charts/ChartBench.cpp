@@ -20,7 +20,7 @@ std::string makeChart(int bars, int notes, int tempos) {
     int left = notes;
     int temposLeft = tempos;
     for (int bar = 1; bar <= bars; ++bar) {
-        char head[16];
+        char head[32];
         const int here = std::min(perBar, left);
         left -= here;
         if (bar % 16 == 0) {

@@ -120,6 +120,22 @@ TEST_F(AnimKit, LoopsForEverWithZeroAndStopsAfterTheGivenLoops) {
     EXPECT_EQ(player->getFrameNo(), 9);
 }
 
+TEST_F(AnimKit, AHugeOrBrokenFrameTimeKeepsTheFrameInRange) {
+    ASSERT_TRUE(player->setData("test"));
+    ASSERT_TRUE(player->play("a", 0, 3));
+    player->update(1e30f);  // a frame clock that stood still for ages
+    EXPECT_GE(player->getFrameNo(), 0);
+    EXPECT_LE(player->getFrameNo(), 9);
+    EXPECT_TRUE(player->isPlaying());
+    const int frame = player->getFrameNo();
+    for (float dt : {NAN, INFINITY, -1.0f, 0.0f}) {
+        player->update(dt);
+        EXPECT_EQ(player->getFrameNo(), frame);
+    }
+    player->update(0.25f);  // 2.5 frames on from a whole frame
+    EXPECT_EQ(player->getFrameNo(), (frame + 2) % 10);
+}
+
 TEST_F(AnimKit, ClampsTheStartFrame) {
     ASSERT_TRUE(player->setData("test"));
     struct Case {

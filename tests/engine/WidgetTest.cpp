@@ -370,3 +370,27 @@ TEST_F(ListTest, ARowTakenOutOfTheListIsDrawnAgainElsewhere) {
     EXPECT_NE(std::find(names.begin(), names.end(), "row4.png"), names.end());
     row->release();
 }
+
+TEST_F(ListTest, ATapOnAGlidingListStopsItAndSelectsNothing) {
+    touch(TouchPhase::Began, 0, 320, 150);
+    touch(TouchPhase::Moved, 0, 320, 165);
+    frames(1);
+    touch(TouchPhase::Moved, 0, 320, 185);
+    touch(TouchPhase::Ended, 0, 320, 185);  // a flick of 35 units in a frame: 2100 units a second
+    frames(2);
+    ASSERT_TRUE(list->isScrolling());
+    events.clear();
+    const float gliding = 100 + list->getInnerContainerPosition().y + 250;  // row 2's middle
+    touch(TouchPhase::Began, 1, 320, gliding);
+    touch(TouchPhase::Ended, 1, 320, gliding);
+    EXPECT_TRUE(events.empty());
+    const float stopped = list->getInnerContainerPosition().y;
+    frames(10);
+    EXPECT_EQ(list->getInnerContainerPosition().y, stopped);
+    EXPECT_FALSE(list->isScrolling());
+    // Standing still now: a tap on the middle of row 2 (inner y 250) selects it.
+    const float rowTwo = 100 + stopped + 250;
+    touch(TouchPhase::Began, 2, 320, rowTwo);
+    touch(TouchPhase::Ended, 2, 320, rowTwo);
+    EXPECT_EQ(events, (std::vector<std::string>{"press 2", "select 2"}));
+}

@@ -11,6 +11,7 @@
 #include "MusicStart.h"
 #include "PanelParts.h"
 #include "Pause.h"
+#include "Vornix.h"
 #include "criadx2le.h"
 #include "engine/Action.h"
 #include "engine/Label.h"
@@ -88,7 +89,7 @@ TEST_F(GameOptionTest, SpeedAndOffsetTextsCoverTheirRangesOnly) {
                          {30, "4.0", ""},
                          {31, "", ""}}) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(GameOption::speedText(c.n), c.speed);
+        EXPECT_EQ(Vornix::speedStr(c.n), c.speed);
         EXPECT_EQ(GameOption::offsetStr(c.n), c.offset);
     }
 }

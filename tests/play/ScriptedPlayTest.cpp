@@ -276,3 +276,21 @@ TEST_F(Program, AMalformedScriptNamesItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Program, AScriptThatLeavesThePlayPausedEndsTheRun) {
+    assets.addSongRecord(song(914, "100"));
+    assets.addSilentSong(914, 6000);
+    assets.addChart(914, 1, "#BPM 100\n#00213:01\n#00313:01\n");  // notes still to come at 3000 ms
+    assets.writeCatalogue();
+    const std::string path = assets.writeFile("work/pause.txt",
+                                              "3000 began 0 45 1091  # the pause button\n"
+                                              "3000 ended 0 45 1091\n");
+    const PlayRun run = assets.play({"--play", "914:1", "--input", path});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_FALSE(run.result.has_value());
+    EXPECT_NE(run.err.find("paused"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -339,7 +339,7 @@ def effects(p):
     size = 220
     c = size / 2
     for frame in range(1, 8):
-        t = frame / 7.0
+        t = (frame - 0.5) / 7.0  # the last frame still shows the effect, nearly gone
         fade = int(255 * (1 - t) ** 0.8)
         # 1: expanding ring with sparks
         img = canvas(size, size)

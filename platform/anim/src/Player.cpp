@@ -59,7 +59,7 @@ const std::string& Player::getPlayAnimeName() const {
 }
 
 void Player::update(float dt) {
-    if (!current_ || !playing_ || !(dt > 0))
+    if (!current_ || !playing_ || !(dt > 0) || !std::isfinite(dt))
         return;
     const double step = static_cast<double>(dt) * data_->fps;
     if (previous_) {
@@ -70,16 +70,20 @@ void Player::update(float dt) {
     }
     frame_ += step;
     const double count = current_->frameCount;
-    while (frame_ >= count) {
-        ++loopsDone_;
-        if (loopCount_ > 0 && loopsDone_ >= loopCount_) {
-            // The last loop ends on the last frame.
-            frame_ = count - 1;
-            playing_ = false;
-            return;
-        }
-        frame_ -= count;
+    if (frame_ < count)
+        return;
+    // Whole loops at once, so even a very long pause of the frame clock costs nothing.
+    const double loops = std::floor(frame_ / count);
+    const double done = std::min(static_cast<double>(loopsDone_) + loops, 1e9);
+    loopsDone_ = static_cast<int>(done);
+    if (loopCount_ > 0 && loopsDone_ >= loopCount_) {
+        // The last loop ends on the last frame.
+        loopsDone_ = loopCount_;
+        frame_ = count - 1;
+        playing_ = false;
+        return;
     }
+    frame_ = std::fmod(frame_, count);
 }
 
 double Player::currentFrame() const {

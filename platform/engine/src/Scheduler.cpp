@@ -35,7 +35,7 @@ void Scheduler::scheduleUpdate(Node* target, int priority) {
     if (!target || target->updateScheduled_)
         return;
     target->updateScheduled_ = true;
-    const Hook hook{target, priority, false, pass_};
+    const Hook hook{target, priority, false};
     if (updatingHooks_)
         pendingHooks_.push_back(hook);
     else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/Director.h"
 #include "engine/Renderer.h"
@@ -17,6 +18,7 @@ constexpr float kSpringPerSecond = 12.0f;   // share of the overshoot taken back
 constexpr float kStopSpeed = 8.0f;          // units per second below which a glide stops
 constexpr float kOvershootDrag = 0.5f;      // a finger past an end moves the content half as far
 constexpr double kVelocityWindow = 0.1;     // seconds of movement that make the release speed
+constexpr float kCatchSpeed = 60.0f;        // a view gliding faster is stopped, not pressed
 constexpr int kBarZOrder = 1 << 20;
 
 }  // namespace
@@ -44,7 +46,7 @@ void ScrollView::onEnter() {
 void ScrollView::onExit() {
     if (touch_) {
         touch_ = nullptr;
-        if (!dragging_)
+        if (!dragging_ && !std::exchange(catching_, false))
             pressCancelled();
         dragging_ = false;
     }
@@ -151,12 +153,16 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
     const Vec2 world = touch->getLocation();
     if (!clipContains(world) || !isWorldPointUnclipped(world))
         return false;
+    // A finger that lands on a gliding view only stops it: that touch presses nothing.
+    const bool catching = settling_ && velocity_.length() > kCatchSpeed;
     touch_ = touch;
     dragging_ = false;
     velocity_ = {};
     recentMove_ = {};
     recentStart_ = lastMoveTime_ = Director::instance().getTotalTime();
-    pressBegan(world);
+    catching_ = catching;
+    if (!catching)
+        pressBegan(world);
     return true;
 }
 
@@ -212,7 +218,8 @@ void ScrollView::onTouchMoved(Touch* touch, Event*) {
         if (Vec2{travel.x * mask.x, travel.y * mask.y}.length() <= dragThreshold_)
             return;
         dragging_ = true;
-        pressBecameDrag();
+        if (!std::exchange(catching_, false))
+            pressBecameDrag();
     }
     const Vec2 delta = touch->getDelta();
     moveBy(delta);
@@ -240,14 +247,15 @@ void ScrollView::onTouchEnded(Touch* touch, Event*) {
         return;
     }
     settling_ = true;  // in case the press interrupted a spring-back
-    pressEnded(touch->getLocation());
+    if (!std::exchange(catching_, false))
+        pressEnded(touch->getLocation());
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event*) {
     if (touch != touch_)
         return;
     touch_ = nullptr;
-    if (!dragging_)
+    if (!dragging_ && !std::exchange(catching_, false))
         pressCancelled();
     dragging_ = false;
     velocity_ = {};

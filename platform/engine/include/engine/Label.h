@@ -40,7 +40,8 @@ class Label : public Node {
     // How many times the text was drawn into a picture (re-rendering is the expensive part).
     int getRenderCount() const { return renders_; }
 
-    // A fixed box for the text (zero size: the box follows the text).
+    // A fixed box that the text is placed in by its alignments (zero size: the box follows the
+    // text). Lines break only where the text has line breaks.
     void setDimensions(float width, float height) { setContentSizeFixed({width, height}); }
     Size getDimensions() const { return fixedSize_; }
 

@@ -57,7 +57,6 @@ class Scheduler {
         Node* target = nullptr;
         int priority = 0;
         bool dead = false;
-        uint64_t addedInPass = 0;
     };
     Timer* findTimer(const std::string& key, const Node* target) const;
     void killTimer(Timer& timer);

@@ -25,7 +25,8 @@ class Layout : public Node {
 // A window onto a larger inner area that the finger drags. Children added to the scroll view go
 // into the inner container (positions from its bottom-left corner); what lies outside the view
 // is clipped. Dragging past an end stretches with resistance and springs back on release when
-// bouncing is on; a flick keeps gliding and slows down. The view starts scrolled to the top.
+// bouncing is on; a flick keeps gliding and slows down, and a finger that lands on a gliding
+// view stops it without pressing anything. The view starts scrolled to the top.
 class ScrollView : public Node {
   public:
     enum class Direction { Vertical, Horizontal, Both };
@@ -116,8 +117,9 @@ class ScrollView : public Node {
 
     Touch* touch_ = nullptr;
     bool dragging_ = false;
-    Vec2 velocity_;    // units per second, while gliding
-    Vec2 recentMove_;  // movement since recentStart_, for the release velocity
+    bool catching_ = false;  // the current touch stopped a glide
+    Vec2 velocity_;          // units per second, while gliding
+    Vec2 recentMove_;        // movement since recentStart_, for the release velocity
     double recentStart_ = 0;
     double lastMoveTime_ = 0;
     bool settling_ = false;  // springing back into bounds or gliding
