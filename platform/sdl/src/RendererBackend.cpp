@@ -97,7 +97,6 @@ TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
 RendererBackend::RendererBackend(SDL_Renderer* renderer)
     : life_(std::make_shared<RendererLife>(RendererLife{renderer})), renderer_(renderer) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    blitsUprightQuads_ = name() == "software";
 }
 
 RendererBackend::~RendererBackend() {
@@ -241,15 +240,16 @@ void RendererBackend::drawQuad(const engine::Texture* texture, const engine::Qua
                                  SDL_FPoint{corners[i].texCoord.x, corners[i].texCoord.y}};
     }
     const auto* sdlTexture = static_cast<const SdlTexture*>(texture);
-    if (blitsUprightQuads_ && drawUpright(sdlTexture ? sdlTexture->handle() : nullptr, vertices)) {
+    if (drawUpright(sdlTexture ? sdlTexture->handle() : nullptr, vertices)) {
         return;
     }
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, sdlTexture ? sdlTexture->handle() : nullptr, vertices, 4, kIndices, 6);
 }
 
-// The software renderer fills and blits rectangles much faster than it rasterises triangles, so
-// an upright quad of one colour (most sprites, labels and bars) goes that way.
+// An upright quad of one colour (most sprites, labels and bars) is drawn as a filled or copied
+// rectangle: the software renderer blits those many times faster than it rasterises triangles,
+// and SDL's OpenGL renderer sends fewer vertices for them.
 bool RendererBackend::drawUpright(SDL_Texture* texture, const SDL_Vertex (&v)[4]) {
     // Corners: 0 bottom left, 1 bottom right, 2 top right, 3 top left (pixels, y down).
     const auto same = [](float a, float b) { return std::fabs(a - b) < 0.001f; };

@@ -88,7 +88,6 @@ class RendererBackend : public engine::Renderer {
     engine::Size design_{640, 1136};
     Viewport viewport_;
     std::vector<SDL_Rect> clips_;
-    bool blitsUprightQuads_ = false;
     bool captureRequested_ = false;
     bool hasCapture_ = false;
     Image capture_;
