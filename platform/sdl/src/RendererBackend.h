@@ -78,6 +78,7 @@ class RendererBackend : public engine::Renderer {
 
   private:
     void applyClip();
+    bool drawUpright(SDL_Texture* texture, const SDL_Vertex (&vertices)[4]);
     SDL_Surface* renderLines(TTF_Font* font, const std::string& utf8, const engine::TextStyle& style,
                              float scale);
 
@@ -87,6 +88,7 @@ class RendererBackend : public engine::Renderer {
     engine::Size design_{640, 1136};
     Viewport viewport_;
     std::vector<SDL_Rect> clips_;
+    bool blitsUprightQuads_ = false;
     bool captureRequested_ = false;
     bool hasCapture_ = false;
     Image capture_;
