@@ -83,7 +83,7 @@ uint32_t versionToWrite(const CueSheet& sheet) {
     const bool loops =
         std::any_of(sheet.cues.begin(), sheet.cues.end(), [](const CueRecord& c) { return c.loop; });
     if (sheet.version < kOldestCueSheetVersion || sheet.version > kCueSheetVersion ||
-        (loops && sheet.version < 2)) {
+        (loops && sheet.version < kFirstVersionWithLoops)) {
         return kCueSheetVersion;
     }
     return sheet.version;
@@ -128,7 +128,8 @@ bool decodeCueSheet(std::span<const uint8_t> bytes, CueSheet& sheet, std::string
         return fail(error, "cue sheet version " + std::to_string(version) + " is not supported");
     }
     sheet.version = static_cast<uint32_t>(version);
-    const uint64_t knownFlags = version >= 2 ? (kCueStreamedFlag | kCueLoopFlag) : kCueStreamedFlag;
+    const uint64_t knownFlags =
+        version >= kFirstVersionWithLoops ? (kCueStreamedFlag | kCueLoopFlag) : kCueStreamedFlag;
     const uint64_t count = r.unsignedField(4);
     if (r.unsignedField(4) != 0) {
         return fail(error, "cue sheet's reserved field is not 0");

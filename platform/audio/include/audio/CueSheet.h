@@ -12,6 +12,7 @@ inline constexpr char kWaveBankMagic[4] = {'V', 'A', 'W', 'B'};
 // Version 2 added the loop flag; sheets of version 1 are still read, with every cue playing once.
 inline constexpr uint32_t kCueSheetVersion = 2;
 inline constexpr uint32_t kOldestCueSheetVersion = 1;
+inline constexpr uint32_t kFirstVersionWithLoops = 2;
 inline constexpr uint32_t kWaveBankVersion = 1;
 inline constexpr uint32_t kCueStreamedFlag = 1u << 0;
 inline constexpr uint32_t kCueLoopFlag = 1u << 1;
