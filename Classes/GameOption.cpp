@@ -126,7 +126,7 @@ void GameOption::createRow(float y, const char* japanese, const char* english,
 
 // The first options panel ever shown on this device opens the help over itself.
 void GameOption::showHelpOnce() {
-    engine::UserDefault& store = engine::UserDefault::instance();
+    engine::UserDefault& store = *settings;
     if (store.getBoolForKey(kHowToOnceKey, false))
         return;
     store.setBoolForKey(kHowToOnceKey, true);

@@ -17,6 +17,10 @@ constexpr double kStartDelaySeconds = 1.0;
 constexpr int kButtonFinger = 0;
 // Ten seconds of frames.
 constexpr int kPausedFramesBeforeGivingUp = 600;
+// Before the song: a button is pressed again half a second after a press that changed nothing,
+// and an unattended run gives up after ten seconds.
+constexpr double kRetrySeconds = 0.5;
+constexpr double kGiveUpSeconds = 10.0;
 constexpr int kExitStuck = 3;
 
 template <class T>
@@ -52,7 +56,8 @@ void PlayAutomation::frame() {
         sceneChanges_ = director.getSceneChangeCount();
         game_ = findNode<GameScene>(director.getContentScene());
         openedAt_ = director.getTotalTime();
-        stage_ = Stage::WaitingToStart;
+        stage_ = Stage::Starting;
+        nextAttempt_ = kStartDelaySeconds;
         autoPlayer_.reset();
         pausedFrames_ = 0;
         tapToLift_.reset();
@@ -65,32 +70,35 @@ void PlayAutomation::frame() {
         tapToLift_.reset();
         return;
     }
+    if (stage_ == Stage::Starting) {
+        start(*game_);
+    } else if (game_->isMusicStarted()) {
+        startPlaying(*game_);
+    }
+}
+
+void PlayAutomation::start(GameScene& game) {
+    engine::Director& director = engine::Director::instance();
+    if (game.isPlayStarted()) {
+        stage_ = Stage::Playing;
+        return;
+    }
+    const double since = director.getTotalTime() - openedAt_;
+    if (since < nextAttempt_) {
+        return;
+    }
+    nextAttempt_ = since + kRetrySeconds;
+    if (unattended_ && since > kGiveUpSeconds) {
+        std::fprintf(stderr, "velnari: the play could not be started; ending the run\n");
+        AppDelegate::requestQuit(kExitStuck);
+        return;
+    }
+    // The help panel takes every touch until it has slid away; Play comes after it.
     const engine::Size window = director.getWinSize();
-    switch (stage_) {
-        case Stage::WaitingToStart:
-            if (director.getTotalTime() - openedAt_ < kStartDelaySeconds) {
-                return;
-            }
-            if (findNode<HowToPlay>(game_) != nullptr) {
-                tap({window.width / 2 - 272, 48});  // the help panel's close button
-                stage_ = Stage::ClosingHelp;
-                return;
-            }
-            tap({window.width / 2, 48});  // Play
-            stage_ = Stage::Playing;
-            return;
-        case Stage::ClosingHelp:
-            // The panel slides away for 0.3 s and takes every touch until it is gone.
-            if (findNode<HowToPlay>(game_) == nullptr) {
-                tap({window.width / 2, 48});
-                stage_ = Stage::Playing;
-            }
-            return;
-        case Stage::Playing:
-            if (game_->isMusicStarted()) {
-                startPlaying(*game_);
-            }
-            return;
+    if (findNode<HowToPlay>(&game) != nullptr) {
+        tap({window.width / 2 - 272, 48});  // the help panel's close button
+    } else {
+        tap({window.width / 2, 48});  // Play
     }
 }
 

@@ -31,10 +31,12 @@ class PlayAutomation {
     static std::vector<AutoNote> notesOf(const GameScene& game);
 
   private:
-    enum class Stage { WaitingToStart, ClosingHelp, Playing };
+    enum class Stage { Starting, Playing };
 
     void dispatch(const TouchEvent& event);
     void tap(engine::Vec2 location);
+    // Before the song: closes the help panel if it is shown, then presses Play.
+    void start(GameScene& game);
     void startPlaying(GameScene& game);
 
     Fingers fingers_;
@@ -49,6 +51,7 @@ class PlayAutomation {
     uint64_t sceneChanges_ = UINT64_MAX;
     GameScene* game_ = nullptr;
     double openedAt_ = 0;
-    Stage stage_ = Stage::WaitingToStart;
+    Stage stage_ = Stage::Starting;
+    double nextAttempt_ = 0;
     std::optional<engine::Vec2> tapToLift_;
 };

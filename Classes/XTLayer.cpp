@@ -8,6 +8,7 @@
 #include "BridgeData.h"
 #include "criadx2le.h"
 #include "engine/Director.h"
+#include "engine/UserDefault.h"
 
 namespace {
 
@@ -36,7 +37,10 @@ float speedOf(float distance, int64_t elapsedMs) {
 
 }  // namespace
 
-XTLayer::XTLayer() : bridge(BridgeData::sharedData()), winSize(engine::Director::instance().getWinSize()) {}
+XTLayer::XTLayer()
+    : bridge(BridgeData::sharedData()),
+      settings(&engine::UserDefault::instance()),
+      winSize(engine::Director::instance().getWinSize()) {}
 
 bool XTLayer::init() {
     return engine::Layer::init();

@@ -10,6 +10,9 @@
 #include "engine/Touch.h"
 
 class BridgeData;
+namespace engine {
+class UserDefault;
+}
 
 // Direction of a swipe, named from the end point back to the begin point: a finger that travels
 // to the right reports LEFT.
@@ -72,6 +75,7 @@ class XTLayer : public engine::Layer {
     void popDown();
 
     BridgeData* getBridge() const { return bridge; }
+    engine::UserDefault* getSettings() const { return settings; }
     const std::string& getFontFile() const { return fontFile; }
     engine::Size getWinSize() const { return winSize; }
     int getSmallFontSize() const { return smallFontSize; }
@@ -93,6 +97,7 @@ class XTLayer : public engine::Layer {
     int tapCount = 0;
 
     BridgeData* bridge = nullptr;
+    engine::UserDefault* settings = nullptr;  // the persistent key-value settings
     std::string fontFile = "fonts/NotoSans.ttf";
     engine::Size winSize{};
     int smallFontSize = 19;

@@ -49,6 +49,10 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
         loop.takeScreenshotsIn(options.screenshotsDir);
     }
 
+    // The renderer knows the design area before the first screen is built, so the first labels
+    // are drawn at the window's density.
+    window.setDesignSize({AppDelegate::kDesignWidth, AppDelegate::designHeightFor(window.frameSize())});
+
     AppDelegate app(options);
     sdl::EventPump pump(window, director);
     pump.setHandlers({nullptr, [&app] { app.applicationDidEnterBackground(); },

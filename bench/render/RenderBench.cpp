@@ -197,7 +197,6 @@ void BareSdlFrame(benchmark::State& state) {
     TTF_CloseFont(font);
 
     int frame = 0;
-    const int indices[6] = {0, 1, 2, 0, 2, 3};
     for (auto _ : state) {
         // The clear, then the background layer the engine's scene has.
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -206,11 +205,8 @@ void BareSdlFrame(benchmark::State& state) {
         SDL_RenderFillRect(r, nullptr);
         for (int i = 0; i < kSprites; ++i) {
             const engine::Vec2 p = notePosition(i, frame);
-            const float x0 = p.x - 48, x1 = p.x + 48, y0 = kHeight - p.y - 20, y1 = kHeight - p.y + 20;
-            const SDL_Color c{255, 255, 255, 255};
-            const SDL_Vertex v[4] = {
-                {{x0, y1}, c, {0, 1}}, {{x1, y1}, c, {1, 1}}, {{x1, y0}, c, {1, 0}}, {{x0, y0}, c, {0, 0}}};
-            SDL_RenderGeometry(r, notes[i % 4], v, 4, indices, 6);
+            const SDL_FRect dst{p.x - 48, kHeight - p.y - 20, 96, 40};
+            SDL_RenderCopyF(r, notes[i % 4], nullptr, &dst);
         }
         for (int i = 0; i < kLabels; ++i) {
             SDL_RenderCopy(r, labels[i], nullptr, &labelRects[i]);

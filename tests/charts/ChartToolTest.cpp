@@ -2,37 +2,20 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "ProgramRun.h"
 #include "Vornix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun run(const std::string& arguments) {
+testsupport::ProgramRun run(const std::string& arguments) {
     // render opens an offscreen window; no sound device is ever wanted.
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                std::string(VELNARI_CHART_TOOL) + " " + arguments + " 2>/dev/null";
-    ToolRun result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testsupport::runProgram("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                   std::string(VELNARI_CHART_TOOL) + " " + arguments + " 2>/dev/null");
 }
 
 class ChartTool : public ::testing::Test {
@@ -53,30 +36,32 @@ class ChartTool : public ::testing::Test {
 TEST_F(ChartTool, CheckPrintsEveryProblemAndFailsOnErrors) {
     const std::string good = write("good.bms", "#BPM 150\n#00111:01\n#00251:0101\n");
     const std::string bad = write("bad.bms", "#BPM 0\n#00111:01\n#00116:01\n#30011:01\n");
-    const ToolRun clean = run("check " + good);
+    const testsupport::ProgramRun clean = run("check " + good);
     EXPECT_EQ(clean.status, 0);
-    EXPECT_EQ(clean.out, "");
-    const ToolRun both = run("check " + good + " " + bad);
+    EXPECT_EQ(clean.output, "");
+    const testsupport::ProgramRun both = run("check " + good + " " + bad);
     EXPECT_EQ(both.status, 1);
-    EXPECT_EQ(both.out,
+    EXPECT_EQ(both.output,
               bad + ":1: error: #BPM '0' is not a tempo above 0 and at most 9999; line ignored\n" + bad +
                   ":1: warning: the chart sets no tempo (#BPM); it plays at the song's listed tempo\n" + bad +
                   ":3: warning: channel 16 puts notes on lane 6, which is not on the field; notes "
                   "not made\n" +
                   bad + ":4: error: bar 300 is beyond the last bar (256); line ignored\n");
-    const ToolRun warned = run("check " + write("warned.bms", "#BPM 150\n#00111:01\n#00131:0001\n"));
+    const testsupport::ProgramRun warned =
+        run("check " + write("warned.bms", "#BPM 150\n#00111:01\n#00131:0001\n"));
     EXPECT_EQ(warned.status, 0);
-    EXPECT_NE(warned.out.find(":3: warning: channel 31"), std::string::npos) << warned.out;
+    EXPECT_NE(warned.output.find(":3: warning: channel 31"), std::string::npos) << warned.output;
     EXPECT_EQ(run("check " + (dir_ / "none.bms").string()).status, 1);
     EXPECT_EQ(run("check").status, 2);
 }
 
 TEST_F(ChartTool, InspectShowsTheChartAsItPlays) {
     const std::string chart = write("chart.bms", "#BPM 120\n#00111:01000001\n#00151:01000100\n#00203:B4\n");
-    const ToolRun inspected = run("inspect " + chart + " --offset 2 --speed 5 --assets " + dir_.string());
+    const testsupport::ProgramRun inspected =
+        run("inspect " + chart + " --offset 2 --speed 5 --assets " + dir_.string());
     ASSERT_EQ(inspected.status, 0);
     picojson::value json;
-    ASSERT_EQ(picojson::parse(json, inspected.out), "") << inspected.out;
+    ASSERT_EQ(picojson::parse(json, inspected.output), "") << inspected.output;
     const picojson::object& root = json.get<picojson::object>();
     EXPECT_EQ(root.at("noteCount").get<int64_t>(), 4);
     EXPECT_EQ(root.at("chartEndCount").get<int64_t>(), 19200);
@@ -116,11 +101,11 @@ TEST_F(ChartTool, InspectShowsTheChartAsItPlays) {
 }
 
 TEST_F(ChartTool, InspectUsesTheSongTempoWithoutTempoRows) {
-    const ToolRun inspected =
+    const testsupport::ProgramRun inspected =
         run("inspect " + write("plain.bms", "#00111:0001\n") + " --bpm 150 --assets " + dir_.string());
     ASSERT_EQ(inspected.status, 0);
     picojson::value json;
-    ASSERT_EQ(picojson::parse(json, inspected.out), "");
+    ASSERT_EQ(picojson::parse(json, inspected.output), "");
     const picojson::array& notes = json.get("notes").get<picojson::array>();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NEAR(notes[0].get("timeMs").get<double>(), 800, 1e-9);
@@ -130,7 +115,7 @@ TEST_F(ChartTool, InspectUsesTheSongTempoWithoutTempoRows) {
 TEST_F(ChartTool, RenderDrawsAPicture) {
     const std::string chart = write("r.bms", "#BPM 120\n#00111:01020304\n#00151:01000100\n#00502:0.75\n");
     const std::string out = (dir_ / "r.png").string();
-    const ToolRun rendered = run("render " + chart + " " + out);
+    const testsupport::ProgramRun rendered = run("render " + chart + " " + out);
     ASSERT_EQ(rendered.status, 0);
     std::ifstream png(out, std::ios::binary);
     char head[8] = {};

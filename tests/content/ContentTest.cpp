@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ContentPaths.h"
+#include "ProgramRun.h"
 
 namespace fs = std::filesystem;
 using contenttest::assetsDir;
@@ -30,20 +31,6 @@ std::string readFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string run(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return out;
-    }
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    status = pclose(pipe);
-    return out;
 }
 
 picojson::value catalogue() {
@@ -258,8 +245,10 @@ struct BankCue {
 };
 
 std::map<int, BankCue> bankCues(const std::string& acb, const std::string& awb) {
-    int status = 0;
-    const std::string out = run(bankTool() + " info " + acb + " " + awb, status);
+    const testsupport::ProgramRun ran =
+        testsupport::runProgram(bankTool() + " info " + acb + " " + awb + " 2>&1");
+    const std::string& out = ran.output;
+    const int status = ran.status;
     EXPECT_EQ(status, 0) << out;
     picojson::value v;
     std::map<int, BankCue> cues;
@@ -581,8 +570,9 @@ TEST(PackagedCharts, PassTheChartCheck) {
     for (int song : songIds())
         for (int d = 1; d <= 3; ++d)
             files += " " + chartPath(song, d);
-    int status = 0;
-    const std::string out = run(tool + " check" + files, status);
+    const testsupport::ProgramRun ran = testsupport::runProgram(tool + " check" + files + " 2>&1");
+    const std::string& out = ran.output;
+    const int status = ran.status;
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
@@ -596,8 +586,10 @@ TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
     for (int song : songIds()) {
         for (int d = 1; d <= 3; ++d) {
             SCOPED_TRACE(chartPath(song, d));
-            int status = 0;
-            const std::string out = run(tool + " inspect " + chartPath(song, d), status);
+            const testsupport::ProgramRun ran =
+                testsupport::runProgram(tool + " inspect " + chartPath(song, d) + " 2>&1");
+            const std::string& out = ran.output;
+            const int status = ran.status;
             ASSERT_EQ(status, 0) << out;
             picojson::value v;
             ASSERT_TRUE(picojson::parse(v, out).empty());

@@ -253,3 +253,37 @@ TEST_F(EngineTest, ProgressBarShowsItsShareFromTheMidpoint) {
     EXPECT_FLOAT_EQ(renderer.quads[0].corners[2].texCoord.x, 0.25f);
     EXPECT_FLOAT_EQ(renderer.quads[0].corners[2].texCoord.y, 0.0f);
 }
+
+TEST_F(EngineTest, NineSliceKeepsItsCornersAndStretchesTheMiddle) {
+    renderer.addPicture("res/80.png", 30, 30);  // thirds of 10 pixels
+    Scale9Sprite* box = Scale9Sprite::create("res/80.png");
+    ASSERT_NE(box, nullptr);
+    box->setAnchorPoint({0, 0});
+    box->setPreferredSize({420, 80});
+    scene->addChild(box);
+    frames(1);
+    ASSERT_EQ(renderer.quads.size(), 9u);
+    struct Case {
+        int quad;
+        Rect placed;  // bottom-left to top-right corner, design units
+        float u0, v0, u1, v1;
+    };
+    // Bottom row first, left to right; texture rows run down from the top (v 0 at the top).
+    const Case cases[] = {
+        {0, {0, 0, 10, 10}, 0, 2 / 3.0f, 1 / 3.0f, 1},
+        {1, {10, 0, 400, 10}, 1 / 3.0f, 2 / 3.0f, 2 / 3.0f, 1},
+        {4, {10, 10, 400, 60}, 1 / 3.0f, 1 / 3.0f, 2 / 3.0f, 2 / 3.0f},
+        {8, {410, 70, 10, 10}, 2 / 3.0f, 0, 1, 1 / 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quad);
+        const auto& q = renderer.quads[static_cast<std::size_t>(c.quad)];
+        EXPECT_EQ(q.corners[0].position, (Vec2{c.placed.minX(), c.placed.minY()}));
+        EXPECT_EQ(q.corners[2].position, (Vec2{c.placed.maxX(), c.placed.maxY()}));
+        EXPECT_NEAR(q.corners[3].texCoord.x, c.u0, 1e-6);  // top left
+        EXPECT_NEAR(q.corners[3].texCoord.y, c.v0, 1e-6);
+        EXPECT_NEAR(q.corners[1].texCoord.x, c.u1, 1e-6);  // bottom right
+        EXPECT_NEAR(q.corners[1].texCoord.y, c.v1, 1e-6);
+    }
+    EXPECT_EQ(Scale9Sprite::create("missing.png"), nullptr);
+}

@@ -1,6 +1,7 @@
 // The play screen driven in this process, frame by frame, as the headless game drives it.
 #include <gtest/gtest.h>
 
+#include "Bar.h"
 #include "GameScene.h"
 #include "HowToPlay.h"
 #include "Note.h"
@@ -256,6 +257,40 @@ TEST_F(PlayScreen, TheHelpPanelIsClosedBeforePlayIsPressed) {
     EXPECT_EQ(find<HowToPlay>(game), nullptr);
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayScreen, ANoteComesIntoViewOneBarAheadAndBarLinesStopWithTheLastNote) {
+    assets.addSilentSong(930, 12000);
+    // Notes at 9600 (2400 ms) and 38400 counts (9600 ms), bar lines every 9600 counts to bar 6.
+    assets.addChart(930, 1, "#BPM 100\n#00213:01\n#00513:01\n#00600:00\n");
+    PlayHarness h(assets.dir());
+    h.open(song(930, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    stepUntil(h, [&] { return game->getNowCount() >= 9600 + 100; });
+    const std::vector<Note*> notes = game->getNoteList();
+    ASSERT_EQ(notes.size(), 1u);  // the first has ended
+    Note* far = notes.front();
+    EXPECT_EQ(far->getEndCount(), 38400);
+    EXPECT_FALSE(far->getStart());
+    EXPECT_FALSE(far->isVisible());
+    stepUntil(h, [&] { return game->getNowCount() >= 38400 - 9600 - 100; });
+    EXPECT_FALSE(far->isVisible());
+    stepUntil(h, [&] { return game->getNowCount() >= 38400 - 9600; });  // one bar ahead at speed 1
+    EXPECT_TRUE(far->getStart());
+    EXPECT_TRUE(far->isVisible());
+    stepUntil(h, [&] { return game->isEndShown(); });
+    const std::vector<Bar*> bars = game->getBarList();
+    ASSERT_FALSE(bars.empty());  // bar 6 at 48000 counts is still ahead
+    const engine::Vec2 before = bars.back()->getPosition();
+    for (int i = 0; i < 60; ++i) {
+        h.step();
+    }
+    EXPECT_EQ(game->getBarList().size(), bars.size());
+    EXPECT_EQ(bars.back()->getPosition(), before);
 }
 
 }  // namespace

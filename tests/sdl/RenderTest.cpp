@@ -39,6 +39,18 @@ std::string writeWhitePicture(const TempDir& dir) {
     return path;
 }
 
+// A 4 × 2 picture: red on the left half, green on the right half.
+std::string writeHalvesPicture(const TempDir& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ABGR8888);
+    const SDL_Rect left{0, 0, 2, 2}, right{2, 0, 2, 2};
+    SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 255, 0, 255));
+    const std::string path = dir.path() + "halves.png";
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+
 class RenderTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
@@ -112,6 +124,48 @@ TEST_P(RenderTest, DrawsNodesInDesignUnitsWithYUpTintAndOpacityInsideTheBars) {
           Probe{200, 140, {0, 255, 0, 255}, "tinted picture"},
           Probe{200, 170, {0, 0, 255, 255}, "below the tinted picture"},
           Probe{340, 200, {128, 128, 255, 255}, "half-transparent white"}}) {
+        SCOPED_TRACE(p.what);
+        EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
+    }
+}
+
+TEST_P(RenderTest, MirroredPicturesAndPartBarsShowTheRightPart) {
+    auto* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B{0, 0, 255, 255}));
+    // Scaled to 40 × 20 units: x 10..50 and 110..150, y 60..80 (pixels y 140..180).
+    const std::string halves = writeHalvesPicture(dir);
+    auto* plain = engine::Sprite::create(halves);
+    auto* mirrored = engine::Sprite::create(halves);
+    ASSERT_TRUE(plain && mirrored);
+    for (auto* sprite : {plain, mirrored}) {
+        sprite->setScale(10);
+        scene->addChild(sprite);
+    }
+    plain->setPosition(30, 70);
+    mirrored->setPosition(130, 70);
+    mirrored->setFlippedX(true);
+    // A bar of the halves picture at 25 % from the left: only the first quarter (red) shows,
+    // x 10..20 of 10..50, y 20..40 (pixels y 220..260).
+    auto* bar = engine::ProgressTimer::create(engine::Sprite::create(halves));
+    bar->setMidpoint({0, 0.5f});
+    bar->setBarChangeRate({1, 0});
+    bar->setPercentage(25);
+    bar->setScale(10);
+    bar->setPosition(30, 30);
+    scene->addChild(bar);
+    director.runWithScene(scene);
+    const sdl::Image frame = drawFrame();
+    struct Probe {
+        int x, y;
+        Color4B colour;
+        const char* what;
+    };
+    for (const Probe& p : {Probe{40, 160, {255, 0, 0, 255}, "plain, left half"},
+                           Probe{80, 160, {0, 255, 0, 255}, "plain, right half"},
+                           Probe{240, 160, {0, 255, 0, 255}, "mirrored, left half"},
+                           Probe{280, 160, {255, 0, 0, 255}, "mirrored, right half"},
+                           Probe{30, 240, {255, 0, 0, 255}, "bar, shown quarter"},
+                           Probe{60, 240, {0, 0, 255, 255}, "bar, hidden part"}}) {
         SCOPED_TRACE(p.what);
         EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
     }

@@ -239,9 +239,67 @@ void RendererBackend::drawQuad(const engine::Texture* texture, const engine::Qua
         vertices[i] = SDL_Vertex{SDL_FPoint{p.x, p.y}, toSdl(corners[i].color),
                                  SDL_FPoint{corners[i].texCoord.x, corners[i].texCoord.y}};
     }
-    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     const auto* sdlTexture = static_cast<const SdlTexture*>(texture);
+    if (drawUpright(sdlTexture ? sdlTexture->handle() : nullptr, vertices)) {
+        return;
+    }
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, sdlTexture ? sdlTexture->handle() : nullptr, vertices, 4, kIndices, 6);
+}
+
+// An upright quad of one colour (most sprites, labels and bars) is drawn as a filled or copied
+// rectangle: the software renderer blits those many times faster than it rasterises triangles,
+// and SDL's OpenGL renderer sends fewer vertices for them.
+bool RendererBackend::drawUpright(SDL_Texture* texture, const SDL_Vertex (&v)[4]) {
+    // Corners: 0 bottom left, 1 bottom right, 2 top right, 3 top left (pixels, y down).
+    const auto same = [](float a, float b) { return std::fabs(a - b) < 0.001f; };
+    const auto sameColour = [](SDL_Color a, SDL_Color b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    if (!same(v[0].position.y, v[1].position.y) || !same(v[2].position.y, v[3].position.y) ||
+        !same(v[0].position.x, v[3].position.x) || !same(v[1].position.x, v[2].position.x) ||
+        !same(v[0].tex_coord.y, v[1].tex_coord.y) || !same(v[2].tex_coord.y, v[3].tex_coord.y) ||
+        !same(v[0].tex_coord.x, v[3].tex_coord.x) || !same(v[1].tex_coord.x, v[2].tex_coord.x) ||
+        !sameColour(v[0].color, v[1].color) || !sameColour(v[0].color, v[2].color) ||
+        !sameColour(v[0].color, v[3].color)) {
+        return false;
+    }
+    const float left = std::min(v[0].position.x, v[1].position.x);
+    const float top = std::min(v[0].position.y, v[3].position.y);
+    const SDL_FRect dst{left, top, std::fabs(v[1].position.x - v[0].position.x),
+                        std::fabs(v[0].position.y - v[3].position.y)};
+    const SDL_Color c = v[0].color;
+    if (!texture) {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        return SDL_RenderFillRectF(renderer_, &dst) == 0;
+    }
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    const float u0 = std::min(v[0].tex_coord.x, v[1].tex_coord.x),
+                u1 = std::max(v[0].tex_coord.x, v[1].tex_coord.x);
+    const float t0 = std::min(v[3].tex_coord.y, v[0].tex_coord.y),
+                t1 = std::max(v[3].tex_coord.y, v[0].tex_coord.y);
+    const SDL_Rect src{static_cast<int>(std::lround(u0 * w)), static_cast<int>(std::lround(t0 * h)),
+                       static_cast<int>(std::lround((u1 - u0) * w)),
+                       static_cast<int>(std::lround((t1 - t0) * h))};
+    if (src.w <= 0 || src.h <= 0) {
+        return dst.w <= 0 || dst.h <= 0;  // nothing to show either way
+    }
+    // A mirrored quad: the picture runs against the screen's direction.
+    int flip = SDL_FLIP_NONE;
+    if ((v[1].position.x - v[0].position.x) * (v[1].tex_coord.x - v[0].tex_coord.x) < 0) {
+        flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if ((v[0].position.y - v[3].position.y) * (v[0].tex_coord.y - v[3].tex_coord.y) < 0) {
+        flip |= SDL_FLIP_VERTICAL;
+    }
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    const bool drawn = SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr,
+                                         static_cast<SDL_RendererFlip>(flip)) == 0;
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    return drawn;
 }
 
 void RendererBackend::pushClip(const engine::Rect& designRect) {

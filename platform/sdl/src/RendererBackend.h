@@ -78,6 +78,7 @@ class RendererBackend : public engine::Renderer {
 
   private:
     void applyClip();
+    bool drawUpright(SDL_Texture* texture, const SDL_Vertex (&vertices)[4]);
     SDL_Surface* renderLines(TTF_Font* font, const std::string& utf8, const engine::TextStyle& style,
                              float scale);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "RendererBackend.h"
 
@@ -99,7 +100,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         return nullptr;
     }
     if (settings.headless) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // Headless means offscreen, whatever SDL_VIDEODRIVER says.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
     // Touches arrive as touches only; the mouse is handled on its own.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -146,7 +148,10 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     window->window_ = sdlWindow;
     SDL_SetWindowMinimumSize(sdlWindow, 160, 160);
 
-    SDL_Renderer* renderer = createRenderer(sdlWindow, settings.rendererKind);
+    // VELNARI_RENDERER=software (or opengl) picks the renderer when the program does not.
+    const char* chosen = std::getenv("VELNARI_RENDERER");
+    const std::string kind = !settings.rendererKind.empty() ? settings.rendererKind : chosen ? chosen : "";
+    SDL_Renderer* renderer = createRenderer(sdlWindow, kind);
     if (!renderer) {
         setError(error, std::string("cannot create a renderer: ") + SDL_GetError());
         return nullptr;
