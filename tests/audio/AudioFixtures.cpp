@@ -101,6 +101,25 @@ int64_t counterFrame(float sample) {
     return std::lround(sample * 32768.0) + 32768;
 }
 
+FileSamples readSamples(const std::string& path) {
+    FileSamples out;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        ADD_FAILURE() << "cannot decode " << path;
+        return out;
+    }
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    out.channels = info.channels;
+    out.rate = info.samplerate;
+    std::vector<float> block(static_cast<size_t>(4096 * info.channels));
+    while (const sf_count_t n = sf_readf_float(file, block.data(), 4096)) {
+        out.samples.insert(out.samples.end(), block.begin(), block.begin() + n * info.channels);
+    }
+    sf_close(file);
+    return out;
+}
+
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -39,6 +39,15 @@ void writeCounter(const std::string& path, int rate, double seconds);
 // The source frame (mod 65536) a mixed sample of a counter file came from.
 int64_t counterFrame(float sample);
 
+// A sound file as libsndfile decodes it straight from disk: what a player of it should hear.
+struct FileSamples {
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> samples;  // interleaved
+    int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
+};
+FileSamples readSamples(const std::string& path);
+
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -1,5 +1,5 @@
 // Hostile bytes as a bank, a cue sheet, the audio settings file and encoded audio: none may crash,
-// hang or read past its input.
+// hang or read past its input. A bank that loads is played too, looping cues and all.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "audio/ByteSource.h"
 #include "audio/CueSheet.h"
 #include "audio/Decoder.h"
+#include "audio/Mixer.h"
 
 namespace {
 
@@ -44,10 +45,20 @@ void loadAsBank(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
     if (auto bank = audio::Bank::load(acb, awb, nullptr)) {
+        audio::Mixer mixer;
+        audio::StartRequest request;
+        request.bank = bank;
         for (const audio::CueRecord& cue : bank->cues()) {
             if (cue.offset + cue.size > static_cast<int64_t>(size - 2 - split)) {
                 __builtin_trap();
             }
+            request.cueId = cue.id;
+            mixer.start(request);
+        }
+        std::vector<float> block(2 * 1024);
+        for (int i = 0; i < 8; ++i) {
+            mixer.fillStreams();
+            mixer.render(block.data(), 1024);
         }
     }
 }

@@ -16,15 +16,16 @@ using testing::TempDir;
 class BankTest : public ::testing::Test {
   protected:
     // cue 1: 12,345 frames of 22,050 Hz mono WAV = 559 ms; cue 8: 12.5 s of 48 kHz stereo Ogg
-    // (streamed, being over 10 s); cue 100: 0.25 s of 44.1 kHz stereo FLAC.
+    // (streamed, being over 10 s), looping; cue 100: 0.25 s of 44.1 kHz stereo FLAC, looping.
     void SetUp() override {
         testing::writeAudio(dir.file("a.wav"), Encoding::Wav16, 22050, 1, 12345,
                             [](int64_t, int) { return 0.25f; });
         testing::writeSine(dir.file("b.ogg"), Encoding::Vorbis, 48000, 2, 12.5, 440, 0.5);
         testing::writeSine(dir.file("c.flac"), Encoding::Flac16, 44100, 2, 0.25, 1000, 0.5);
         std::string error;
-        ASSERT_TRUE(buildBank({{1, dir.file("a.wav")}, {8, dir.file("b.ogg")}, {100, dir.file("c.flac")}},
-                              acb(), awb(), &error))
+        ASSERT_TRUE(
+            buildBank({{1, dir.file("a.wav")}, {8, dir.file("b.ogg"), true}, {100, dir.file("c.flac"), true}},
+                      acb(), awb(), &error))
             << error;
     }
     std::string acb() const { return dir.file("se.acb"); }
@@ -44,10 +45,10 @@ TEST_F(BankTest, HoldsWhatItWasBuiltFrom) {
         const char* name;
         int64_t frames, lengthMs;
         int channels, rate;
-        bool streamed;
+        bool streamed, loop;
     };
-    for (const Expect e :
-         {Expect{1, "a", 12345, 559, 1, 22050, false}, {100, "c", 11025, 250, 2, 44100, false}}) {
+    for (const Expect e : {Expect{1, "a", 12345, 559, 1, 22050, false, false},
+                           {100, "c", 11025, 250, 2, 44100, false, true}}) {
         SCOPED_TRACE(e.id);
         const CueRecord* cue = bank->find(e.id);
         ASSERT_NE(cue, nullptr);
@@ -57,12 +58,14 @@ TEST_F(BankTest, HoldsWhatItWasBuiltFrom) {
         EXPECT_EQ(cue->channels, e.channels);
         EXPECT_EQ(cue->sampleRate, e.rate);
         EXPECT_EQ(cue->streamed, e.streamed);
+        EXPECT_EQ(cue->loop, e.loop);
         ASSERT_NE(bank->resident(e.id), nullptr);
         EXPECT_EQ(bank->resident(e.id)->frames(), e.frames);
     }
     const CueRecord* song = bank->find(8);
     ASSERT_NE(song, nullptr);
     EXPECT_TRUE(song->streamed);
+    EXPECT_TRUE(song->loop);
     EXPECT_EQ(song->channels, 2);
     EXPECT_EQ(song->sampleRate, 48000);
     EXPECT_EQ(song->lengthMs, 12500);  // 600,000 frames at 48 kHz
@@ -117,13 +120,19 @@ TEST_F(BankTest, EveryFieldIsChecked) {
     };
     const std::vector<Case> cases = {
         {"magic", [&](auto& b) { b[0] = 'X'; }},
-        {"version", [&](auto& b) { put32(b, 4, 2); }},
+        {"version 0", [&](auto& b) { put32(b, 4, 0); }},
+        {"version 3", [&](auto& b) { put32(b, 4, 3); }},
         {"cue count beyond the file", [&](auto& b) { put32(b, 8, 4); }},
         {"absurd cue count", [&](auto& b) { put32(b, 8, 0xFFFFFFFF); }},
         {"reserved field", [&](auto& b) { put32(b, 12, 1); }},
         {"wave bank size", [&](auto& b) { put64(b, 16, 5); }},
         {"negative id", [&](auto& b) { put32(b, 24, 0x80000000u); }},
-        {"unknown flag", [&](auto& b) { put32(b, 28, 2); }},
+        {"unknown flag", [&](auto& b) { put32(b, 28, 4); }},
+        {"loop flag in a version 1 sheet",
+         [&](auto& b) {
+             put32(b, 4, 1);
+             put32(b, 28, 2);
+         }},
         {"no channels", [&](auto& b) { put32(b, 32, 0); }},
         {"three channels", [&](auto& b) { put32(b, 32, 3); }},
         {"rate 0", [&](auto& b) { put32(b, 36, 0); }},
@@ -157,6 +166,46 @@ TEST_F(BankTest, EveryFieldIsChecked) {
         EXPECT_EQ(Bank::load(dir.file("t.acb"), awb(), &error), nullptr);
         EXPECT_FALSE(error.empty());
     }
+}
+
+// Version 1 sheets, written before cues could loop, have the same layout with flag bit 0 alone.
+TEST_F(BankTest, AVersionOneSheetLoadsWithEveryCuePlayingOnce) {
+    auto sheet = testing::readFile(acb());
+    ASSERT_EQ(sheet[4], 2);
+    sheet[4] = 1;
+    // Cue 8 comes second: 24 + 50 + 1 ("a") bytes in; its flags say streamed and looping.
+    const size_t secondFlags = 24 + 51 + 4;
+    ASSERT_EQ(sheet[secondFlags], 3);
+    sheet[secondFlags] = 1;
+    const size_t thirdFlags = secondFlags - 4 + 51 + 4;  // cue 100, looping, after "b"
+    ASSERT_EQ(sheet[thirdFlags], 2);
+    sheet[thirdFlags] = 0;
+    testing::writeFile(dir.file("old.acb"), sheet);
+    std::string error;
+    const auto bank = Bank::load(dir.file("old.acb"), awb(), &error);
+    ASSERT_NE(bank, nullptr) << error;
+    ASSERT_EQ(bank->cues().size(), 3u);
+    for (const CueRecord& cue : bank->cues()) {
+        SCOPED_TRACE(cue.id);
+        EXPECT_FALSE(cue.loop);
+        EXPECT_EQ(cue.streamed, cue.id == 8);
+    }
+    EXPECT_EQ(bank->find(100)->frames, 11025);
+    EXPECT_NE(bank->resident(100), nullptr);
+
+    // Read and written again, an old sheet stays as it was; given a looping cue it becomes version 2.
+    CueSheet decoded;
+    ASSERT_TRUE(decodeCueSheet(sheet, decoded, &error)) << error;
+    EXPECT_EQ(decoded.version, 1u);
+    EXPECT_EQ(encodeCueSheet(decoded), sheet);
+    decoded.cues[2].loop = true;
+    const auto upgraded = encodeCueSheet(decoded);
+    EXPECT_EQ(upgraded[4], 2);
+    EXPECT_EQ(upgraded[thirdFlags], 2);
+    CueSheet again;
+    ASSERT_TRUE(decodeCueSheet(upgraded, again, &error)) << error;
+    EXPECT_TRUE(again.cues[2].loop);
+    EXPECT_FALSE(again.cues[1].loop);
 }
 
 TEST_F(BankTest, GarbageNeverCrashes) {

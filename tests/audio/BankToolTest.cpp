@@ -45,10 +45,13 @@ TEST(BankTool, BuildsABankAndShowsItsCues) {
                               0.5);
     audio::testing::writeSine(dir.file("tap.wav"), audio::testing::Encoding::Wav16, 22050, 1, 0.1, 880, 0.5);
     const std::string bank = dir.file("b.acb") + " " + dir.file("b.awb");
-    ASSERT_EQ(bankTool("build " + bank + " 0=" + dir.file("song.ogg") + " 100=" + dir.file("tap.wav"),
+    // The song loops; ":loop" is read off the end of the pair, the rest is the file's name.
+    ASSERT_EQ(bankTool("build " + bank + " 0=" + dir.file("song.ogg") + ":loop 100=" + dir.file("tap.wav"),
                        dir.file("e"))
                   .status,
               0)
+        << text(dir.file("e"));
+    EXPECT_NE(text(dir.file("e")).find("cue 0: song, 2500 ms, 2 ch, 48000 Hz, loops"), std::string::npos)
         << text(dir.file("e"));
     const ToolRun info = bankTool("info " + bank, dir.file("e"));
     ASSERT_EQ(info.status, 0) << text(dir.file("e"));
@@ -58,14 +61,18 @@ TEST(BankTool, BuildsABankAndShowsItsCues) {
     ASSERT_EQ(cues.size(), 2u);
     struct Expect {
         int64_t id, lengthMs, channels, sampleRate;
+        bool loop;
     };
-    const Expect expected[] = {{0, 2500, 2, 48000}, {100, 100, 1, 22050}};
+    const Expect expected[] = {{0, 2500, 2, 48000, true}, {100, 100, 1, 22050, false}};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cues[i].get("id").get<int64_t>(), expected[i].id);
         EXPECT_EQ(cues[i].get("lengthMs").get<int64_t>(), expected[i].lengthMs);
         EXPECT_EQ(cues[i].get("channels").get<int64_t>(), expected[i].channels);
         EXPECT_EQ(cues[i].get("sampleRate").get<int64_t>(), expected[i].sampleRate);
+        ASSERT_TRUE(cues[i].get("loop").is<bool>());
+        EXPECT_EQ(cues[i].get("loop").get<bool>(), expected[i].loop);
+        EXPECT_EQ(cues[i].get("name").get<std::string>(), i == 0 ? "song" : "tap");
     }
 }
 
@@ -95,6 +102,9 @@ TEST(BankTool, SaysWhyABankCannotBeRead) {
            1},
           {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " one=" + dir.file("g.acb"), "ID=FILE",
            2},
+          {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " 1=:loop", "ID=FILE:loop", 2},
+          {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " 1=" + dir.file("song.wav") + ":looping",
+           "song.wav:looping", 1},
           {"play", "usage", 2}}) {
         SCOPED_TRACE(c.arguments);
         const ToolRun run = bankTool(c.arguments, dir.file("e"));

@@ -13,7 +13,8 @@ namespace {
 using audio::testing::TempDir;
 
 // The packaged content this test plays: the effect bank (cues 1 to 9 and 100 to 102 at constant
-// levels), song 7 (a 3-second counter) and song 8 (an 11-second streamed level of 0.5).
+// levels, the menu and title music 8 and 9 looping), song 7 (a 3-second counter) and song 8 (an
+// 11-second streamed level of 0.5).
 class Content {
   public:
     Content() {
@@ -29,8 +30,8 @@ class Content {
         std::vector<audio::BankInput> se;
         for (int id = 1; id <= 7; ++id)
             se.push_back({id, dir.file("effect.wav")});
-        se.push_back({8, dir.file("music.wav")});
-        se.push_back({9, dir.file("music.wav")});
+        se.push_back({8, dir.file("music.wav"), true});
+        se.push_back({9, dir.file("music.wav"), true});
         for (int id = 100; id <= 102; ++id)
             se.push_back({id, dir.file("touch.wav")});
         build(se, "sound/se");
@@ -220,6 +221,24 @@ TEST_F(CriAdx2leTest, ASongThatEndsByItselfIsRemoved) {
     EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusRemoved);
     EXPECT_EQ(frames, 181) << "3 s is 180 frames; the end is noticed on the next";
     EXPECT_EQ(criadx2le::getSequence(id), 3000);
+}
+
+TEST_F(CriAdx2leTest, TheMenuMusicPlaysUntilItIsStopped) {
+    criadx2le::attackReleaseTime(1, 1000, 500);
+    const uint32_t id = criadx2le::playCueById(1, 8);
+    for (int j = 1; j <= 900; ++j) {  // 15 s of an 11-second cue
+        output->advance();
+        ASSERT_EQ(criadx2le::getStatus(id), criadx2le::kStatusPlaying) << j;
+    }
+    EXPECT_EQ(criadx2le::getSequence(id), 15000);
+    EXPECT_NEAR(left(0), 0.2, 1e-4);  // round again, at full level after the fade-in
+    criadx2le::stop(id);
+    EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusRemoved);
+    for (int j = 0; j < 30; ++j)  // the 500 ms release: 22,050 frames
+        output->advance();
+    EXPECT_GT(peak(), 0.0f);
+    output->advance();
+    EXPECT_EQ(peak(), 0.0f);
 }
 
 TEST_F(CriAdx2leTest, PauseFreezesTheSongPosition) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <thread>
 
@@ -324,6 +325,150 @@ TEST_F(MixerTest, AStreamedCueWhoseAudioIsGarbagePlaysNothing) {
     EXPECT_EQ(engine.status(id), kRemoved);
     output->advance();
     EXPECT_EQ(peak(), 0.0f);
+}
+
+// The test signal of the looping cues: a different tone on each side, so that every frame differs
+// from its neighbours and a frame lost or repeated at the seam shows.
+float twoTones(int64_t n, int channel) {
+    return static_cast<float>(
+        0.4 * std::sin(2 * std::numbers::pi * (440 + 220 * channel) * static_cast<double>(n) / kRate));
+}
+
+// At the output's rate, sample by sample: after its last frame a looping cue plays its first again,
+// round and round, short cues and streamed ones alike. Its status stays playing, its position counts
+// every frame heard (past the cue's length), and a stop fades it out over the release while it
+// still runs round.
+TEST_F(MixerTest, ALoopingCueRunsFromItsEndStraightIntoItsStart) {
+    struct Case {
+        const char* file;
+        Encoding encoding;
+        int channels;
+        int64_t frames;
+        int64_t startMs;
+        int blocks;  // of 735 frames, before the stop
+        bool streamed;
+    };
+    for (const Case c : {
+             Case{"short.wav", Encoding::Wav16, 1, 22050, 0, 100, false},  // 3.3 rounds
+             {"short.flac", Encoding::Flac16, 2, 11025, 100, 40, false},   // from 4,410: 2.3 rounds
+             {"song.flac", Encoding::Flac16, 1, 485100, 0, 1500, true},    // 11 s: 2.3 rounds
+             {"song.ogg", Encoding::Vorbis, 2, 463050, 9800, 120, true},  // 10.5 s, from 0.7 s before its end
+         }) {
+        SCOPED_TRACE(c.file);
+        testing::writeAudio(dir.file(c.file), c.encoding, kRate, c.channels, c.frames, twoTones);
+        const testing::FileSamples x = testing::readSamples(dir.file(c.file));
+        ASSERT_EQ(x.frames(), c.frames);
+        const auto b = bank({{8, dir.file(c.file), true}});
+        ASSERT_EQ(b->find(8)->streamed, c.streamed);
+        players[1]->setStartTime(c.startMs);
+        players[1]->setEnvelopeReleaseTime(200);  // 8,820 frames
+        const uint32_t id = play(1, b, 8);
+        const int64_t first = c.startMs * kRate / 1000;
+        // Frame i of the block, as the file has it `played` frames after the start, at `gain`.
+        auto expectBlock = [&](int64_t played, auto gainAt) {
+            for (int i = 0; i < kStep; ++i) {
+                const int64_t f = (first + played + i) % c.frames;
+                const float gain = gainAt(played + i);
+                ASSERT_NEAR(left(i), x.samples[static_cast<size_t>(f * c.channels)] * gain, 1e-6)
+                    << "frame " << played + i;
+                ASSERT_NEAR(right(i), x.samples[static_cast<size_t>(f * c.channels + c.channels - 1)] * gain,
+                            1e-6)
+                    << "frame " << played + i;
+            }
+        };
+        int64_t played = 0;
+        for (int j = 0; j < c.blocks; ++j) {
+            output->advance();
+            expectBlock(played, [](int64_t) { return 1.0f; });
+            played += kStep;
+            ASSERT_EQ(engine.status(id), kPlaying) << "block " << j;
+            ASSERT_EQ(engine.position(id), c.startMs + played * 1000 / kRate) << "block " << j;
+        }
+        EXPECT_GT(engine.position(id), b->find(8)->lengthMs);
+        engine.stop(id);
+        EXPECT_EQ(engine.status(id), kRemoved);
+        const int64_t stoppedAt = played;
+        // 12 blocks are 8,820 frames: the release, at 1 − k / 8,820 for the k-th frame after the stop.
+        for (int j = 0; j < 12; ++j) {
+            output->advance();
+            expectBlock(played,
+                        [&](int64_t n) { return 1.0f - static_cast<float>(n - stoppedAt) / 8820.0f; });
+            played += kStep;
+        }
+        output->advance();
+        EXPECT_EQ(peak(), 0.0f);
+        EXPECT_EQ(engine.mixer().activeVoices(), 0);
+        EXPECT_EQ(engine.position(id), c.startMs + stoppedAt * 1000 / kRate);
+    }
+}
+
+// At another rate the mixer bends the cue to 44,100 Hz through the seam as anywhere else: a sine
+// whose loop holds whole periods comes out as one unbroken sine.
+TEST_F(MixerTest, ALoopingCueAtAnotherRateStaysOnItsCurveThroughTheSeam) {
+    // 441 Hz at 22,050 Hz: 50 frames a period, 100 periods in 5,000 frames.
+    testing::writeAudio(dir.file("hum.wav"), Encoding::Wav16, 22050, 1, 5000, [](int64_t n, int) {
+        return static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * static_cast<double>(n) / 50));
+    });
+    const auto b = bank({{9, dir.file("hum.wav"), true}});
+    const uint32_t id = play(1, b, 9);
+    int64_t n = 0;
+    for (int j = 0; j < 60; ++j) {  // 44,100 output frames: four and a half rounds
+        output->advance();
+        for (int i = 0; i < kStep; ++i, ++n) {
+            if (n < 4) {
+                continue;  // the curve leans on a frame before the first, which a start does not have
+            }
+            ASSERT_NEAR(left(i), 0.5 * std::sin(2 * std::numbers::pi * static_cast<double>(n) / 100), 2e-3)
+                << "frame " << n;
+        }
+    }
+    EXPECT_EQ(engine.status(id), kPlaying);
+    EXPECT_EQ(engine.position(id), 1000);
+}
+
+// A streamed cue is not decoded when its bank loads, so its sheet's length is taken on trust: a
+// round is as long as the sheet says, and audio that ends sooner ends the playback rather than
+// looping what there is or waiting for frames that never come.
+TEST_F(MixerTest, ALoopingStreamWhoseSheetLengthIsWrongNeitherHangsNorOverruns) {
+    testing::writeCounter(dir.file("song.flac"), kRate, 11);  // 485,100 frames
+    ASSERT_TRUE(buildBank({{0, dir.file("song.flac"), true}}, dir.file("s.acb"), dir.file("s.awb"), nullptr));
+    const auto sheet = testing::readFile(dir.file("s.acb"));
+    auto withLength = [&](int64_t frames) {
+        auto b = sheet;
+        for (int i = 0; i < 8; ++i) {
+            b[40 + i] = static_cast<uint8_t>(frames >> (8 * i));
+            b[48 + i] = static_cast<uint8_t>((frames * 1000 / kRate) >> (8 * i));
+        }
+        testing::writeFile(dir.file("w.acb"), b);
+        auto loaded = Bank::load(dir.file("w.acb"), dir.file("s.awb"), nullptr);
+        EXPECT_NE(loaded, nullptr);
+        return loaded;
+    };
+    {
+        SCOPED_TRACE("a sheet that says 10.5 s: the round is 463,050 frames");
+        const uint32_t id = play(0, withLength(463050), 0);
+        int64_t played = 0;
+        for (int j = 0; j < 700; ++j) {  // 514,500 frames
+            output->advance();
+            for (int i = 0; i < kStep; ++i, ++played) {
+                ASSERT_EQ(testing::counterFrame(left(i)), (played % 463050) % 65536) << played;
+            }
+        }
+        EXPECT_EQ(engine.status(id), kPlaying);
+        engine.stop(id);
+    }
+    {
+        SCOPED_TRACE("a sheet that says 12 s: the audio ends after 485,100 frames, and so does the cue");
+        const uint32_t id = play(0, withLength(529200), 0);
+        for (int j = 0; j < 660; ++j) {  // 485,100 frames
+            output->advance();
+        }
+        EXPECT_EQ(testing::counterFrame(left(kStep - 1)), (485100 - 1) % 65536);
+        output->advance();
+        EXPECT_EQ(peak(), 0.0f);
+        EXPECT_EQ(engine.status(id), kRemoved);
+        EXPECT_EQ(engine.position(id), 11000);
+    }
 }
 
 // Mixed without the decoding that an output would run, a stream plays its first block, then waits in

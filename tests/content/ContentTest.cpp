@@ -239,20 +239,26 @@ std::string bankTool() {
     return contenttest::binaryDir() + "/tools/bank/velnari-bank";
 }
 
-std::map<int, double> bankCues(const std::string& acb, const std::string& awb) {
+struct BankCue {
+    double lengthMs = 0;
+    bool loop = false;
+};
+
+std::map<int, BankCue> bankCues(const std::string& acb, const std::string& awb) {
     const testsupport::ProgramRun ran =
         testsupport::runProgram(bankTool() + " info " + acb + " " + awb + " 2>&1");
     const std::string& out = ran.output;
     const int status = ran.status;
     EXPECT_EQ(status, 0) << out;
     picojson::value v;
-    std::map<int, double> cues;
+    std::map<int, BankCue> cues;
     if (!picojson::parse(v, out).empty() || !v.get("cues").is<picojson::array>()) {
         ADD_FAILURE() << out;
         return cues;
     }
     for (const auto& c : v.get("cues").get<picojson::array>())
-        cues[static_cast<int>(c.get("id").get<double>())] = c.get("lengthMs").get<double>();
+        cues[static_cast<int>(c.get("id").get<double>())] = {
+            c.get("lengthMs").get<double>(), c.get("loop").is<bool>() && c.get("loop").get<bool>()};
     return cues;
 }
 
@@ -263,13 +269,15 @@ TEST(PackagedBanks, HoldEveryCueTheGamePlays) {
     for (int cue : {1, 2, 3, 4, 5, 6, 7, 8, 9, 100, 101, 102}) {
         SCOPED_TRACE(cue);
         ASSERT_TRUE(se.count(cue));
-        EXPECT_GT(se.at(cue), 0);
+        EXPECT_GT(se.at(cue).lengthMs, 0);
+        // The menu and title music play until a screen stops them; everything else plays once.
+        EXPECT_EQ(se.at(cue).loop, cue == 8 || cue == 9);
     }
     // Touch sounds are short enough to sit on a note; the music loops are long.
     for (int cue : {100, 101, 102})
-        EXPECT_LE(se.at(cue), 200);
-    EXPECT_GE(se.at(8), 10000);
-    EXPECT_GE(se.at(9), 10000);
+        EXPECT_LE(se.at(cue).lengthMs, 200);
+    EXPECT_GE(se.at(8).lengthMs, 10000);
+    EXPECT_GE(se.at(9).lengthMs, 10000);
 
     const picojson::value c = catalogue();
     for (const auto& s : c.get("songs").get<picojson::array>()) {
@@ -277,9 +285,10 @@ TEST(PackagedBanks, HoldEveryCueTheGamePlays) {
         SCOPED_TRACE(id);
         const auto cues = bankCues(assetsDir() + "cue/" + id + ".acb", assetsDir() + "cue/" + id + ".awb");
         ASSERT_TRUE(cues.count(0));
-        EXPECT_GE(cues.at(0), 60000);
-        EXPECT_LE(cues.at(0), 152000);
-        EXPECT_NEAR(cues.at(0), s.get("end").get<double>(), 100);
+        EXPECT_GE(cues.at(0).lengthMs, 60000);
+        EXPECT_LE(cues.at(0).lengthMs, 152000);
+        EXPECT_NEAR(cues.at(0).lengthMs, s.get("end").get<double>(), 100);
+        EXPECT_FALSE(cues.at(0).loop) << "the play ends when its song does";
     }
 }
 

@@ -1,5 +1,6 @@
-// velnari-bank build ACB AWB ID=FILE...   build a bank whose cue ID plays FILE
-// velnari-bank info ACB AWB               print the bank's cues as JSON
+// velnari-bank build ACB AWB ID=FILE[:loop]...   build a bank whose cue ID plays FILE (round and
+//                                               round until stopped, with :loop)
+// velnari-bank info ACB AWB                      print the bank's cues as JSON
 #include <picojson.h>
 
 #include <charconv>
@@ -16,13 +17,19 @@ namespace {
 
 int usage() {
     std::fputs(
-        "usage: velnari-bank build ACB AWB ID=FILE...\n"
+        "usage: velnari-bank build ACB AWB ID=FILE[:loop]...\n"
         "       velnari-bank info ACB AWB\n",
         stderr);
     return 2;
 }
 
+constexpr std::string_view kLoopSuffix = ":loop";
+
 bool parseInput(std::string_view arg, audio::BankInput& input) {
+    input.loop = arg.size() > kLoopSuffix.size() && arg.ends_with(kLoopSuffix);
+    if (input.loop) {
+        arg.remove_suffix(kLoopSuffix.size());
+    }
     const size_t eq = arg.find('=');
     if (eq == std::string_view::npos || eq == 0 || eq + 1 == arg.size()) {
         return false;
@@ -45,7 +52,9 @@ int build(int argc, char** argv) {
     for (int i = 4; i < argc; ++i) {
         audio::BankInput input;
         if (!parseInput(argv[i], input)) {
-            std::fprintf(stderr, "velnari-bank: '%s' is not ID=FILE with a cue id of 0 or more\n", argv[i]);
+            std::fprintf(stderr,
+                         "velnari-bank: '%s' is not ID=FILE or ID=FILE:loop with a cue id of 0 or more\n",
+                         argv[i]);
             return 2;
         }
         inputs.push_back(std::move(input));
@@ -57,9 +66,9 @@ int build(int argc, char** argv) {
         return 1;
     }
     for (const audio::CueRecord& cue : sheet.cues) {
-        std::fprintf(stderr, "cue %d: %s, %lld ms, %d ch, %d Hz%s\n", cue.id, cue.name.c_str(),
+        std::fprintf(stderr, "cue %d: %s, %lld ms, %d ch, %d Hz%s%s\n", cue.id, cue.name.c_str(),
                      static_cast<long long>(cue.lengthMs), cue.channels, cue.sampleRate,
-                     cue.streamed ? ", streamed" : "");
+                     cue.streamed ? ", streamed" : "", cue.loop ? ", loops" : "");
     }
     return 0;
 }
@@ -91,6 +100,7 @@ int info(int argc, char** argv) {
         o["sampleRate"] = picojson::value(static_cast<int64_t>(cue.sampleRate));
         o["frames"] = picojson::value(cue.frames);
         o["streamed"] = picojson::value(cue.streamed);
+        o["loop"] = picojson::value(cue.loop);
         cues.emplace_back(std::move(o));
     }
     picojson::object root;

@@ -5,10 +5,12 @@ velnari-bank tool of a C++ build folder, and writes the audio settings file.
     tools/content/banks.py BUILD [ASSETS]
 
 "cue/ID.acb" + "cue/ID.awb" for every song (cue 0 is the whole song); "sound/se.acb" +
-"sound/se.awb" for the effect bank; "sound/SoundGame.acf". A bank is rebuilt only when one of
-its audio files is newer than it.
+"sound/se.awb" for the effect bank, whose menu and title music loop; "sound/SoundGame.acf". A bank
+is rebuilt when one of its audio files is newer than it, or when it cannot be read or does not
+loop the cues it should (a bank made before cues could loop, say).
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -18,6 +20,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 import catalogue  # noqa: E402
 
 AUDIO = os.path.join(catalogue.CONTENT, "audio")
+
+# The menu music (cue 8) and the title music (cue 9) play round and round until a screen stops them;
+# their files are cut so that the end runs straight into the start.
+LOOPING_SE_CUES = {8, 9}
 
 SETTINGS = """# Velnari audio settings
 version 1
@@ -42,6 +48,18 @@ def stale(outputs, inputs):
     return any(os.path.getmtime(i) > made for i in inputs)
 
 
+def loops_as_wanted(bank, acb, awb, looping):
+    """True when the bank can be read and loops exactly the cues of `looping`."""
+    info = subprocess.run([bank, "info", acb, awb], capture_output=True, text=True)
+    if info.returncode != 0:
+        return False
+    try:
+        cues = json.loads(info.stdout)["cues"]
+        return {c["id"] for c in cues if c.get("loop")} == looping
+    except (ValueError, KeyError, TypeError):
+        return False
+
+
 def song_ids():
     return sorted(int(n[4:-4]) for n in os.listdir(AUDIO) if n.startswith("song") and n.endswith(".ogg"))
 
@@ -64,15 +82,17 @@ def main():
         print(f"  banks: no velnari-bank in {build}; build it first (the banks are left as they are)")
         return 0
     jobs = [(os.path.join(assets, "cue", f"{i}.acb"), os.path.join(assets, "cue", f"{i}.awb"),
-             {0: os.path.join(AUDIO, f"song{i}.ogg")}) for i in song_ids()]
-    jobs.append((os.path.join(assets, "sound", "se.acb"), os.path.join(assets, "sound", "se.awb"),
-                 {c: os.path.join(AUDIO, f"se-{c}.ogg") for c in se_cues()}))
-    for k, (acb, awb, cues) in enumerate(jobs, 1):
+             {0: os.path.join(AUDIO, f"song{i}.ogg")}, set()) for i in song_ids()]
+    se = {c: os.path.join(AUDIO, f"se-{c}.ogg") for c in se_cues()}
+    jobs.append((os.path.join(assets, "sound", "se.acb"), os.path.join(assets, "sound", "se.awb"), se,
+                 LOOPING_SE_CUES & se.keys()))
+    for k, (acb, awb, cues, looping) in enumerate(jobs, 1):
         name = os.path.relpath(acb, assets)
-        if not stale([acb, awb], cues.values()):
+        if not stale([acb, awb], cues.values()) and loops_as_wanted(bank, acb, awb, looping):
             print(f"  banks [{k}/{len(jobs)}] {name} is up to date", flush=True)
             continue
-        subprocess.run([bank, "build", acb, awb] + [f"{c}={p}" for c, p in sorted(cues.items())], check=True)
+        pairs = [f"{c}={p}:loop" if c in looping else f"{c}={p}" for c, p in sorted(cues.items())]
+        subprocess.run([bank, "build", acb, awb] + pairs, check=True)
         print(f"  banks [{k}/{len(jobs)}] {name}: {len(cues)} cue{'s' if len(cues) > 1 else ''}", flush=True)
     return 0
 

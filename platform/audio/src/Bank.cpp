@@ -35,7 +35,7 @@ bool checkWaveBankHeader(const ReadOnlyFile& file, const CueSheet& sheet, const 
     }
     const uint32_t version =
         header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
-    if (version != kBankFormatVersion) {
+    if (version != kWaveBankVersion) {
         return fail(error, path + ": wave bank version " + std::to_string(version) + " is not supported");
     }
     return true;

@@ -120,6 +120,7 @@ bool buildBank(const std::vector<BankInput>& inputs, const std::string& cueSheet
         cue.frames = frames;
         cue.lengthMs = lengthMsOf(cue.frames, cue.sampleRate);
         cue.streamed = cue.lengthMs > kStreamAboveMs;
+        cue.loop = input.loop;
         cue.offset = static_cast<int64_t>(waveBank.size());
         cue.size = static_cast<int64_t>(encoded.size());
         waveBank.insert(waveBank.end(), encoded.begin(), encoded.end());
@@ -127,7 +128,7 @@ bool buildBank(const std::vector<BankInput>& inputs, const std::string& cueSheet
     }
     sheet.waveBankSize = static_cast<int64_t>(waveBank.size());
     std::vector<uint8_t> header;
-    appendU32(header, kBankFormatVersion);
+    appendU32(header, kWaveBankVersion);
     appendU32(header, static_cast<uint32_t>(sheet.cues.size()));
     appendU32(header, 0);
     std::copy(header.begin(), header.end(), waveBank.begin() + 4);

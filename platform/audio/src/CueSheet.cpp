@@ -76,16 +76,31 @@ int64_t lengthMsOf(int64_t frames, int sampleRate) {
     return sampleRate > 0 && frames > 0 ? frames * 1000 / sampleRate : 0;
 }
 
+namespace {
+
+// The version a sheet is written in: its own, unless that one cannot hold what it says.
+uint32_t versionToWrite(const CueSheet& sheet) {
+    const bool loops =
+        std::any_of(sheet.cues.begin(), sheet.cues.end(), [](const CueRecord& c) { return c.loop; });
+    if (sheet.version < kOldestCueSheetVersion || sheet.version > kCueSheetVersion ||
+        (loops && sheet.version < kFirstVersionWithLoops)) {
+        return kCueSheetVersion;
+    }
+    return sheet.version;
+}
+
+}  // namespace
+
 std::vector<uint8_t> encodeCueSheet(const CueSheet& sheet) {
     Writer w;
     w.bytes(kCueSheetMagic, 4);
-    w.u32(kBankFormatVersion);
+    w.u32(versionToWrite(sheet));
     w.u32(static_cast<uint32_t>(sheet.cues.size()));
     w.u32(0);
     w.u64(static_cast<uint64_t>(sheet.waveBankSize));
     for (const CueRecord& c : sheet.cues) {
         w.u32(static_cast<uint32_t>(c.id));
-        w.u32(c.streamed ? 1u : 0u);
+        w.u32((c.streamed ? kCueStreamedFlag : 0u) | (c.loop ? kCueLoopFlag : 0u));
         w.u32(static_cast<uint32_t>(c.channels));
         w.u32(static_cast<uint32_t>(c.sampleRate));
         w.u64(static_cast<uint64_t>(c.frames));
@@ -109,9 +124,12 @@ bool decodeCueSheet(std::span<const uint8_t> bytes, CueSheet& sheet, std::string
     }
     Reader r(bytes.subspan(4));
     const uint64_t version = r.unsignedField(4);
-    if (version != kBankFormatVersion) {
+    if (version < kOldestCueSheetVersion || version > kCueSheetVersion) {
         return fail(error, "cue sheet version " + std::to_string(version) + " is not supported");
     }
+    sheet.version = static_cast<uint32_t>(version);
+    const uint64_t knownFlags =
+        version >= kFirstVersionWithLoops ? (kCueStreamedFlag | kCueLoopFlag) : kCueStreamedFlag;
     const uint64_t count = r.unsignedField(4);
     if (r.unsignedField(4) != 0) {
         return fail(error, "cue sheet's reserved field is not 0");
@@ -147,7 +165,7 @@ bool decodeCueSheet(std::span<const uint8_t> bytes, CueSheet& sheet, std::string
         if (c.id < 0 || !seen.insert(c.id).second) {
             return fail(error, where + "id " + std::to_string(c.id) + " is negative or repeated");
         }
-        if (flags > 1) {
+        if ((flags & ~knownFlags) != 0) {
             return fail(error, where + "unknown flags");
         }
         if (channels < 1 || channels > static_cast<uint64_t>(kMaxChannels)) {
@@ -159,7 +177,8 @@ bool decodeCueSheet(std::span<const uint8_t> bytes, CueSheet& sheet, std::string
         if (frames > (uint64_t{1} << 40)) {
             return fail(error, where + "impossible length");
         }
-        c.streamed = flags & 1;
+        c.streamed = (flags & kCueStreamedFlag) != 0;
+        c.loop = (flags & kCueLoopFlag) != 0;
         c.channels = static_cast<int>(channels);
         c.sampleRate = static_cast<int>(rate);
         c.frames = static_cast<int64_t>(frames);

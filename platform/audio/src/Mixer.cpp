@@ -29,6 +29,9 @@ struct Envelope {
     double level = 1.0;
     double attackStep = 0;
     double releaseStep = 0;
+    // Frames of the release still to play. Counted rather than read off the level, whose sum of
+    // small steps can miss 0 by a hair and leave a frame of near-silence after the release's end.
+    int64_t releaseLeft = 0;
 
     void begin(int64_t attackFrames) {
         if (attackFrames > 0) {
@@ -43,6 +46,7 @@ struct Envelope {
     void release(int64_t releaseFrames) {
         stage = Stage::Release;
         releaseStep = 1.0 / static_cast<double>(releaseFrames);
+        releaseLeft = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(level * releaseFrames - 1e-9)));
     }
     // The gain for this frame, then steps on.
     double next() {
@@ -55,7 +59,7 @@ struct Envelope {
             }
         } else if (stage == Stage::Release) {
             level -= releaseStep;
-            if (level <= 0) {
+            if (--releaseLeft <= 0 || level <= 0) {
                 level = 0;
                 stage = Stage::Done;
             }
@@ -74,6 +78,7 @@ struct Voice {
     const DecodedAudio* pcm = nullptr;
     int64_t pcmFrame = 0;
     std::shared_ptr<Stream> stream;
+    bool loop = false;  // a looping short cue wraps here; a looping stream wraps in its decoder
     int channels = 1;
     double step = 1;   // source frames per output frame
     double phase = 0;  // from window[1] towards window[2]
@@ -100,7 +105,10 @@ struct Voice {
         Stream::Pull got;
         if (pcm) {
             if (pcmFrame >= pcm->frames()) {
-                return Stream::Pull::End;
+                if (!loop || pcm->frames() == 0) {
+                    return Stream::Pull::End;
+                }
+                pcmFrame = 0;
             }
             std::copy_n(pcm->samples.data() + pcmFrame * channels, channels, frame);
             ++pcmFrame;
@@ -351,7 +359,7 @@ uint32_t Mixer::start(const StartRequest& request) {
         if (decoder && decoder->channels() == cue->channels && decoder->sampleRate() == cue->sampleRate) {
             const int64_t first = msToFrames(startMs, cue->sampleRate);
             if (first == 0 || (first < cue->frames && decoder->seek(first))) {
-                stream = std::make_shared<Stream>(std::move(decoder));
+                stream = std::make_shared<Stream>(std::move(decoder), first, cue->loop ? cue->frames : 0);
                 stream->fill(Stream::kStartFrames);
             }
         }
@@ -376,6 +384,7 @@ uint32_t Mixer::start(const StartRequest& request) {
     v->bank = request.bank;
     v->pcm = pcm;
     v->stream = std::move(stream);
+    v->loop = cue->loop;
     v->channels = cue->channels;
     v->step = static_cast<double>(cue->sampleRate) / rate;
     v->startMs = startMs;

@@ -8,9 +8,11 @@ namespace {
 constexpr int64_t kDecodeBlock = 1024;
 }
 
-Stream::Stream(std::unique_ptr<Decoder> decoder)
+Stream::Stream(std::unique_ptr<Decoder> decoder, int64_t firstFrame, int64_t loopFrames)
     : decoder_(std::move(decoder)),
       channels_(decoder_->channels()),
+      loopFrames_(std::max<int64_t>(loopFrames, 0)),
+      roundFrame_(firstFrame),
       ring_(static_cast<size_t>(kCapacityFrames * channels_)),
       scratch_(static_cast<size_t>(kDecodeBlock * channels_)) {}
 
@@ -22,11 +24,25 @@ void Stream::fill(int64_t limit) {
         if (room <= 0) {
             return;
         }
-        const int64_t n = decoder_->read(scratch_.data(), std::min(room, kDecodeBlock));
+        if (loopFrames_ > 0 && roundFrame_ >= loopFrames_) {
+            // Every round gives at least one frame before it comes back here, so this cannot spin.
+            if (!decoder_->seek(0)) {
+                ended_.store(true, std::memory_order_release);
+                return;
+            }
+            roundFrame_ = 0;
+        }
+        int64_t want = std::min(room, kDecodeBlock);
+        if (loopFrames_ > 0) {
+            want = std::min(want, loopFrames_ - roundFrame_);
+        }
+        // A looping cue whose audio ends before its length is broken: it ends there, not round.
+        const int64_t n = decoder_->read(scratch_.data(), want);
         if (n == 0) {
             ended_.store(true, std::memory_order_release);
             return;
         }
+        roundFrame_ += n;
         for (int64_t i = 0; i < n; ++i) {
             const int64_t slot = (w + i) % kCapacityFrames;
             std::copy_n(scratch_.data() + i * channels_, channels_, ring_.data() + slot * channels_);

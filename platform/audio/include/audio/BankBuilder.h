@@ -10,7 +10,8 @@ namespace audio {
 
 struct BankInput {
     int32_t cueId = 0;
-    std::string path;  // an audio file: Ogg Vorbis, FLAC or WAV
+    std::string path;   // an audio file: Ogg Vorbis, FLAC or WAV
+    bool loop = false;  // the cue plays round and round until it is stopped
 };
 
 // Cues longer than this are streamed while they play; shorter ones are decoded when the bank loads.

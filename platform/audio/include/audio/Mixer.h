@@ -33,7 +33,8 @@ struct StartRequest {
     int64_t releaseMs = 0;
 };
 
-// Mixes the voices of every player into 44,100 Hz stereo. Two voice pools of six voices: streamed
+// Mixes the voices of every player into 44,100 Hz stereo. A cue that loops runs from its last frame
+// straight into its first and plays until it is stopped. Two voice pools of six voices: streamed
 // cues take voices of the music pool, short cues voices of the effect pool. When a pool is full a new
 // sound takes the oldest voice of its own player, or is not played at all, so one player can never
 // cut off another's sound.
