@@ -1,7 +1,5 @@
 #include "CommandLine.h"
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "../services/TempDir.h"
 #include "AppDelegate.h"
+#include "ProgramRun.h"
 
 namespace {
 
@@ -95,28 +94,12 @@ TEST(CommandLine, BadOptionsAndValuesAreErrorsNamingTheOption) {
     EXPECT_EQ(parse({"--play", "1:1", "--help"}).outcome, CommandLineResult::Outcome::Help);
 }
 
-// Runs the built program and returns its exit status and what it wrote to stderr.
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
+using testsupport::ProgramRun;
 
+// Runs the built program; its output is what it wrote to stdout and stderr together.
 ProgramRun runVelnari(const std::string& args) {
-    const std::string command =
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " VELNARI_PROGRAM " " + args + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testsupport::runProgram("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " VELNARI_PROGRAM " " +
+                                   args + " 2>&1");
 }
 
 TEST(VelnariProgram, ABadCommandLineEndsWithStatusTwoAndSaysWhy) {

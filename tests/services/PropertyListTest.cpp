@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "ProgramRun.h"
 #include "TempDir.h"
 #include "engine/FileUtils.h"
 
@@ -20,18 +20,8 @@ namespace {
 // Runs Python with the script and returns what it printed.
 std::string runPython(const std::string& script, const TempDir& dir) {
     const std::string file = dir.write("script.py", script);
-    std::string output;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + file).c_str(), "r");
-    if (!pipe) {
-        return "popen failed";
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    return status == 0 ? output : output + "\n(python failed)";
+    const testsupport::ProgramRun run = testsupport::runProgram("/usr/bin/python3 " + file);
+    return run.status == 0 ? run.output : run.output + "\n(python failed)";
 }
 
 VariantList clearRecords() {
