@@ -67,10 +67,14 @@ void frameStepAt(benchmark::State& state, int64_t atMs) {
     state.counters["notesLeft"] = static_cast<double>(game->getNoteList().size());
 }
 
-void BM_FrameStepAtTheStart(benchmark::State& state) { frameStepAt(state, 0); }
+void BM_FrameStepAtTheStart(benchmark::State& state) {
+    frameStepAt(state, 0);
+}
 BENCHMARK(BM_FrameStepAtTheStart)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameStepInTheDensestPassage(benchmark::State& state) { frameStepAt(state, 100 * 1600 + 800); }
+void BM_FrameStepInTheDensestPassage(benchmark::State& state) {
+    frameStepAt(state, 100 * 1600 + 800);
+}
 BENCHMARK(BM_FrameStepInTheDensestPassage)->Unit(benchmark::kMicrosecond);
 
 // The packaged chart whose song is longest ("end" of the catalogue), at its highest difficulty.

@@ -69,7 +69,8 @@ int64_t Variant::asInt64() const {
                 ++first;
             }
             const auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), v);
-            if (ec == std::errc() && (ptr == s.data() + s.size() || (*ptr != '.' && *ptr != 'e' && *ptr != 'E'))) {
+            if (ec == std::errc() &&
+                (ptr == s.data() + s.size() || (*ptr != '.' && *ptr != 'e' && *ptr != 'E'))) {
                 return v;
             }
             return clampToInt64(parseDouble(s));

@@ -9,7 +9,7 @@ namespace engine {
 
 // A picture held by the backend. The engine only reads its size; drawing goes through Renderer.
 class Texture {
-public:
+  public:
     virtual ~Texture() = default;
     virtual int pixelWidth() const = 0;
     virtual int pixelHeight() const = 0;
@@ -19,10 +19,10 @@ using TexturePtr = std::shared_ptr<Texture>;
 enum class TextAlign { Left, Center, Right };
 
 struct TextStyle {
-    std::string fontPath;      // a TrueType or collection file, absolute
-    float fontSize = 19;       // in design units
+    std::string fontPath;  // a TrueType or collection file, absolute
+    float fontSize = 19;   // in design units
     TextAlign align = TextAlign::Left;
-    float lineHeight = 0;      // 0: the font's own line spacing
+    float lineHeight = 0;  // 0: the font's own line spacing
 };
 
 // One corner of a drawn quad: where it lands in design units, where it samples the texture (0..1),
@@ -37,7 +37,7 @@ struct QuadVertex {
 // backend transformed quads; the backend owns the window (or the offscreen surface) and maps the
 // design area onto it.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     // nullptr when the file cannot be read as a picture.
