@@ -1,36 +1,19 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "AudioFixtures.h"
+#include "ProgramRun.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using testsupport::ProgramRun;
 
 // Runs the velnari-bank of this build with `arguments`; stderr goes to the file `errors`.
-ToolRun bankTool(const std::string& arguments, const std::string& errors) {
-    const std::string command = std::string(VELNARI_BANK_TOOL) + " " + arguments + " 2>" + errors;
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+ProgramRun bankTool(const std::string& arguments, const std::string& errors) {
+    return testsupport::runProgram(std::string(VELNARI_BANK_TOOL) + " " + arguments + " 2>" + errors);
 }
 
 std::string text(const std::string& path) {
@@ -53,10 +36,10 @@ TEST(BankTool, BuildsABankAndShowsItsCues) {
         << text(dir.file("e"));
     EXPECT_NE(text(dir.file("e")).find("cue 0: song, 2500 ms, 2 ch, 48000 Hz, loops"), std::string::npos)
         << text(dir.file("e"));
-    const ToolRun info = bankTool("info " + bank, dir.file("e"));
+    const ProgramRun info = bankTool("info " + bank, dir.file("e"));
     ASSERT_EQ(info.status, 0) << text(dir.file("e"));
     picojson::value json;
-    ASSERT_EQ(picojson::parse(json, info.out), "") << info.out;
+    ASSERT_EQ(picojson::parse(json, info.output), "") << info.output;
     const auto& cues = json.get("cues").get<picojson::array>();
     ASSERT_EQ(cues.size(), 2u);
     struct Expect {
@@ -107,9 +90,9 @@ TEST(BankTool, SaysWhyABankCannotBeRead) {
            "song.wav:looping", 1},
           {"play", "usage", 2}}) {
         SCOPED_TRACE(c.arguments);
-        const ToolRun run = bankTool(c.arguments, dir.file("e"));
+        const ProgramRun run = bankTool(c.arguments, dir.file("e"));
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.output, "");
         EXPECT_NE(text(dir.file("e")).find(c.says), std::string::npos) << text(dir.file("e"));
     }
 }
