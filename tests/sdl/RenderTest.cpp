@@ -29,6 +29,20 @@ constexpr const char* kFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regula
     return ::testing::AssertionSuccess();
 }
 
+// A pixel the frame must show, and what is drawn there.
+struct Probe {
+    int x, y;
+    Color4B colour;
+    const char* what;
+};
+
+void expectPixels(const sdl::Image& frame, std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
+    }
+}
+
 // A 4 × 4 white picture, so a tint shows as the colour itself.
 std::string writeWhitePicture(const TempDir& dir) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
@@ -109,24 +123,16 @@ TEST_P(RenderTest, DrawsNodesInDesignUnitsWithYUpTintAndOpacityInsideTheBars) {
     ASSERT_EQ(frame.width, 400);
     ASSERT_EQ(frame.height, 400);
 
-    struct Probe {
-        int x, y;
-        Color4B colour;
-        const char* what;
-    };
-    for (const Probe& p :
-         {Probe{200, 50, {0, 0, 0, 255}, "top bar"}, Probe{200, 350, {0, 0, 0, 255}, "bottom bar"},
-          Probe{5, 105, {0, 0, 255, 255}, "background, top left"},
-          Probe{395, 295, {0, 0, 255, 255}, "background, bottom right"},
-          Probe{40, 260, {255, 0, 0, 255}, "red square"},
-          Probe{22, 242, {255, 0, 0, 255}, "red square, inner corner"},
-          Probe{40, 230, {0, 0, 255, 255}, "above the red square"},
-          Probe{200, 140, {0, 255, 0, 255}, "tinted picture"},
-          Probe{200, 170, {0, 0, 255, 255}, "below the tinted picture"},
-          Probe{340, 200, {128, 128, 255, 255}, "half-transparent white"}}) {
-        SCOPED_TRACE(p.what);
-        EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
-    }
+    expectPixels(frame,
+                 {Probe{200, 50, {0, 0, 0, 255}, "top bar"}, Probe{200, 350, {0, 0, 0, 255}, "bottom bar"},
+                  Probe{5, 105, {0, 0, 255, 255}, "background, top left"},
+                  Probe{395, 295, {0, 0, 255, 255}, "background, bottom right"},
+                  Probe{40, 260, {255, 0, 0, 255}, "red square"},
+                  Probe{22, 242, {255, 0, 0, 255}, "red square, inner corner"},
+                  Probe{40, 230, {0, 0, 255, 255}, "above the red square"},
+                  Probe{200, 140, {0, 255, 0, 255}, "tinted picture"},
+                  Probe{200, 170, {0, 0, 255, 255}, "below the tinted picture"},
+                  Probe{340, 200, {128, 128, 255, 255}, "half-transparent white"}});
 }
 
 TEST_P(RenderTest, MirroredPicturesAndPartBarsShowTheRightPart) {
@@ -155,20 +161,12 @@ TEST_P(RenderTest, MirroredPicturesAndPartBarsShowTheRightPart) {
     scene->addChild(bar);
     director.runWithScene(scene);
     const sdl::Image frame = drawFrame();
-    struct Probe {
-        int x, y;
-        Color4B colour;
-        const char* what;
-    };
-    for (const Probe& p : {Probe{40, 160, {255, 0, 0, 255}, "plain, left half"},
-                           Probe{80, 160, {0, 255, 0, 255}, "plain, right half"},
-                           Probe{240, 160, {0, 255, 0, 255}, "mirrored, left half"},
-                           Probe{280, 160, {255, 0, 0, 255}, "mirrored, right half"},
-                           Probe{30, 240, {255, 0, 0, 255}, "bar, shown quarter"},
-                           Probe{60, 240, {0, 0, 255, 255}, "bar, hidden part"}}) {
-        SCOPED_TRACE(p.what);
-        EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
-    }
+    expectPixels(frame, {Probe{40, 160, {255, 0, 0, 255}, "plain, left half"},
+                         Probe{80, 160, {0, 255, 0, 255}, "plain, right half"},
+                         Probe{240, 160, {0, 255, 0, 255}, "mirrored, left half"},
+                         Probe{280, 160, {255, 0, 0, 255}, "mirrored, right half"},
+                         Probe{30, 240, {255, 0, 0, 255}, "bar, shown quarter"},
+                         Probe{60, 240, {0, 0, 255, 255}, "bar, hidden part"}});
 }
 
 TEST_P(RenderTest, DrawsJapaneseTextWhiteAndSizedInDesignUnits) {
@@ -265,18 +263,11 @@ TEST_P(RenderTest, ClipsNestAndIntersect) {
     r.endFrame();
     ASSERT_TRUE(window->hasCapture());
     const sdl::Image frame = window->takeCapture();
-    struct Probe {
-        int x, y;
-        Color4B colour;
-    };
-    for (const Probe& p : {Probe{150, 150, {255, 255, 0, 255}},  // design (75, 75)
-                           Probe{90, 150, {0, 0, 255, 255}},     // design (45, 75)
-                           Probe{150, 250, {0, 0, 255, 255}},    // design (75, 25)
-                           Probe{250, 150, {0, 0, 255, 255}},    // design (125, 75)
-                           Probe{200, 50, {0, 0, 0, 255}}}) {    // the bar
-        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-        EXPECT_TRUE(near(frame.pixel(p.x, p.y), p.colour));
-    }
+    expectPixels(frame, {Probe{150, 150, {255, 255, 0, 255}, "design (75, 75)"},
+                         Probe{90, 150, {0, 0, 255, 255}, "design (45, 75)"},
+                         Probe{150, 250, {0, 0, 255, 255}, "design (75, 25)"},
+                         Probe{250, 150, {0, 0, 255, 255}, "design (125, 75)"},
+                         Probe{200, 50, {0, 0, 0, 255}, "the bar"}});
 }
 
 TEST_P(RenderTest, BrokenPicturesAndFontsGiveNothingInsteadOfFailing) {
