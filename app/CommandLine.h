@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LaunchOptions.h"
+#include "app/LaunchOptions.h"
 
 // The velnari command line. Defaults come from the caller (the build's server and assets, the
 // user's data folder), so parsing depends on nothing but its arguments.

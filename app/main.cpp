@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "CommandLine.h"
 #include "FrameLoop.h"
 #include "FramePacer.h"
-#include "TouchScript.h"
+#include "play/auto/TouchScript.h"
 #include "audio/Output.h"
 #include "engine/Application.h"
 #include "engine/Director.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ChartTestSupport.h"
-#include "GameScene.h"
-#include "Note.h"
-#include "Vornix.h"
+#include "play/GameScene.h"
+#include "charts/Note.h"
+#include "shared/Vornix.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <picojson.h>
 
-#include "GameScene.h"
+#include "play/GameScene.h"
 #include "PlayFixture.h"
 #include "PlayHarness.h"
 

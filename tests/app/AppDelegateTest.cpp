@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "../sdl/HeadlessWindow.h"
-#include "BridgeData.h"
-#include "NotBuiltScene.h"
+#include "shared/BridgeData.h"
+#include "app/NotBuiltScene.h"
 #include "audio/Output.h"
-#include "criadx2le.h"
+#include "shared/criadx2le.h"
 #include "engine/Engine.h"
 #include "engine/FileUtils.h"
 #include "sdl/Window.h"

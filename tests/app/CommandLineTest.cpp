@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "../services/TempDir.h"
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "ProgramRun.h"
 
 namespace {

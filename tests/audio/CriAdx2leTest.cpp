@@ -5,7 +5,7 @@
 #include "AudioFixtures.h"
 #include "audio/BankBuilder.h"
 #include "audio/Engine.h"
-#include "criadx2le.h"
+#include "shared/criadx2le.h"
 #include "engine/FileUtils.h"
 
 namespace {

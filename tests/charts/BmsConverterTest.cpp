@@ -1,8 +1,8 @@
-#include "BmsConverter.h"
+#include "charts/BmsConverter.h"
 
 #include <gtest/gtest.h>
 
-#include "Vornix.h"
+#include "shared/Vornix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BridgeData.h"
+#include "shared/BridgeData.h"
 
 #include <gtest/gtest.h>
 #include <picojson.h>

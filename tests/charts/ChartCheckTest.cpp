@@ -1,4 +1,4 @@
-#include "ChartCheck.h"
+#include "charts/ChartCheck.h"
 
 #include <gtest/gtest.h>
 

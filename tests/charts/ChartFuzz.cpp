@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "BmsConverter.h"
-#include "ChartCheck.h"
-#include "ChartLoader.h"
+#include "charts/BmsConverter.h"
+#include "charts/ChartCheck.h"
+#include "charts/ChartLoader.h"
 #include "ChartTestSupport.h"
-#include "Note.h"
+#include "charts/Note.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "ChartLoader.h"
+#include "charts/ChartLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 
-#include "Bar.h"
-#include "BmsConverter.h"
+#include "charts/Bar.h"
+#include "charts/BmsConverter.h"
 #include "ChartTestSupport.h"
-#include "Note.h"
+#include "charts/Note.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "BridgeData.h"
+#include "shared/BridgeData.h"
 #include "engine/Director.h"
 #include "engine/Ref.h"
 #include "engine/Renderer.h"

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BmsConverter.h"
-#include "ChartLoader.h"
+#include "charts/BmsConverter.h"
+#include "charts/ChartLoader.h"
 #include "ChartTestSupport.h"
-#include "GameScene.h"
-#include "Note.h"
-#include "Vornix.h"
+#include "play/GameScene.h"
+#include "charts/Note.h"
+#include "shared/Vornix.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "ProgramRun.h"
-#include "Vornix.h"
+#include "shared/Vornix.h"
 
 namespace fs = std::filesystem;
 

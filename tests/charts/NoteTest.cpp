@@ -1,8 +1,8 @@
-#include "Note.h"
+#include "charts/Note.h"
 
 #include <gtest/gtest.h>
 
-#include "Bar.h"
+#include "charts/Bar.h"
 #include "ChartTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Vornix.h"
+#include "shared/Vornix.h"
 
 #include <gtest/gtest.h>
 

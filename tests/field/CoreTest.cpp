@@ -1,11 +1,11 @@
 #include <cmath>
 #include <set>
 
-#include "ClearAnime.h"
-#include "Core.h"
-#include "Explode.h"
+#include "play/field/ClearAnime.h"
+#include "play/field/Core.h"
+#include "play/field/Explode.h"
 #include "FieldFixture.h"
-#include "LineLight.h"
+#include "play/field/LineLight.h"
 #include "anim/Player.h"
 #include "anim/ResourceManager.h"
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <fstream>
 
-#include "BridgeData.h"
+#include "shared/BridgeData.h"
 #include "anim/ResourceManager.h"
 #include "audio/BankBuilder.h"
 #include "audio/Output.h"
-#include "criadx2le.h"
+#include "shared/criadx2le.h"
 #include "engine/FileUtils.h"
 
 namespace fieldtest {

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "Core.h"
+#include "play/field/Core.h"
 #include "FieldFixture.h"
 #include "sdl/Window.h"
 

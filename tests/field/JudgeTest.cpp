@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "FieldFixture.h"
-#include "Judge.h"
+#include "play/field/Judge.h"
 
 namespace {
 

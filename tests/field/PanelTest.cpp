@@ -2,17 +2,17 @@
 #include <string>
 #include <vector>
 
-#include "BridgeData.h"
+#include "shared/BridgeData.h"
 #include "FieldFixture.h"
-#include "GameOption.h"
-#include "GameScene.h"
-#include "HardRelease.h"
-#include "HowToPlay.h"
-#include "MusicStart.h"
-#include "PanelParts.h"
-#include "Pause.h"
-#include "Vornix.h"
-#include "criadx2le.h"
+#include "play/panels/GameOption.h"
+#include "play/GameScene.h"
+#include "play/panels/HardRelease.h"
+#include "play/panels/HowToPlay.h"
+#include "play/panels/MusicStart.h"
+#include "kit/PanelParts.h"
+#include "play/panels/Pause.h"
+#include "shared/Vornix.h"
+#include "shared/criadx2le.h"
 #include "engine/Action.h"
 #include "engine/Label.h"
 

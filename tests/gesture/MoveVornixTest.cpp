@@ -1,4 +1,4 @@
-#include "MoveVornix.h"
+#include "kit/MoveVornix.h"
 
 #include <gtest/gtest.h>
 

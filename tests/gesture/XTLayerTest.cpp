@@ -1,4 +1,4 @@
-#include "XTLayer.h"
+#include "kit/XTLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AutoPlayer.h"
+#include "play/auto/AutoPlayer.h"
 
 #include <gtest/gtest.h>
 

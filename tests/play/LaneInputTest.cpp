@@ -1,4 +1,4 @@
-#include "LaneInput.h"
+#include "play/LaneInput.h"
 
 #include <gtest/gtest.h>
 

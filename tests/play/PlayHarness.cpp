@@ -5,12 +5,12 @@
 
 #include <picojson.h>
 
-#include "BridgeData.h"
-#include "GameScene.h"
-#include "PlayAutomation.h"
+#include "shared/BridgeData.h"
+#include "play/GameScene.h"
+#include "play/auto/PlayAutomation.h"
 #include "audio/BankBuilder.h"
 #include "audio/Output.h"
-#include "criadx2le.h"
+#include "shared/criadx2le.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"

@@ -1,11 +1,11 @@
 // The play screen driven in this process, frame by frame, as the headless game drives it.
 #include <gtest/gtest.h>
 
-#include "Bar.h"
-#include "GameScene.h"
-#include "HowToPlay.h"
-#include "Note.h"
-#include "Pause.h"
+#include "charts/Bar.h"
+#include "play/GameScene.h"
+#include "play/panels/HowToPlay.h"
+#include "charts/Note.h"
+#include "play/panels/Pause.h"
 #include "PlayHarness.h"
 #include "engine/Director.h"
 #include "engine/Label.h"

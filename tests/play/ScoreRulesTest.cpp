@@ -1,4 +1,4 @@
-#include "ScoreRules.h"
+#include "play/ScoreRules.h"
 
 #include <gtest/gtest.h>
 

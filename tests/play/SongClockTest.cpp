@@ -1,4 +1,4 @@
-#include "SongClock.h"
+#include "play/SongClock.h"
 
 #include <gtest/gtest.h>
 

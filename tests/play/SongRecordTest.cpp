@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GameScene.h"
+#include "play/GameScene.h"
 
 namespace {
 

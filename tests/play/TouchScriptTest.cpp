@@ -1,4 +1,4 @@
-#include "TouchScript.h"
+#include "play/auto/TouchScript.h"
 
 #include <gtest/gtest.h>
 

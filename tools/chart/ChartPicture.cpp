@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Note.h"
+#include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "BridgeData.h"
-#include "ChartCheck.h"
-#include "Note.h"
+#include "shared/BridgeData.h"
+#include "charts/ChartCheck.h"
+#include "charts/Note.h"
 #include "PictureProbe.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "BmsConverter.h"
-#include "ChartLoader.h"
-#include "ChartProblem.h"
+#include "charts/BmsConverter.h"
+#include "charts/ChartLoader.h"
+#include "charts/ChartProblem.h"
 
 // The play settings a chart is loaded with.
 struct ChartSettings {

@@ -1,0 +1,17 @@
+#include "app/ResultLine.h"
+
+#include <cstdio>
+
+#include "shared/BridgeData.h"
+
+std::string ResultLine::format(const PlayResult& r) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "RESULT {\"songId\":%d,\"difficulty\":%d,\"clearState\":%d,\"score\":%llu,\"rank\":%d,"
+                  "\"perfect\":%d,\"great\":%d,\"good\":%d,\"miss\":%d,\"maxChain\":%d,\"judgeTotal\":%d,"
+                  "\"noteCount\":%d,\"noResult\":%s}",
+                  r.songId, r.difficulty, r.clearState, static_cast<unsigned long long>(r.score), r.rank,
+                  r.perfect, r.great, r.good, r.miss, r.maxChain, r.judgeTotal, r.noteCount,
+                  r.noResult ? "true" : "false");
+    return line;
+}

@@ -1,0 +1,341 @@
+#include "charts/ChartLoader.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "charts/Bar.h"
+#include "shared/BridgeData.h"
+#include "charts/Note.h"
+
+namespace {
+
+constexpr int kNoteZOrder = 6;
+constexpr int kBarZOrder = 4;
+
+// Fixed-width decimal digits of a row's "info"; false when the field is short or not digits.
+bool fieldAt(const std::string& info, size_t offset, size_t width, int& out) {
+    if (info.size() < offset + width)
+        return false;
+    int value = 0;
+    for (size_t i = offset; i < offset + width; ++i) {
+        const char c = info[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
+}
+
+// The "info" of a row; empty for anything that is not a row.
+std::string infoOf(const engine::Variant& row) {
+    if (row.type() != engine::Variant::Type::Map)
+        return {};
+    const auto it = row.asMap().find("info");
+    if (it == row.asMap().end() || it->second.type() != engine::Variant::Type::String)
+        return {};
+    return it->second.asString();
+}
+
+bool usableTempo(double bpm) {
+    return std::isfinite(bpm) && bpm > 0 && bpm <= 9999.0;
+}
+
+}  // namespace
+
+TempoKey TempoKey::of(const engine::Variant& row) {
+    const std::string info = infoOf(row);
+    int barIndex = 0, position = 0, split = 0;
+    fieldAt(info, 2, 3, barIndex);
+    fieldAt(info, 5, 3, position);
+    fieldAt(info, 8, 3, split);
+    if (position == 0 || split == 0)
+        return {barIndex, 0, 1};
+    return {barIndex, position, split};
+}
+
+std::vector<size_t> chartOrder(const std::vector<TempoKey>& keys) {
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    std::vector<bool> taken(keys.size(), false);
+    for (size_t moved = 0; moved < keys.size(); ++moved) {
+        size_t first = keys.size();
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (!taken[i] && (first == keys.size() || keys[i] < keys[first]))
+                first = i;
+        taken[first] = true;
+        order.push_back(first);
+    }
+    return order;
+}
+
+ChartLoader::ChartLoader() = default;
+ChartLoader::~ChartLoader() = default;
+
+engine::Node* ChartLoader::getChartLayer() const {
+    if (chartLayer_ != nullptr)
+        return chartLayer_;
+    if (!ownLayer_) {
+        auto* layer = new engine::Node();
+        layer->init();
+        ownLayer_ = layer;
+        layer->release();
+    }
+    return ownLayer_.get();
+}
+
+void ChartLoader::plistContein() {
+    struct Row {
+        size_t index;
+        std::string info;
+    };
+    std::vector<Row> headers, bars, tempos, notes;
+    for (size_t i = 0; i < chartRows.size(); ++i) {
+        std::string info = infoOf(chartRows[i]);
+        if (info.size() < 2 || info[1] == '0')
+            continue;
+        switch (info[0]) {
+            case '0':
+                headers.push_back({i, std::move(info)});
+                break;
+            case '1':
+                bars.push_back({i, std::move(info)});
+                break;
+            case '2':
+                tempos.push_back({i, std::move(info)});
+                break;
+            case '3':
+                notes.push_back({i, std::move(info)});
+                break;
+            default:
+                break;
+        }
+    }
+
+    for (const Row& row : headers) {
+        int measures = 0;
+        if (fieldAt(row.info, 2, 3, measures))
+            barTableCount = std::min(measures, kMaxBars);
+    }
+    for (const Row& row : bars) {
+        int barIndex = 0, numerator = 0, denominator = 0;
+        if (!fieldAt(row.info, 2, 3, barIndex) || !fieldAt(row.info, 5, 2, numerator) ||
+            !fieldAt(row.info, 7, 2, denominator))
+            continue;
+        // A zero length would stop the chart: such a bar keeps 4/4.
+        if (barIndex >= kMaxBars || numerator == 0 || denominator == 0)
+            continue;
+        BarRecord& record = barTable[barIndex];
+        record.numerator = numerator;
+        record.denominator = denominator;
+        record.lengthRatio = static_cast<float>(numerator) / static_cast<float>(denominator);
+    }
+    for (int barIndex = 0; barIndex < barTableCount; ++barIndex)
+        addBar(barIndex, barTable[barIndex].numerator, barTable[barIndex].denominator);
+
+    std::vector<TempoKey> keys;
+    keys.reserve(tempos.size());
+    for (const Row& row : tempos)
+        keys.push_back(TempoKey::of(chartRows[row.index]));
+    for (size_t i : chartOrder(keys))
+        addTempo(chartRows[tempos[i].index].asMap());
+
+    for (const Row& row : notes) {
+        int barIndex = 0, position = 0, split = 0, line = 0, kind = 0, pairNo = 0;
+        if (!fieldAt(row.info, 2, 3, barIndex) || !fieldAt(row.info, 5, 3, position) ||
+            !fieldAt(row.info, 8, 3, split) || !fieldAt(row.info, 12, 1, line) ||
+            !fieldAt(row.info, 13, 2, kind) || !fieldAt(row.info, 15, 3, pairNo))
+            continue;
+        if (barIndex >= kMaxBars || line < 1 || line > 5 || kind < 1 || kind > 7)
+            continue;
+        currentRow_ = row.index;
+        addNotes(barIndex, 0, line, kind, pairNo, split, position);
+    }
+    if (!holdList.empty())
+        createHold();
+
+    // 1000000 points shared out: the first `rest` notes get one point more.
+    const int64_t total = static_cast<int64_t>(noteList.size());
+    if (total == 0)
+        return;
+    const int64_t base = 1000000 / total;
+    const int64_t rest = 1000000 - total * base;
+    for (int64_t i = 0; i < total; ++i)
+        noteList[static_cast<size_t>(i)]->setScore(static_cast<int>(i < rest ? base + 1 : base));
+}
+
+void ChartLoader::addTempo(const engine::VariantMap& row) {
+    if (tempoCount >= kMaxTempos)
+        return;
+    const auto info = row.find("info");
+    const auto bpm = row.find("bpm");
+    if (info == row.end() || bpm == row.end())
+        return;
+    const std::string text = info->second.asString();
+    int barIndex = 0, position = 0, split = 0;
+    if (!fieldAt(text, 2, 3, barIndex) || !fieldAt(text, 5, 3, position) || !fieldAt(text, 8, 3, split))
+        return;
+    const float tempo = bpm->second.asFloat();
+    if (barIndex >= kMaxBars || !usableTempo(tempo))
+        return;
+    const BarRecord& bar = barTable[barIndex];
+    const int64_t inBar = position == 0 || split == 0 ? 0 : bar.lengthCounts * position / split;
+    tempoTable[tempoCount] = {bar.startCount + inBar + offsetCounts, tempo};
+    ++tempoCount;
+}
+
+TempoKey ChartLoader::bpmKeepMin(const engine::VariantList& tempoRows) {
+    if (tempoRows.empty())
+        return {};
+    TempoKey lowest = TempoKey::of(tempoRows.front());
+    for (const engine::Variant& row : tempoRows)
+        lowest = std::min(lowest, TempoKey::of(row));
+    return lowest;
+}
+
+void ChartLoader::addBar(int barIndex, int numerator, int denominator) {
+    if (barIndex < 0 || barIndex >= kMaxBars || numerator <= 0 || denominator <= 0)
+        return;
+    ++barsCreated;
+    BarRecord& record = barTable[barIndex];
+    record.barNo = barIndex + 1;
+    record.lengthRatio = static_cast<float>(numerator) / static_cast<float>(denominator);
+    record.numerator = numerator;
+    record.denominator = denominator;
+    record.startCount = chartEndCount;
+    record.lengthCounts = static_cast<int64_t>(record.lengthRatio * 9600.0f);
+    chartEndCount += record.lengthCounts;
+
+    Bar* bar = Bar::create(barIndex, record.startCount + offsetCounts, speedRate);
+    if (bar == nullptr)
+        return;
+    bar->setPosition(bar->getStartPoint());
+    getChartLayer()->addChild(bar, kBarZOrder);
+    barList.push_back(bar);
+}
+
+void ChartLoader::addNotes(int barIndex, int, int line, int kind, int pairNo, int split, int position) {
+    if (barIndex < 0 || barIndex >= kMaxBars)
+        return;
+    const BarRecord& bar = barTable[barIndex];
+    const int64_t inBar = split == 0 ? 0 : bar.lengthCounts * position / split;
+    const int64_t endCount = bar.startCount + inBar + offsetCounts;
+    PlayResult& result = BridgeData::sharedData()->getCurrentResult();
+    Note* note = Note::create(result.noteCount + 1, line, endCount, kind, pairNo, split, speedRate,
+                              static_cast<float>(currentBpm), barIndex, position);
+    if (note == nullptr)
+        return;
+    note->setPosition(note->getStartPoint());
+    note->setVisible(false);
+    getChartLayer()->addChild(note, kNoteZOrder);
+    (kind == 6 ? holdList : noteList).push_back(note);
+    noteRows_[note->getNoteNo()] = currentRow_;
+    result.noteCount += 1;
+}
+
+void ChartLoader::createHold() {
+    // Only notes of one lane with one pair number can pair, so each such group is walked on
+    // its own, with the notes already paired unlinked: a chart of many holds loads in time
+    // linear in its notes.
+    struct Link {
+        Note* note;
+        size_t next;
+    };
+    constexpr size_t kEnd = std::numeric_limits<size_t>::max();
+    std::vector<Link> links(holdList.size(), Link{nullptr, kEnd});
+    std::vector<size_t> previous(holdList.size(), kEnd);
+    std::unordered_map<int64_t, size_t> lastOfGroup;
+    for (size_t i = 0; i < holdList.size(); ++i) {
+        links[i].note = holdList[i];
+        const int64_t group = static_cast<int64_t>(holdList[i]->getLine()) << 32 | holdList[i]->getPairNo();
+        const auto it = lastOfGroup.find(group);
+        if (it != lastOfGroup.end()) {
+            links[it->second].next = i;
+            previous[i] = it->second;
+        }
+        lastOfGroup[group] = i;
+    }
+    std::vector<bool> paired(holdList.size(), false);
+    auto unlink = [&](size_t i) {
+        if (previous[i] != kEnd)
+            links[previous[i]].next = links[i].next;
+        if (links[i].next != kEnd)
+            previous[links[i].next] = previous[i];
+    };
+    for (size_t a = 0; a < holdList.size(); ++a) {
+        if (paired[a])
+            continue;
+        Note* first = holdList[a];
+        size_t b = links[a].next;
+        while (b != kEnd && holdList[b]->getEndCount() == first->getEndCount())
+            b = links[b].next;
+        if (b == kEnd)
+            continue;
+        Note* second = holdList[b];
+        Note* start = first->getEndCount() < second->getEndCount() ? first : second;
+        Note* end = start == first ? second : first;
+        end->noteChange(*start);
+        start->holdTimeCal(end->getEndCount());
+        start->connectNote(*end);
+        start->setHoldData(true);
+        end->setHoldData(true);
+        paired[a] = paired[b] = true;
+        unlink(a);
+        unlink(b);
+    }
+    for (size_t i = 0; i < holdList.size(); ++i) {
+        Note* note = holdList[i];
+        if (!paired[i]) {
+            // No end to hold to: the note is a press at its own time, without a bar to nowhere.
+            note->holdTimeCal(note->getEndCount());
+            if (note->getHoldBar() != nullptr)
+                note->getHoldBar()->setVisible(false);
+        }
+        noteList.push_back(note);
+    }
+}
+
+double ChartLoader::songTempo() const {
+    return static_cast<double>(std::floor(recordBpm * 100.0f)) * 0.01;
+}
+
+int64_t ChartLoader::getCountFromTime(double seconds) {
+    if (!(seconds >= 0))
+        return 0;
+    currentBpm = songTempo();
+    int64_t baseCount = 0;
+    double baseTime = 0;
+    double tempo = currentBpm;
+    if (tempoCount > 0) {
+        tempo = tempoTable[0].bpm;
+        for (int i = 0; i < tempoCount; ++i) {
+            const double t =
+                baseTime + static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) / 2400.0;
+            if (t > seconds)
+                break;
+            tempo = tempoTable[i].bpm;
+            baseCount = tempoTable[i].count;
+            baseTime = t;
+        }
+        currentBpm = tempo;
+    }
+    const double counts = (seconds - baseTime) * 2400.0 * tempo / 60.0;
+    if (!std::isfinite(counts))
+        return baseCount;
+    return baseCount + static_cast<int64_t>(counts);
+}
+
+double ChartLoader::getTimeFromCount(int64_t count) const {
+    int64_t baseCount = 0;
+    double baseTime = 0;
+    double tempo = tempoCount > 0 ? static_cast<double>(tempoTable[0].bpm) : songTempo();
+    for (int i = 0; i < tempoCount && tempoTable[i].count <= count; ++i) {
+        baseTime += static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) / 2400.0;
+        tempo = tempoTable[i].bpm;
+        baseCount = tempoTable[i].count;
+    }
+    if (!(tempo > 0))
+        return std::numeric_limits<double>::infinity();
+    return baseTime + static_cast<double>(count - baseCount) * 60.0 / (2400.0 * tempo);
+}

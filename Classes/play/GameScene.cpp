@@ -1,0 +1,816 @@
+#include "play/GameScene.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "app/AppDelegate.h"
+#include "charts/Bar.h"
+#include "shared/BridgeData.h"
+#include "play/field/ClearAnime.h"
+#include "play/field/Core.h"
+#include "play/panels/GameOption.h"
+#include "play/field/Judge.h"
+#include "charts/Note.h"
+#include "play/panels/Pause.h"
+#include "app/ResultLine.h"
+#include "play/ScoreRules.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/ProgressTimer.h"
+#include "engine/Sprite.h"
+
+engine::Scene* GameScene::scene() {
+    engine::Scene* scene = engine::Scene::create();
+    if (scene == nullptr)
+        return nullptr;
+    if (GameScene* layer = GameScene::create())
+        scene->addChild(layer);
+    return scene;
+}
+
+GameScene* GameScene::create() {
+    return engine::makeAutoreleased<GameScene>();
+}
+
+// ---- Chart: BMS conversion ------------------------------------------------------------------
+
+namespace {
+
+int selectedSongId() {
+    return BridgeData::sharedData()->getSelectMusic()["id"].asInt();
+}
+
+}  // namespace
+
+bool GameScene::load(const char* path) {
+    const engine::VariantMap song = BridgeData::sharedData()->getSelectMusic();
+    const auto bpm = song.find("bpm");
+    if (bpm != song.end())
+        recordBpm = bpm->second.asFloat();
+    bms = BmsConverter(selectedSongId());
+    const bool converted = bms.convert(engine::FileUtils::instance().readText(path ? path : ""));
+    // Rows made before a failed pass stay in chartRows but are never loaded.
+    for (engine::Variant& row : bms.chartRows)
+        chartRows.push_back(std::move(row));
+    bms.chartRows.clear();
+    if (!converted)
+        return false;
+    plistContein();
+    return true;
+}
+
+bool GameScene::loadHeader(const std::string& path) {
+    return bms.loadHeader(BmsConverter::splitLines(engine::FileUtils::instance().readText(path)));
+}
+
+bool GameScene::loadBmsData(const std::string& path) {
+    return bms.loadBmsData(BmsConverter::splitLines(engine::FileUtils::instance().readText(path)));
+}
+
+// ---- Play: the screen, the frame loop, judgement and lane input --------------------------
+
+namespace {
+
+constexpr int kLookAheadCounts = 24000;  // ten beats: notes farther ahead are not touched
+constexpr int kJudgeLeadCounts = 1000;   // judging starts this many counts before a note
+constexpr engine::Color3B kCaptionColour{56, 195, 253};
+
+std::string scoreText(uint64_t score) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(score));
+    return text;
+}
+
+bool readNumber(const engine::Variant& v, double& out) {
+    if (v.isNumber()) {
+        out = v.asDouble();
+        return std::isfinite(out);
+    }
+    if (v.type() != engine::Variant::Type::String) {
+        return false;
+    }
+    // The whole text must be the number, as the record's other readers take it.
+    const std::string text = v.asString();
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end && std::isfinite(out);
+}
+
+engine::Label* addLabel(engine::Node* parent, const std::string& text, const std::string& font, float size,
+                        engine::Vec2 position, engine::Vec2 anchor, engine::Color3B colour, int z) {
+    engine::Label* label = engine::Label::createWithTTF(text, font, size);
+    if (label == nullptr) {
+        return nullptr;
+    }
+    label->setAnchorPoint(anchor);
+    label->setPosition(position);
+    label->setColor(colour);
+    parent->addChild(label, z);
+    return label;
+}
+
+engine::Sprite* addSprite(engine::Node* parent, const char* file, engine::Vec2 position, int z) {
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    if (sprite) {
+        sprite->setPosition(position);
+        parent->addChild(sprite, z);
+    }
+    return sprite;
+}
+
+// A bar that grows along x from its left edge.
+engine::ProgressTimer* addGauge(engine::Node* parent, const char* file, engine::Vec2 position,
+                                float percent) {
+    engine::ProgressTimer* bar = engine::ProgressTimer::create(engine::Sprite::create(file));
+    if (bar) {
+        bar->setBarChangeRate({1, 0});
+        bar->setMidpoint({0, 0});
+        bar->setAnchorPoint({0, 0.5f});
+        bar->setPosition(position);
+        bar->setPercentage(percent);
+        parent->addChild(bar, 5);
+    }
+    return bar;
+}
+
+}  // namespace
+
+std::string GameScene::refusalOf(const engine::VariantMap& song) {
+    double id = 0;
+    const auto idIt = song.find("id");
+    if (idIt == song.end() || !readNumber(idIt->second, id) || id < 0 || id > 2147483647.0 ||
+        id != std::floor(id)) {
+        return "the song has no numeric id";
+    }
+    double bpm = 0;
+    const auto bpmIt = song.find("bpm");
+    // The clock runs at the tempo rounded down to hundredths: below 0.01 it would stand still.
+    if (bpmIt == song.end() || !readNumber(bpmIt->second, bpm) || !(std::floor(bpm * 100.0) > 0) ||
+        bpm > 9999) {
+        return "the song has no tempo from 0.01 to 9999";
+    }
+    return {};
+}
+
+bool GameScene::init() {
+    if (!XTLayer::init()) {
+        return false;
+    }
+    listenTouchesAllAtOnce();
+    const engine::VariantMap song = bridge->getSelectMusic();
+    if (const std::string why = refusalOf(song); !why.empty()) {
+        buildRefusal(why);
+        return true;
+    }
+    createBackGround();
+    scheduleUpdate();
+    return true;
+}
+
+void GameScene::createBackGround() {
+    const float w = winSize.width;
+    const float h = winSize.height;
+    const engine::VariantMap song = bridge->getSelectMusic();
+    const bool english = bridge->getLanguage() > 0;
+    const auto text = [&song](const char* key) {
+        const auto it = song.find(key);
+        return it == song.end() ? std::string() : it->second.asString();
+    };
+
+    musicId = song.at("id").asInt();
+    recordBpm = song.at("bpm").asFloat();
+    PlayResult& result = bridge->getCurrentResult();
+    result.songId = musicId;
+    result.difficulty = bridge->getDifficulty();
+    if (criadx2le::alreadyLoadAcbFile(0)) {
+        criadx2le::releaseAcbFile(0);
+    }
+    char acb[32];
+    char awb[32];
+    std::snprintf(acb, sizeof acb, "cue/%i.acb", musicId);
+    std::snprintf(awb, sizeof awb, "cue/%i.awb", musicId);
+    bankLoaded = criadx2le::loadAcbFile(0, acb, awb);
+
+    engine::Sprite* cover = engine::Sprite::createPlain({0, 0, w, h * 1.4f}, engine::Color3B::black());
+    cover->setOpacity(153);
+    cover->setPosition(w / 2, h / 2);
+    addChild(cover, 100);
+    core = Core::create();
+    if (core) {
+        core->setPosition(w / 2, h / 2);
+        addChild(core, 1);
+        setChartLayer(core);
+    }
+    laneInput.reset();
+
+    addSprite(this, "game/background_game01.png", {w / 2, h / 2}, 2);
+    judgeDisplay = Judge::create();
+    if (judgeDisplay) {
+        judgeDisplay->setPosition(w / 2, h / 2 - 167);
+        addChild(judgeDisplay, 5);
+    }
+    addLabel(this, "SCORE", fontFile, smallFontSize, {w / 2 + 137, h - 67}, {0, 0.5f}, kCaptionColour, 5);
+    scoreLabel = addLabel(this, scoreText(result.score), fontFile, largeFontSize, {w / 2 + 308, h - 67},
+                          {1, 0.5f}, engine::Color3B::white(), 5);
+    char icon[32];
+    std::snprintf(icon, sizeof icon, "res/icon_dif%i_s.png", bridge->getDifficulty());
+    addSprite(this, icon, {w / 2 - 208, h - 22}, 5);
+    addLabel(this, text("title"), fontFile, smallFontSize, {w / 2 - 186, h - 21}, {0, 0.5f}, kCaptionColour,
+             5);
+    const std::string artistE = text("artist_e");
+    addLabel(this, english && artistE.size() > 1 ? artistE : text("artist"), fontFile, smallFontSize,
+             {w / 2 + 308, h - 21}, {1, 0.5f}, kCaptionColour, 5);
+    addSprite(this, "game/time03.png", {w / 2 + 45, h - 45}, 5);
+    timeBarGauge = addGauge(this, "game/time02.png", {w / 2 - 218, h - 45}, 0);
+    timeCursor = addSprite(this, "game/time01.png", {w / 2 - 218, h - 45}, 5);
+    addSprite(this, "game/groove05.png", {w / 2 - 64, h - 68}, 5);
+    grooveGauge = addGauge(this, "game/groove03.png", {w / 2 - 214, h - 68}, groove);
+    grooveOverflowGauge = addGauge(this, "game/groove02.png", {w / 2 + 26, h - 68}, 0);
+    if (grooveOverflowGauge) {
+        grooveOverflowGauge->runAction(engine::RepeatForever::create(engine::Blink::create(0.08f, 1)));
+    }
+    addSprite(this, "game/groove04.png", {w / 2 + 25, h - 68}, 5);
+    addSprite(this, "game/groove01.png", {w / 2 + 56, h - 68}, 5);
+    pauseButton = engine::MenuItemImage::create("game/button_pause.png", "game/button_pause.png",
+                                                [this](engine::Ref* sender) { pausePressed(sender); });
+    pauseButton->setPosition(w / 2 - 275, h - 45);
+    engine::Menu* pauseMenu = engine::Menu::create({pauseButton});
+    pauseMenu->setPosition(0, 0);
+    addChild(pauseMenu, 5);
+    if (!bankLoaded) {
+        // The song will not play: the play still runs on its own clock, and says why it is silent.
+        showFieldMessage("NO MUSIC", 48);
+    }
+
+    criadx2le::stopAll();
+    cover->runAction(
+        engine::Sequence::create({engine::FadeOut::create(0.24f), engine::RemoveSelf::create(true)}));
+    option = GameOption::create([](engine::Ref*) {});
+    if (option) {
+        option->setOpacity(0);
+        option->setPosition(0, -50);
+        option->setBpm(static_cast<float>(songTempo()));
+        addChild(option, 5);
+        option->runAction(popUp());
+    }
+    createStartButton();
+    createLabels();
+}
+
+void GameScene::showFieldMessage(const char* text, float aboveCentre) {
+    // On the field, at the window's centre (the field is centred on the window).
+    engine::Node* field = core ? static_cast<engine::Node*>(core) : this;
+    const engine::Vec2 centre =
+        core ? engine::Vec2{320, 568} : engine::Vec2{winSize.width / 2, winSize.height / 2};
+    addLabel(field, text, fontFile, largeFontSize, centre + engine::Vec2{0, aboveCentre}, {0.5f, 0.5f},
+             engine::Color3B::white(), 10);
+}
+
+void GameScene::createStartButton() {
+    startButton = engine::MenuItemImage::create("res/button_common.png", "res/button_common.png",
+                                                [this](engine::Ref* sender) { gameStart(sender); });
+    startButton->setPosition(winSize.width * 0.5f, 48);
+    const engine::Size size = startButton->getContentSize();
+    addLabel(startButton, bridge->getLanguage() > 0 ? "Play" : "プレイ", fontFile, largeFontSize,
+             {size.width / 2, size.height / 2 + 1}, {0.5f, 0.5f}, kCaptionColour, 1);
+    engine::Menu* menu = engine::Menu::create({startButton});
+    if (option) {
+        option->setGameStartMenu(menu);
+    } else {
+        menu->setPosition(0, 0);
+        addChild(menu, 5);
+    }
+}
+
+void GameScene::createLabels() {
+    // Diagnostics of the lane input: never shown, only kept up to date.
+    for (size_t i = 0; i < laneLabels.size(); ++i) {
+        laneLabels[i] = addLabel(this, "0-1", fontFile, 20,
+                                 {72.0f + 124.0f * static_cast<float>(i), 0.3f * winSize.height},
+                                 {0.5f, 0.5f}, kCaptionColour, 100);
+        if (laneLabels[i]) {
+            laneLabels[i]->setVisible(false);
+        }
+    }
+    for (size_t j = 0; j < touchLabels.size(); ++j) {
+        touchLabels[j] = addLabel(this, "", fontFile, 20,
+                                  {winSize.width / 2, 0.89f * winSize.height - 24.0f * static_cast<float>(j)},
+                                  {0.5f, 0.5f}, kCaptionColour, 100);
+        if (touchLabels[j]) {
+            touchLabels[j]->setVisible(false);
+        }
+    }
+}
+
+void GameScene::gameStart(engine::Ref* sender) {
+    if (playStarted) {
+        return;
+    }
+    playStarted = true;
+    startButton->setEnabled(false);
+    buttonMotion(sender);
+    if (option) {
+        option->endOption();
+    }
+    criadx2le::setVolume(3, static_cast<float>(bridge->getSoundVolume()) * 0.1f);
+    offsetCounts = bridge->getNoteOffset() * 100;
+    speedRate = static_cast<float>(bridge->getNoteSpeed()) * 0.1f + 1.0f;
+    // Notes take the tempo in force as their first windows: with it set before they are made,
+    // none starts with windows of 0 and is missed during the lead-in.
+    getCountFromTime(0);
+    char path[32];
+    std::snprintf(path, sizeof path, "note/%i-%i.bms", musicId, bridge->getDifficulty());
+    if (engine::FileUtils::instance().exists(path)) {
+        load(path);
+        getCountFromTime(0);  // the chart's own first tempo during the lead-in
+    } else {
+        showFieldMessage("NO NOTES", 0);
+    }
+    running = true;
+}
+
+void GameScene::pausePressed(engine::Ref* sender) {
+    buttonMotion(sender);
+    // Once the end of play is on screen the hand-over is under way; a pause panel then would let
+    // a retry race it.
+    if (!running || endShown || finishing) {
+        return;
+    }
+    criadx2le::pause(0, 1);
+    running = false;
+    if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId))) {
+        panel->setOpacity(0);
+        addChild(panel, 50);
+        panel->runAction(engine::FadeIn::create(0.3f));
+    }
+}
+
+void GameScene::resumePlay() {
+    criadx2le::pause(0, 0);
+    running = true;
+}
+
+void GameScene::buildRefusal(const std::string& why) {
+    refused = true;
+    const float w = winSize.width;
+    const float h = winSize.height;
+    const bool english = bridge->getLanguage() > 0;
+    engine::Sprite* shade = engine::Sprite::createPlain({0, 0, w, h * 1.4f}, engine::Color3B::black());
+    shade->setPosition(w / 2, h / 2);
+    addChild(shade, 0);
+    addLabel(this, english ? "This song cannot be played." : "この曲はプレイできません。", fontFile,
+             largeFontSize, {w / 2, h / 2 + 40}, {0.5f, 0.5f}, engine::Color3B::white(), 1);
+    addLabel(this, why, fontFile, smallFontSize, {w / 2, h / 2}, {0.5f, 0.5f}, kCaptionColour, 1);
+    engine::MenuItem* back = engine::MenuItemImage::create("res/button_common.png", "res/button_common.png",
+                                                           [this](engine::Ref* sender) {
+                                                               buttonMotion(sender);
+                                                               leave();
+                                                           });
+    back->setPosition(w / 2, 48);
+    const engine::Size size = back->getContentSize();
+    addLabel(back, english ? "Back" : "戻る", fontFile, largeFontSize, {size.width / 2, size.height / 2 + 1},
+             {0.5f, 0.5f}, kCaptionColour, 1);
+    engine::Menu* menu = engine::Menu::create({back});
+    menu->setPosition(0, 0);
+    addChild(menu, 2);
+}
+
+void GameScene::leave() {
+    if (leaving) {
+        return;
+    }
+    leaving = true;
+    engine::Director::instance().replaceScene(engine::TransitionFade::create(1.6f, Pause::sceneAfterQuit()));
+}
+
+void GameScene::update(float dt) {
+    if (!running || finishing) {
+        return;
+    }
+    musicTimer(dt);
+    moveNote();
+    laneInput.countHeldFrames();
+    laneInput.syncLights(*this);
+}
+
+void GameScene::musicTimer(float dt) {
+    elapsedMs = static_cast<int64_t>(dt * 1000.0f + static_cast<float>(elapsedMs));
+    if (elapsedMs < startDelayMs) {
+        return;
+    }
+    if (!musicStarted) {
+        musicStarted = true;
+        songPlaybackId = criadx2le::playCueById(0, 0);
+        criadx2le::musicInfomation(0, 0, &musicInfo);
+        musicLengthMs = musicInfo.length;
+    }
+    const int status = criadx2le::getStatus(songPlaybackId);
+    // A song that cannot play (no bank, no cue) is over as soon as it starts; the clock then runs
+    // on by itself so that every note still times out.
+    const bool songOver = !bankLoaded || (status != 1 && status != 2);
+    sequenceMs = songClock.advance(criadx2le::getSequence(songPlaybackId), songOver, dt);
+    nowCount = getCountFromTime(static_cast<double>(sequenceMs) * 0.001);
+    if (status == 2) {
+        timeBar();
+    }
+    if (!endShown) {
+        if (!noteList.empty()) {
+            return;
+        }
+        endShown = true;
+        endShow();
+    }
+    if (songOver) {
+        endWaitMs = static_cast<int64_t>(static_cast<float>(endWaitMs) - dt * 1000.0f);
+        if (endWaitMs < 0) {
+            finishing = true;
+            runAction(engine::Sequence::create(
+                {engine::DelayTime::create(1.2f), engine::CallFunc::create([this] { dataMove(false); })}));
+        }
+    }
+}
+
+void GameScene::moveNote() {
+    if (noteList.empty()) {
+        return;
+    }
+    for (size_t i = 0; i < noteList.size();) {
+        Note* note = noteList[i];
+        if (note->getEndCount() < nowCount + kLookAheadCounts) {
+            note->noteUpdate(nowCount, speedRate);
+            if (nowCount > note->getEndCount() - kJudgeLeadCounts) {
+                note->judgementChange(static_cast<float>(currentBpm));
+                judgement(*note);
+                if (note->getJudge() && note->getEndCount() <= nowCount) {
+                    noteEnd(*note);
+                    noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
+                    if (note->getHoldData() && note->getKind() != 6) {
+                        // A hold start keeps pointing at its end; the end may go first.
+                        endedHoldEnds.emplace_back(note);
+                    }
+                    note->removeFromParentAndCleanup(true);
+                    continue;
+                }
+            }
+        }
+        ++i;
+    }
+    for (size_t i = 0; i < barList.size();) {
+        Bar* bar = barList[i];
+        if (bar->getEndCount() < nowCount + kLookAheadCounts) {
+            bar->barUpdate(nowCount, speedRate);
+            if (bar->getEndCount() <= nowCount) {
+                if (core) {
+                    core->changeColor();
+                }
+                barList.erase(barList.begin() + static_cast<std::ptrdiff_t>(i));
+                bar->removeFromParentAndCleanup(true);
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+void GameScene::timeBar() {
+    float p = 0;
+    if (musicLengthMs > 0) {
+        p = static_cast<float>(static_cast<double>(sequenceMs) / static_cast<double>(musicLengthMs));
+    }
+    if (!(p > 0)) {
+        p = 0;
+    }
+    if (p >= 1 || finishing) {
+        p = 1;
+    }
+    if (timeBarGauge) {
+        timeBarGauge->setPercentage(p * 100.0f);
+    }
+    if (timeCursor) {
+        timeCursor->setPosition(winSize.width * 0.5f - 218.0f + p * 526.0f, winSize.height - 45.0f);
+    }
+    // The beat pulse: 0 on every beat, 1 half-way between beats.
+    if (core) {
+        core->waveBlink(
+            static_cast<float>(std::fabs(std::sin(static_cast<double>(nowCount) * 3.1415926535 / 2400.0))));
+    }
+}
+
+void GameScene::endShow() {
+    const PlayResult& result = bridge->getCurrentResult();
+    const float cx = winSize.width / 2;
+    const float cy = winSize.height / 2;
+    engine::Sprite* first = engine::Sprite::create(
+        result.score == ScoreRules::kMaxScore ? "game/c_allperfect.png" : "game/c_fullchain.png");
+    const bool cleared = groove >= ScoreRules::kClearGroove;
+    engine::Sprite* second = engine::Sprite::create(cleared ? "game/c_clear.png" : "game/c_failed.png");
+    if (cleared) {
+        criadx2le::playCueById(2, 6);
+        if (ClearAnime* anime = ClearAnime::create()) {
+            anime->setPosition(cx, cy);
+            anime->setScale(2);
+            addChild(anime, 9);
+        }
+    }
+    for (engine::Sprite* s : {first, second}) {
+        if (s) {
+            s->setPosition(cx, cy);
+            s->setOpacity(0);
+            addChild(s, 10);
+        }
+    }
+    if (result.maxChain == result.noteCount) {
+        if (first) {
+            first->runAction(
+                engine::Sequence::create({engine::FadeIn::create(0.3f), engine::DelayTime::create(1.2f),
+                                          engine::FadeOut::create(0.3f), engine::CallFunc::create([second] {
+                                              if (second) {
+                                                  second->runAction(engine::FadeIn::create(0.3f));
+                                              }
+                                          })}));
+        } else if (second) {
+            second->runAction(engine::FadeIn::create(0.3f));
+        }
+    } else if (second) {
+        second->runAction(engine::FadeIn::create(0.3f));
+    }
+}
+
+void GameScene::dataMove(bool noResult) {
+    criadx2le::stop(songPlaybackId);
+    criadx2le::setVolume(3, 1.0f);
+    criadx2le::releaseAcbFile(0);
+    PlayResult& r = bridge->getCurrentResult();
+    if (r.score == 0 || r.maxChain == 0 || noResult) {
+        r.clearState = 1;
+        r.judgeTotal = 0;
+        r.noResult = true;
+    } else {
+        r.rank = ScoreRules::rankFor(r.score);
+        r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, groove);
+        r.judgeTotal = ScoreRules::judgeTotal(r.perfect, r.great, r.good);
+        r.noResult = false;
+    }
+    handOver();
+}
+
+namespace {
+
+std::function<void()>& handOverHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+}  // namespace
+
+void GameScene::setHandOverHandler(std::function<void()> handler) {
+    handOverHandler() = std::move(handler);
+}
+
+void GameScene::handOver() {
+    if (const auto& handler = handOverHandler()) {
+        handler();
+        return;
+    }
+    // The result screen is not built yet: the result is printed and the run ends.
+    std::printf("%s\n", ResultLine::format(bridge->getCurrentResult()).c_str());
+    std::fflush(stdout);
+    AppDelegate::requestQuit(0);
+}
+
+// ---- judgement ----
+
+int GameScene::gradeOf(const Note& note, int64_t count) {
+    if (note.getPerfectMin() <= count && count <= note.getPerfectMax()) {
+        return 3;
+    }
+    if (note.getGreatMin() <= count && count <= note.getGreatMax()) {
+        return 2;
+    }
+    if (note.getGoodMin() <= count && count <= note.getGoodMax()) {
+        return 1;
+    }
+    return 0;
+}
+
+void GameScene::judgement(Note& note) {
+    switch (note.getKind()) {
+        case 1:
+            tapJudge(note);
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            flickJudge(note, note.getKind() - 1);
+            break;
+        case 6:
+            holdJudge(note);
+            break;
+        case 7:
+            openJudge(note);
+            break;
+        default:
+            break;
+    }
+}
+
+void GameScene::tapJudge(Note& note) {
+    LaneState& lane = laneInput.lane(note.getLine());
+    if (lane.used || note.getJudge() || lane.released || lane.heldFrames > 1) {
+        return;
+    }
+    // Judged by the moment of touching, not by now.
+    if (const int g = gradeOf(note, lane.touchCount); g > 0) {
+        note.judgeNoEntry(g);
+    }
+    if (note.getJudgeNo() >= 1) {
+        lane.used = true;
+        note.setJudge(true);
+    }
+}
+
+void GameScene::flickJudge(Note& note, int direction) {
+    if (note.getJudge() || !note.getJudgePermit()) {
+        return;
+    }
+    LaneState& lane = laneInput.lane(note.getLine());
+    if (note.getTouchID() == 0) {
+        if (lane.released) {
+            return;
+        }
+        const int g = gradeOf(note, nowCount);
+        if (g == 0) {
+            return;
+        }
+        note.setHold(true);
+        note.setFlickJudge(g);
+        note.setTouchStart(lane.location);
+        note.setTouchID(lane.touchId + 1);
+        return;
+    }
+    // A grade below perfect follows the current count while it stays within the good window.
+    if (note.getFlickJudge() <= 2) {
+        if (const int g = gradeOf(note, nowCount); g > 0) {
+            note.setFlickJudge(g);
+        }
+    }
+    // Judged by the finger that engaged the flick, wherever it has gone since: the lane it left
+    // no longer knows where it is.
+    const engine::Vec2 start = note.getTouchStart();
+    const engine::Vec2 now = laneInput.lastLocation(note.getTouchID() - 1).value_or(lane.location);
+    constexpr float kTravel = 5.0f;
+    const bool fired =
+        (direction == 1 && start.y + kTravel < now.y) || (direction == 2 && now.y + kTravel < start.y) ||
+        (direction == 3 && now.x + kTravel < start.x) || (direction == 4 && start.x + kTravel < now.x);
+    if (fired) {
+        note.judgeNoEntry(note.getFlickJudge());
+        note.setJudge(true);
+    }
+}
+
+void GameScene::holdJudge(Note& note) {
+    if (note.getJudge()) {
+        return;
+    }
+    LaneState& lane = laneInput.lane(note.getLine());
+    if (note.getTouchID() == 0) {
+        if (lane.released) {
+            return;
+        }
+        const int g = gradeOf(note, lane.touchCount);
+        if (g == 0) {
+            return;
+        }
+        note.setHold(true);
+        note.holdNoEntry(g);
+        note.setTouchID(note.getLine());
+        return;
+    }
+    // Kept to its end: worth the grade of its press.
+    if (nowCount >= note.getHoldFirst() && !lane.released && note.getJudgePermit()) {
+        note.judgeNoEntry(note.getHoldJudgeNo());
+    }
+    // Let go after the press window has passed: the hold is broken.
+    if (nowCount >= note.getGoodMax() && lane.released) {
+        note.setHoldJudgeNo(0);
+        note.setOpenDel();
+    }
+}
+
+void GameScene::openJudge(Note& note) {
+    if (note.getJudge() || !note.getJudgePermit()) {
+        return;
+    }
+    LaneState& lane = laneInput.lane(note.getLine());
+    if (!note.getOpen()) {
+        if (lane.released) {
+            return;
+        }
+        if (note.getGoodMin() <= nowCount && nowCount <= note.getGoodMax()) {
+            note.setTouchID(note.getLine());
+            note.judgeNoEntry(0);
+            note.setOpen(true);
+        }
+        return;
+    }
+    if (lane.released) {
+        note.setJudge(true);
+        // Graded by the moment the finger left the lane.
+        if (const int g = gradeOf(note, lane.touchCount); g > 0) {
+            note.judgeNoEntry(g);
+        }
+    }
+}
+
+void GameScene::noteEnd(Note& note) {
+    if (note.getComp()) {
+        return;
+    }
+    note.setComp(true);
+    PlayResult& r = bridge->getCurrentResult();
+    const int n = note.getJudgeNo();
+    if (n != 0) {
+        const int32_t before = chain;
+        ++chain;
+        if (r.maxChain <= before) {
+            r.maxChain = chain;
+        }
+        r.score += static_cast<uint64_t>(ScoreRules::pointsFor(n, note.getScoreVol()));
+        if (n == 3) {
+            ++r.perfect;
+        } else if (n == 2) {
+            ++r.great;
+        } else {
+            ++r.good;
+        }
+    } else {
+        chain = 0;
+        ++r.miss;
+    }
+    if (judgeDisplay) {
+        judgeDisplay->setJudgeKind(n, chain);
+    }
+    if (scoreLabel) {
+        scoreLabel->setString(scoreText(r.score));
+    }
+    groove = ScoreRules::grooveFor(r.score);
+    if (grooveGauge) {
+        grooveGauge->setPercentage(groove);
+    }
+    if (grooveOverflowGauge) {
+        grooveOverflowGauge->setPercentage(ScoreRules::overflowPercent(groove));
+    }
+    if (n != 0 && core) {
+        core->createExplode(note.getKind(), note.getPairNo(), n, note.getEndPoint());
+    }
+}
+
+// ---- lane input ----
+
+void GameScene::xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event*) {
+    for (engine::Touch* t : touches) {
+        laneInput.began(t->getId(), t->getLocation(), nowCount, *this);
+    }
+}
+
+void GameScene::xtTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event*) {
+    for (engine::Touch* t : touches) {
+        laneInput.moved(t->getId(), t->getLocation(), *this);
+    }
+}
+
+void GameScene::xtTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event*) {
+    for (engine::Touch* t : touches) {
+        laneInput.ended(t->getId(), t->getLocation(), nowCount, *this);
+    }
+}
+
+void GameScene::onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event*) {
+    for (engine::Touch* t : touches) {
+        laneInput.cancelled(t->getId(), *this);
+    }
+}
+
+void GameScene::showLight(bool released, int lane) {
+    if (core) {
+        core->setLight(released, lane);
+    }
+}
+
+void GameScene::showLaneLabel(int lane, const std::string& text) {
+    if (engine::Label* label = laneLabels[static_cast<size_t>(lane - 1)]) {
+        label->setString(text);
+    }
+}
+
+void GameScene::showTouchLabel(int touchId, const std::string& text) {
+    if (engine::Label* label = touchLabels[static_cast<size_t>(touchId)]) {
+        label->setString(text);
+    }
+}
+
+// ---- end of Play --------------------------------------------------------------------------

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "charts/BmsConverter.h"
+#include "charts/ChartLoader.h"
+#include "play/LaneInput.h"
+#include "play/SongClock.h"
+#include "kit/XTLayer.h"
+#include "shared/criadx2le.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+#include "engine/Touch.h"
+
+class Core;
+class GameOption;
+class Judge;
+class Note;
+namespace engine {
+class Label;
+class MenuItem;
+class ProgressTimer;
+class Sprite;
+}  // namespace engine
+
+// The play screen: one play of one chart of one song.
+//
+// The chart side (conversion of the BMS file, the bar and tempo tables, notes and bar lines,
+// the count/time conversion) comes from ChartLoader, whose members are this screen's own:
+// barTable, tempoTable, chartRows, noteList, holdList, barList, offsetCounts, speedRate,
+// currentBpm, plistContein, addBar, addNotes, createHold, getCountFromTime and the rest.
+class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
+  public:
+    static engine::Scene* scene();
+    static GameScene* create();
+    bool init() override;
+
+    // ---- Chart: BMS conversion ------------------------------------------------------------
+    // Converts the chart file into chartRows and loads them (plistContein). False when a pass
+    // failed: the play then has no notes and no bar lines.
+    bool load(const char* path);
+    bool loadHeader(const std::string& path);
+    bool loadBmsData(const std::string& path);
+    static int getCommand(const char* line) { return BmsConverter::getCommand(line); }
+    void bmsToPlistHeader() { bms.bmsToPlistHeader(); }
+    void bmsToPlistBar(int barIndex, int channel, int numerator, int denominator) {
+        bms.bmsToPlistBar(barIndex, channel, numerator, denominator);
+    }
+    void bmsToPlistBpm(int barIndex, int channel, int split, int position, float bpm) {
+        bms.bmsToPlistBpm(barIndex, channel, split, position, bpm);
+    }
+    void bmsToPlistNotes(int barIndex, int channel, int value, int split, int position) {
+        bms.bmsToPlistNotes(barIndex, channel, value, split, position);
+    }
+    void bpmOrderChange() { bms.bpmOrderChange(); }
+
+    // The converter's state: tempoRows, bpmDefinitions, bmsBarCount, and what it refused.
+    BmsConverter bms;
+    // ---- end of Chart ---------------------------------------------------------------------
+
+    // ---- Play: the screen, the frame loop, judgement and lane input ------------------------
+  public:
+    void update(float dt) override;
+    void musicTimer(float dt);
+    void moveNote();
+    void timeBar();
+    void endShow();
+    void dataMove(bool noResult);
+
+    void judgement(Note& note);
+    void tapJudge(Note& note);
+    void flickJudge(Note& note, int direction);
+    void holdJudge(Note& note);
+    void openJudge(Note& note);
+    void noteEnd(Note& note);
+
+    void xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void xtTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void xtTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+
+    void createBackGround();
+    // The start button: loads the chart and starts the play.
+    void gameStart(engine::Ref* sender);
+    // The pause button: stops the song and opens the pause panel.
+    void pausePressed(engine::Ref* sender);
+
+    // Why a song record cannot be played (no numeric "id", no "bpm" from 0.01 to 9999); empty
+    // when it can.
+    static std::string refusalOf(const engine::VariantMap& song);
+    // The grade of a count against a note's windows, bounds included: 3 perfect, 2 great, 1 good,
+    // 0 outside them all.
+    static int gradeOf(const Note& note, int64_t count);
+    // Until the result screen exists, a handed-over result is printed as the RESULT line and
+    // the run ends; tests that play in their own process take it here instead.
+    static void setHandOverHandler(std::function<void()> handler);
+
+    // What the automation and the tests look at.
+    bool isRunning() const { return running; }
+    bool isPlayStarted() const { return playStarted; }
+    bool isMusicStarted() const { return musicStarted; }
+    bool isEndShown() const { return endShown; }
+    bool isFinishing() const { return finishing; }
+    bool isRefused() const { return refused; }
+    int64_t getNowCount() const { return nowCount; }
+    int64_t getSequenceMs() const { return sequenceMs; }
+    int32_t getChain() const { return chain; }
+    float getGroove() const { return groove; }
+    const LaneInput& getLaneInput() const { return laneInput; }
+    engine::MenuItem* getStartButton() const { return startButton; }
+    engine::MenuItem* getPauseButton() const { return pauseButton; }
+    Core* getCore() const { return core; }
+
+  private:
+    void showLight(bool released, int lane) override;
+    void showLaneLabel(int lane, const std::string& text) override;
+    void showTouchLabel(int touchId, const std::string& text) override;
+    void createLabels();
+    void createStartButton();
+    void showFieldMessage(const char* text, float aboveCentre);
+    void buildRefusal(const std::string& why);
+    void leave();
+    void resumePlay();
+    void handOver();
+
+    LaneInput laneInput;  // the five lane states, touchLane and touchesChanged
+    engine::Label* scoreLabel = nullptr;
+    Core* core = nullptr;
+    Judge* judgeDisplay = nullptr;
+    engine::ProgressTimer* timeBarGauge = nullptr;
+    engine::Sprite* timeCursor = nullptr;
+    engine::ProgressTimer* grooveGauge = nullptr;
+    engine::ProgressTimer* grooveOverflowGauge = nullptr;
+    std::array<engine::Label*, LaneInput::kLanes> laneLabels{};
+    std::array<engine::Label*, LaneInput::kTouchIds> touchLabels{};
+    engine::MenuItem* startButton = nullptr;
+    engine::MenuItem* pauseButton = nullptr;
+    GameOption* option = nullptr;
+    // Ended releases stay alive while their hold start may still look at them.
+    std::vector<engine::RefPtr<Note>> endedHoldEnds;
+
+    bool running = false;
+    bool musicStarted = false;
+    bool finishing = false;
+    bool endShown = false;
+    bool playStarted = false;
+    bool refused = false;
+    bool leaving = false;
+    bool bankLoaded = false;
+    int64_t nowCount = 0;
+    int64_t elapsedMs = 0;
+    int64_t endWaitMs = 500;
+    int32_t startDelayMs = 2000;
+    int32_t chain = 0;
+    int32_t musicId = 0;
+    float groove = 0;
+    uint32_t songPlaybackId = 0;
+    criadx2le::CueInfo musicInfo{};
+    int64_t sequenceMs = 0;
+    int64_t musicLengthMs = 0;
+    SongClock songClock;
+    // ---- end of Play ----------------------------------------------------------------------
+};

@@ -1,0 +1,152 @@
+#include "play/LaneInput.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string laneText(int touchId, bool released) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%i-%i", touchId, released ? 1 : 0);
+    return text;
+}
+
+std::string touchText(const char* phase, int touchId, engine::Vec2 p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ID:%i %s (%.2f, %.2f)", touchId, phase, static_cast<double>(p.x),
+                  static_cast<double>(p.y));
+    return text;
+}
+
+}  // namespace
+
+int LaneInput::laneOf(float x) {
+    const float lane = (x + 128.0f) * 0.0078125f;
+    // Compared before the conversion so that a far-off or non-finite x never overflows an int.
+    if (!(lane >= 2.0f)) {
+        return 1;
+    }
+    if (lane >= 5.0f) {
+        return 5;
+    }
+    return static_cast<int>(lane);
+}
+
+void LaneInput::began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view) {
+    if (!tracks(touchId)) {
+        return;
+    }
+    view.showTouchLabel(touchId, touchText("Began", touchId, p));
+    const int n = laneOf(p.x);
+    LaneState& l = lane(n);
+    // heldFrames is left alone: a second finger on a held lane keeps its count, so it cannot tap.
+    l.touchId = touchId;
+    l.location = p;
+    l.released = false;
+    l.touchCount = nowCount;
+    l.used = false;
+    touchLane_[static_cast<size_t>(touchId)] = n;
+    lastLocation_[static_cast<size_t>(touchId)] = p;
+    view.showLight(false, n);
+    view.showLaneLabel(n, laneText(touchId, false));
+    touchesChanged_ = true;
+}
+
+void LaneInput::moved(int touchId, engine::Vec2 p, LaneInputView& view) {
+    if (!tracks(touchId)) {
+        return;
+    }
+    view.showTouchLabel(touchId, touchText("Moved", touchId, p));
+    const int old = touchLane_[static_cast<size_t>(touchId)];
+    const int now = laneOf(p.x);
+    if (old != now && old >= 1) {
+        release(old, view);
+    }
+    // Sliding into a lane registers the finger there without pressing it.
+    LaneState& l = lane(now);
+    l.touchId = touchId;
+    l.location = p;
+    l.used = false;
+    touchLane_[static_cast<size_t>(touchId)] = now;
+    lastLocation_[static_cast<size_t>(touchId)] = p;
+    view.showLight(false, now);
+    view.showLaneLabel(now, laneText(touchId, false));
+}
+
+void LaneInput::ended(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view) {
+    if (!tracks(touchId)) {
+        return;
+    }
+    view.showTouchLabel(touchId, touchText("End", touchId, p));
+    int old = touchLane_[static_cast<size_t>(touchId)];
+    if (old == 0) {
+        old = 1;
+    }
+    const int now = laneOf(p.x);
+    if (old != now) {
+        release(old, view);
+    }
+    // The release count is what a release note is graded by.
+    LaneState& l = lane(now);
+    l.touchId = touchId;
+    l.location = p;
+    l.released = true;
+    l.touchCount = nowCount;
+    l.used = false;
+    touchLane_[static_cast<size_t>(touchId)] = 0;
+    lastLocation_[static_cast<size_t>(touchId)] = p;
+    view.showLight(true, now);
+    view.showLaneLabel(now, laneText(touchId, true));
+}
+
+void LaneInput::cancelled(int touchId, LaneInputView& view) {
+    if (!tracks(touchId)) {
+        return;
+    }
+    const int n = touchLane_[static_cast<size_t>(touchId)];
+    if (n >= 1) {
+        lane(n).clear();
+        view.showLaneLabel(n, laneText(0, true));
+    }
+    touchLane_[static_cast<size_t>(touchId)] = 0;
+    touchesChanged_ = true;
+}
+
+void LaneInput::countHeldFrames() {
+    for (LaneState& l : lanes_) {
+        l.heldFrames = l.released ? 0 : l.heldFrames + 1;
+    }
+}
+
+void LaneInput::syncLights(LaneInputView& view) const {
+    if (!touchesChanged_) {
+        return;
+    }
+    int onLanes = 0;
+    for (size_t id = 0; id < 5; ++id) {
+        onLanes += touchLane_[id];
+    }
+    if (onLanes != 0) {
+        return;
+    }
+    for (int n = 1; n <= kLanes; ++n) {
+        view.showLaneLabel(n, laneText(lane(n).touchId, lane(n).released));
+        view.showLight(lane(n).released, n);
+    }
+}
+
+std::optional<engine::Vec2> LaneInput::lastLocation(int touchId) const {
+    if (!tracks(touchId)) {
+        return std::nullopt;
+    }
+    return lastLocation_[static_cast<size_t>(touchId)];
+}
+
+void LaneInput::reset() {
+    *this = LaneInput{};
+}
+
+void LaneInput::release(int n, LaneInputView& view) {
+    lane(n).clear();
+    view.showLaneLabel(n, laneText(0, true));
+    view.showLight(true, n);
+}

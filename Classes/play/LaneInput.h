@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "play/LaneState.h"
+#include "engine/Geometry.h"
+
+// What lane input shows on the field: the lane lights and the hidden diagnostic labels.
+class LaneInputView {
+  public:
+    virtual ~LaneInputView() = default;
+    virtual void showLight(bool released, int lane) = 0;
+    virtual void showLaneLabel(int lane, const std::string& text) = 0;
+    virtual void showTouchLabel(int touchId, const std::string& text) = 0;
+};
+
+// Turns fingers into lane state: which of the five lanes is pressed, since when, by which touch
+// and where that touch is now. Judgement reads only this state, never the touches themselves.
+class LaneInput {
+  public:
+    static constexpr int kLanes = 5;
+    static constexpr int kTouchIds = 20;
+
+    // Lanes for touch purposes are 128 units wide; left of the field is lane 1, right of it lane 5.
+    static int laneOf(float x);
+    // Touch ids outside 0 to 19 do not fit the tables and are ignored.
+    static bool tracks(int touchId) { return touchId >= 0 && touchId < kTouchIds; }
+
+    void began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view);
+    void moved(int touchId, engine::Vec2 p, LaneInputView& view);
+    void ended(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view);
+    void cancelled(int touchId, LaneInputView& view);
+
+    // Once per frame, after judgement: count the frames each pressed lane has been held.
+    void countHeldFrames();
+    // While touches have changed and no touch with id 0 to 4 is on a lane, bring every light in
+    // line with its lane (a cancel leaves lights on that only this puts out).
+    void syncLights(LaneInputView& view) const;
+
+    LaneState& lane(int n) { return lanes_[static_cast<size_t>(n - 1)]; }
+    const LaneState& lane(int n) const { return lanes_[static_cast<size_t>(n - 1)]; }
+    int touchLane(int touchId) const {
+        return tracks(touchId) ? touchLane_[static_cast<size_t>(touchId)] : 0;
+    }
+    bool touchesChanged() const { return touchesChanged_; }
+    // Where a touch id was last seen, even after it left its lane; none before its first event.
+    std::optional<engine::Vec2> lastLocation(int touchId) const;
+
+    void reset();
+
+  private:
+    void release(int lane, LaneInputView& view);
+
+    std::array<LaneState, kLanes> lanes_{};
+    std::array<int32_t, kTouchIds> touchLane_{};
+    std::array<std::optional<engine::Vec2>, kTouchIds> lastLocation_{};
+    bool touchesChanged_ = false;
+};

@@ -1,0 +1,56 @@
+#include "play/ScoreRules.h"
+
+int64_t ScoreRules::pointsFor(int judgeNo, int32_t scoreVol) {
+    switch (judgeNo) {
+        case 3:
+            return scoreVol;
+        case 2:
+            return (2 * int64_t{scoreVol}) / 3;
+        case 1:
+            return int64_t{scoreVol} / 3;
+        default:
+            return 0;
+    }
+}
+
+float ScoreRules::grooveFor(uint64_t score) {
+    const float groove = static_cast<float>(score) / 10000.0f;
+    if (!(groove > 0.0f)) {
+        return 0.0f;
+    }
+    return groove > 100.0f ? 100.0f : groove;
+}
+
+float ScoreRules::overflowPercent(float groove) {
+    return groove > kClearGroove ? (groove - kClearGroove) * 100.0f / 20.0f : 0.0f;
+}
+
+int ScoreRules::rankFor(uint64_t score) {
+    if (score == kMaxScore) {
+        return 8;
+    }
+    if (score >= 950000) {
+        return 7;
+    }
+    if (score >= 900000) {
+        return 6;
+    }
+    if (score >= 850000) {
+        return 5;
+    }
+    if (score >= 800000) {
+        return 4;
+    }
+    return 3;
+}
+
+int ScoreRules::clearStateFor(int32_t maxChain, int32_t noteCount, float groove) {
+    if (maxChain == noteCount) {
+        return 6;
+    }
+    return groove >= kClearGroove ? 3 : 2;
+}
+
+int32_t ScoreRules::judgeTotal(int32_t perfect, int32_t great, int32_t good) {
+    return 3 * perfect + 2 * great + good;
+}

@@ -1,0 +1,171 @@
+#include "play/auto/PlayAutomation.h"
+
+#include <cstdio>
+
+#include "app/AppDelegate.h"
+#include "play/GameScene.h"
+#include "play/panels/HowToPlay.h"
+#include "charts/Note.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+
+namespace {
+
+// One second after the play screen opens, the automation does what a player would.
+constexpr double kStartDelaySeconds = 1.0;
+// The finger that presses buttons; lane touches of scripts and autoplay use their own ids.
+constexpr int kButtonFinger = 0;
+// Ten seconds of frames.
+constexpr int kPausedFramesBeforeGivingUp = 600;
+// Before the song: a button is pressed again half a second after a press that changed nothing,
+// and an unattended run gives up after ten seconds.
+constexpr double kRetrySeconds = 0.5;
+constexpr double kGiveUpSeconds = 10.0;
+constexpr int kExitStuck = 3;
+
+template <class T>
+T* findNode(engine::Node* root) {
+    if (root == nullptr) {
+        return nullptr;
+    }
+    if (auto* found = dynamic_cast<T*>(root)) {
+        return found;
+    }
+    for (engine::Node* child : root->getChildren()) {
+        if (T* found = findNode<T>(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void PlayAutomation::install(Fingers fingers, TouchScript script, bool unattended) {
+    auto automation = std::make_shared<PlayAutomation>(fingers, std::move(script), unattended);
+    engine::Director::instance().addPreFrameHook([automation](float) { automation->frame(); });
+}
+
+PlayAutomation::PlayAutomation(Fingers fingers, TouchScript script, bool unattended)
+    : fingers_(fingers), script_(std::move(script)), unattended_(unattended) {}
+
+void PlayAutomation::frame() {
+    engine::Director& director = engine::Director::instance();
+    if (director.getSceneChangeCount() != sceneChanges_ || game_ == nullptr) {
+        // A new screen: a play screen is looked for again, and its play starts from the top.
+        sceneChanges_ = director.getSceneChangeCount();
+        game_ = findNode<GameScene>(director.getContentScene());
+        openedAt_ = director.getTotalTime();
+        stage_ = Stage::Starting;
+        nextAttempt_ = kStartDelaySeconds;
+        autoPlayer_.reset();
+        pausedFrames_ = 0;
+        tapToLift_.reset();
+    }
+    if (game_ == nullptr) {
+        return;
+    }
+    if (tapToLift_) {
+        director.handleTouch(engine::TouchPhase::Ended, kButtonFinger, tapToLift_->x, tapToLift_->y);
+        tapToLift_.reset();
+        return;
+    }
+    if (stage_ == Stage::Starting) {
+        start(*game_);
+    } else if (game_->isMusicStarted()) {
+        startPlaying(*game_);
+    }
+}
+
+void PlayAutomation::start(GameScene& game) {
+    engine::Director& director = engine::Director::instance();
+    if (game.isPlayStarted()) {
+        stage_ = Stage::Playing;
+        return;
+    }
+    const double since = director.getTotalTime() - openedAt_;
+    if (since < nextAttempt_) {
+        return;
+    }
+    nextAttempt_ = since + kRetrySeconds;
+    if (unattended_ && since > kGiveUpSeconds) {
+        std::fprintf(stderr, "velnari: the play could not be started; ending the run\n");
+        AppDelegate::requestQuit(kExitStuck);
+        return;
+    }
+    // The help panel takes every touch until it has slid away; Play comes after it.
+    const engine::Size window = director.getWinSize();
+    if (findNode<HowToPlay>(&game) != nullptr) {
+        tap({window.width / 2 - 272, 48});  // the help panel's close button
+    } else {
+        tap({window.width / 2, 48});  // Play
+    }
+}
+
+void PlayAutomation::startPlaying(GameScene& game) {
+    const int64_t position = game.getSequenceMs();
+    if (unattended_ && !game.isRunning() && !game.isFinishing() && scriptNext_ >= script_.events().size()) {
+        // Paused with nothing left to resume it: the song position will not move again.
+        if (++pausedFrames_ == kPausedFramesBeforeGivingUp) {
+            std::fprintf(stderr, "velnari: the input script has left the play paused; ending the run\n");
+            AppDelegate::requestQuit(kExitStuck);
+        }
+        return;
+    }
+    pausedFrames_ = 0;
+    if (fingers_ == Fingers::Autoplay) {
+        if (!autoPlayer_) {
+            autoPlayer_ = std::make_unique<AutoPlayer>(notesOf(game));
+        }
+        for (const TouchEvent& e : autoPlayer_->frame(position)) {
+            dispatch(e);
+        }
+    } else if (fingers_ == Fingers::Script) {
+        const std::vector<TouchEvent>& events = script_.events();
+        while (scriptNext_ < events.size() && events[scriptNext_].timeMs <= static_cast<double>(position)) {
+            dispatch(events[scriptNext_++]);
+        }
+    }
+}
+
+void PlayAutomation::dispatch(const TouchEvent& e) {
+    engine::Director::instance().handleTouch(e.phase, e.id, e.location.x, e.location.y);
+}
+
+void PlayAutomation::tap(engine::Vec2 location) {
+    engine::Director::instance().handleTouch(engine::TouchPhase::Began, kButtonFinger, location.x,
+                                             location.y);
+    tapToLift_ = location;
+}
+
+std::vector<AutoNote> PlayAutomation::notesOf(const GameScene& game) {
+    const auto msOf = [&game](int64_t count) { return game.getTimeFromCount(count) * 1000.0; };
+    std::vector<AutoNote> notes;
+    for (Note* note : game.getNoteList()) {
+        AutoNote a;
+        a.line = note->getLine();
+        a.kind = note->getKind();
+        a.timeMs = msOf(note->getEndCount());
+        if (a.kind == 1) {
+            a.play = AutoNote::Play::Tap;
+        } else if (a.kind >= 2 && a.kind <= 5) {
+            if (note->getHoldData()) {
+                continue;  // the end of a hold: played with its start
+            }
+            a.play = AutoNote::Play::Flick;
+        } else if (a.kind == 6) {
+            Note* end = note->getConnectedNote();
+            if (end == nullptr) {
+                a.play = AutoNote::Play::Tap;  // a hold start without an end is pressed like a tap
+            } else {
+                a.play = AutoNote::Play::Hold;
+                a.endTimeMs = msOf(end->getEndCount());
+                a.endKind = end->getKind();
+            }
+        } else {
+            continue;  // a release is played with its start
+        }
+        notes.push_back(a);
+    }
+    return notes;
+}

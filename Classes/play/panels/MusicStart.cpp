@@ -1,0 +1,70 @@
+#include "play/panels/MusicStart.h"
+
+#include <cstdio>
+
+#include "shared/BridgeData.h"
+#include "play/GameScene.h"
+#include "kit/PanelParts.h"
+#include "shared/criadx2le.h"
+#include "engine/Action.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+
+namespace {
+
+std::string artworkPath(int group, int art, const char* extension) {
+    char path[64];
+    std::snprintf(path, sizeof path, "res/artwork/%i_%if.%s", group, art, extension);
+    return path;
+}
+
+}  // namespace
+
+MusicStart* MusicStart::create() {
+    return engine::makeAutoreleased<MusicStart>();
+}
+
+bool MusicStart::init() {
+    if (!XTLayer::init())
+        return false;
+    listenTouchesOneByOne(true);
+    setCascadeOpacityEnabled(true);
+    const engine::Vec2 centre{winSize.width / 2, winSize.height / 2};
+
+    engine::Sprite* black = engine::Sprite::createPlain({{0, 0}, winSize}, engine::Color3B::black());
+    black->setPosition(centre);
+    addChild(black);
+
+    const engine::VariantMap song = bridge->getSelectMusic();
+    const auto field = [&song](const char* key) {
+        const auto it = song.find(key);
+        return it == song.end() ? 0 : it->second.asInt();
+    };
+    const int group = field("grp");
+    const int art = field("art");
+    artwork_ = PanelParts::picture(this, artworkPath(group, art, "png"), centre);
+    if (!artwork_)
+        artwork_ = PanelParts::picture(this, artworkPath(group, art, "jpg"), centre);
+
+    startPlaybackId_ = criadx2le::playCueById(2, 5);
+    start_ = true;
+    scheduleUpdate();
+    return true;
+}
+
+void MusicStart::update(float /*dt*/) {
+    if (start_) {
+        start_ = false;
+        runAction(engine::Sequence::create(
+            {engine::DelayTime::create(kWaitSeconds), engine::CallFunc::create([this] { ready_ = true; })}));
+    }
+    if (ready_) {
+        ready_ = false;
+        // The panel keeps running while the fade plays; the play screen is asked for once.
+        if (left_)
+            return;
+        left_ = true;
+        engine::Director::instance().replaceScene(
+            engine::TransitionFade::create(kFadeSeconds, GameScene::scene()));
+    }
+}

@@ -1,0 +1,133 @@
+#include "play/panels/Pause.h"
+
+#include "shared/BridgeData.h"
+#include "play/GameScene.h"
+#include "app/NotBuiltScene.h"
+#include "kit/PanelParts.h"
+#include "shared/criadx2le.h"
+#include "engine/Action.h"
+#include "engine/Director.h"
+#include "engine/Menu.h"
+#include "engine/Scene.h"
+
+namespace {
+constexpr float kRetryFade = 1.8f;
+constexpr float kQuitFade = 1.6f;
+constexpr int kButtonZOrder = 10;
+}  // namespace
+
+Pause* Pause::create(Callback resume, int songPlaybackId) {
+    return engine::makeAutoreleased<Pause>(std::move(resume), songPlaybackId);
+}
+
+bool Pause::init(Callback resume, int songPlaybackId) {
+    if (!XTLayer::init())
+        return false;
+    listenTouchesOneByOne(true);
+    setCascadeOpacityEnabled(true);
+    resume_ = std::move(resume);
+    songPlaybackId_ = static_cast<unsigned>(songPlaybackId);
+    const float w = winSize.width;
+    const float h = winSize.height;
+    const bool english = bridge->getLanguage() > 0;
+
+    addChild(PanelParts::shade(winSize));
+    engine::Sprite* panel = PanelParts::picture(this, "res/popup_common01.png", {w / 2, h / 2});
+    PanelParts::picture(this, english ? "res/eng_character_pause.png" : "res/jpn_character_pause.png",
+                        {w / 2, h / 2 + 156});
+
+    // Without the panel picture the buttons still have to be there, or a paused play could
+    // only be resumed.
+    engine::Vec2 centre;
+    engine::Node* host = PanelParts::controlsHost(this, panel, winSize, centre);
+    retryButton_ =
+        PanelParts::captionButton("res/button_common.png", english ? "Retry" : "リトライ", fontFile,
+                                  largeFontSize, [this](engine::Ref* s) { retryPressed(s); });
+    retryButton_->setPosition(centre.x - 113, centre.y);
+    quitButton_ = PanelParts::captionButton("res/button_common.png", english ? "Quit" : "やめる", fontFile,
+                                            largeFontSize, [this](engine::Ref* s) { quitPressed(s); });
+    quitButton_->setPosition(centre.x + 113, centre.y);
+    engine::Menu* choices = engine::Menu::create({retryButton_, quitButton_});
+    choices->setPosition(0, 0);
+    choices->setCascadeOpacityEnabled(true);
+    host->addChild(choices, kButtonZOrder);
+
+    resumeButton_ = engine::MenuItemImage::create("res/button_cancel.png", "res/button_cancel.png",
+                                                  [this](engine::Ref* s) { resumePressed(s); });
+    resumeButton_->setCascadeOpacityEnabled(true);
+    resumeButton_->setPosition(w / 2 - 272, 48);
+    engine::Menu* back = engine::Menu::create({resumeButton_});
+    back->setPosition(0, 0);
+    addChild(back, kButtonZOrder);
+    return true;
+}
+
+bool Pause::choose() {
+    if (leaving_)
+        return false;
+    leaving_ = true;
+    return true;
+}
+
+void Pause::clearCurrentResult() {
+    PlayResult& result = bridge->getCurrentResult();
+    const int songId = result.songId;
+    const int difficulty = result.difficulty;
+    result = PlayResult{};
+    result.songId = songId;
+    result.difficulty = difficulty;
+}
+
+// The play screen may still hold a delayed hand-over to the result screen, as an action or a
+// timer; once the player has chosen to leave, nothing of the old play may fire any more.
+void Pause::cancelPendingScreenActions() {
+    if (engine::Node* screen = getParent()) {
+        screen->stopAllActions();
+        screen->unscheduleAllCallbacks();
+    }
+}
+
+void Pause::retryPressed(engine::Ref* sender) {
+    if (!choose())
+        return;
+    buttonMotion(sender);
+    cancelPendingScreenActions();
+    clearCurrentResult();
+    criadx2le::stopAll(0);
+    criadx2le::pause(0, 0);
+    engine::Director::instance().replaceScene(engine::TransitionFade::create(kRetryFade, GameScene::scene()));
+}
+
+void Pause::quitPressed(engine::Ref* sender) {
+    if (!choose())
+        return;
+    buttonMotion(sender);
+    cancelPendingScreenActions();
+    criadx2le::stop(songPlaybackId_);
+    criadx2le::stopAll(0);
+    criadx2le::pause(0, 0);
+    criadx2le::setVolume(3, 1.0f);
+    criadx2le::releaseAcbFile(0);
+    clearCurrentResult();
+    bridge->getCurrentResult().songId = 0;
+    bridge->getCurrentResult().difficulty = 1;
+    criadx2le::stop(bridge->getPreviewPlaybackId());
+    criadx2le::stop(bridge->getMusicPlaybackId());
+    bridge->setMusicPlaybackId(criadx2le::playCueById(1, 8));
+    engine::Director::instance().replaceScene(engine::TransitionFade::create(kQuitFade, sceneAfterQuit()));
+}
+
+void Pause::resumePressed(engine::Ref* sender) {
+    if (!choose())
+        return;
+    buttonMotion(sender);
+    if (resume_)
+        resume_();
+    runAction(engine::RemoveSelf::create());
+}
+
+engine::Scene* Pause::sceneAfterQuit() {
+    // The music select screen is not built yet; until it is, a quit goes to the screen that the
+    // program opens first.
+    return NotBuiltScene::scene(LaunchOptions{});
+}

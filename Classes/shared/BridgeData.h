@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "shared/Property.h"
+#include "engine/Variant.h"
+
+namespace picojson {
+class value;
+}
+
+// The record of one play: written by the play screen, copied by the result screen.
+struct PlayResult {
+    int32_t songId = 0;
+    int32_t difficulty = 0;
+    int32_t clearState = 0;  // 1 no result, 2 played but not cleared, 3 cleared, 6 full chain
+    uint64_t score = 0;      // 0 to 1000000
+    int32_t rank = 0;
+    int32_t perfect = 0;
+    int32_t great = 0;
+    int32_t good = 0;
+    int32_t miss = 0;
+    int32_t maxChain = 0;
+    int32_t judgeTotal = 0;  // 3 x perfect + 2 x great + good
+    int32_t noteCount = 0;   // notes made by the chart loader
+    bool noResult = false;   // quit or nothing hit: neither saved nor submitted
+
+    bool operator==(const PlayResult&) const = default;
+};
+
+// The hand-over state: everything that outlives one screen. One instance per process, made on
+// first use and never destroyed; only the main thread touches it.
+class BridgeData {
+  public:
+    static BridgeData* sharedData();
+    virtual ~BridgeData() = default;
+
+    // Catalogue records made from one element of the server's replies. Keys missing from the
+    // element, or of the wrong JSON type, are left out of the record.
+    static engine::VariantMap artistRecord(const picojson::value& element);
+    static engine::VariantMap songRecord(const picojson::value& element);
+    static engine::VariantMap packRecord(const picojson::value& element);
+
+    // The server base URL also sets the base of every endpoint ("php/" below it).
+    virtual void setServerUrl(std::string url);
+    virtual std::string getServerUrl() const { return serverUrl; }
+
+    // The result records are edited in place by the play and the result screen.
+    virtual PlayResult& getCurrentResult() { return currentResult; }
+    virtual void setCurrentResult(const PlayResult& value) { currentResult = value; }
+    virtual PlayResult& getLatestResult() { return latestResult; }
+    virtual void setLatestResult(const PlayResult& value) { latestResult = value; }
+
+    // The catalogue lists are replaced as a whole; the getters hand out the list itself.
+    virtual engine::VariantList& getArtistList() { return artistList; }
+    virtual void setArtistList(engine::VariantList value) { artistList = std::move(value); }
+    virtual engine::VariantList& getMusicList() { return musicList; }
+    virtual void setMusicList(engine::VariantList value) { musicList = std::move(value); }
+    virtual engine::VariantList& getPackList() { return packList; }
+    virtual void setPackList(engine::VariantList value) { packList = std::move(value); }
+
+    VELNARI_PROPERTY(int32_t, platform, Platform);
+
+  protected:
+    std::string serverUrl;
+
+    VELNARI_PROPERTY(std::string, phpUrl, PhpUrl);
+    VELNARI_PROPERTY(std::string, storeUrl, StoreUrl);
+    VELNARI_PROPERTY(int32_t, appVersion, AppVersion) = 4;
+    VELNARI_PROPERTY(int32_t, language, Language) = 0;
+    VELNARI_PROPERTY(uint64_t, playerNumber, PlayerNumber) = 0;
+    VELNARI_PROPERTY(int32_t, difficulty, Difficulty) = 1;
+    VELNARI_PROPERTY(int32_t, artistLimit, ArtistLimit) = 7;
+    VELNARI_PROPERTY(bool, titleMusicPending, TitleMusicPending) = true;
+    VELNARI_PROPERTY(std::string, userName, UserName) = "0";
+    VELNARI_PROPERTY(std::string, pass, Pass) = "0";
+    VELNARI_PROPERTY(std::string, entry, Entry) = "0";
+    VELNARI_PROPERTY(std::string, sessionCode, SessionCode) = "0";
+    VELNARI_PROPERTY(std::string, inquiryId, InquiryId) = "0";
+
+  protected:
+    engine::VariantList artistList;
+    engine::VariantList musicList;
+    engine::VariantList packList;
+
+    VELNARI_PROPERTY(int32_t, selectedArtist, SelectedArtist) = 0;
+
+  protected:
+    PlayResult currentResult;
+    PlayResult latestResult;
+
+    VELNARI_PROPERTY(int32_t, judgeDisplay, JudgeDisplay) = 0;
+    VELNARI_PROPERTY(bool, debugMode, DebugMode) = false;
+    VELNARI_PROPERTY(int32_t, noteSpeed, NoteSpeed) = 0;
+    VELNARI_PROPERTY(int32_t, noteOffset, NoteOffset) = 0;
+    VELNARI_PROPERTY(int32_t, touchSound, TouchSound) = 0;
+    VELNARI_PROPERTY(int32_t, soundVolume, SoundVolume) = 10;
+    VELNARI_PROPERTY(int32_t, touchSoundNo, TouchSoundNo) = 100;
+    VELNARI_PROPERTY(uint32_t, effectPlaybackId, EffectPlaybackId) = 0;
+    VELNARI_PROPERTY(uint32_t, musicPlaybackId, MusicPlaybackId) = 0;
+    VELNARI_PROPERTY(uint32_t, previewPlaybackId, PreviewPlaybackId) = 0;
+    VELNARI_PROPERTY(engine::VariantMap, selectMusic, SelectMusic);
+
+  public:
+    // Tests and the tools start from a fresh state; the instance itself stays.
+    void resetForTesting();
+
+  protected:
+    BridgeData();
+};

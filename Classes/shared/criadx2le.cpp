@@ -1,0 +1,205 @@
+#include "shared/criadx2le.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "audio/Bank.h"
+#include "audio/Engine.h"
+#include "audio/Output.h"
+#include "engine/FileUtils.h"
+
+namespace {
+
+constexpr int kPlayers = 4;
+constexpr const char* kSettingsFile = "sound/SoundGame.acf";
+constexpr const char* kDspBusSetting = "normal";
+
+struct SoundState {
+    audio::Engine* engine = nullptr;  // made once, kept until the process ends
+    std::array<audio::Player*, kPlayers> players{};
+    std::array<std::shared_ptr<const audio::Bank>, kPlayers> banks{};
+    int initialised = 0;
+};
+
+SoundState& state() {
+    static SoundState s;
+    return s;
+}
+
+audio::Player* player(int index) {
+    SoundState& s = state();
+    return s.initialised && index >= 0 && index < kPlayers ? s.players[static_cast<size_t>(index)] : nullptr;
+}
+
+const audio::Bank* bank(int slot) {
+    return slot >= 0 && slot < kPlayers ? state().banks[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+// The fixed buffers of a bank path hold 255 bytes and a terminator; a longer path is refused.
+bool usablePath(const char* path) {
+    return path && ::strnlen(path, criadx2le::kMaxPathBytes) < criadx2le::kMaxPathBytes && path[0] != '\0';
+}
+
+std::string resolve(const char* path) {
+    return engine::FileUtils::instance().fullPathFor(path);
+}
+
+}  // namespace
+
+void criadx2le::initialize() {
+    SoundState& s = state();
+    if (s.initialised) {
+        return;
+    }
+    ++s.initialised;
+    audio::MixerConfig config;
+    config.outputRate = 44100;
+    config.voicesPerPool = 6;
+    config.players = kPlayers;
+    s.engine = new audio::Engine(config);
+    s.engine->start(audio::selectedOutput());
+    // The game runs without its settings file too, at the mixer's defaults.
+    const std::string settings = resolve(kSettingsFile);
+    if (!settings.empty() && s.engine->registerSettings(settings, nullptr)) {
+        s.engine->attachDspBusSetting(kDspBusSetting);
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        s.players[static_cast<size_t>(i)] = s.engine->createPlayer();
+    }
+}
+
+bool criadx2le::loadAcbFile(int slot, const char* acbPath, const char* awbPath) {
+    SoundState& s = state();
+    if (slot < 0 || slot >= kPlayers || !usablePath(acbPath) || !usablePath(awbPath)) {
+        return false;
+    }
+    auto& held = s.banks[static_cast<size_t>(slot)];
+    if (held) {
+        return false;
+    }
+    const std::string acb = resolve(acbPath);
+    const std::string awb = resolve(awbPath);
+    if (acb.empty() || awb.empty()) {
+        return false;
+    }
+    held = audio::Bank::load(acb, awb, nullptr);
+    return held != nullptr;
+}
+
+bool criadx2le::alreadyLoadAcbFile(int slot) {
+    return bank(slot) != nullptr;
+}
+
+void criadx2le::releaseAcbFile(int slot) {
+    SoundState& s = state();
+    if (slot < 0 || slot >= kPlayers || !s.banks[static_cast<size_t>(slot)]) {
+        return;
+    }
+    if (s.engine) {
+        s.engine->mixer().stopBank(s.banks[static_cast<size_t>(slot)].get());
+    }
+    s.banks[static_cast<size_t>(slot)].reset();
+}
+
+uint32_t criadx2le::playCueById(int index, int cueId) {
+    audio::Player* p = player(index);
+    if (!p) {
+        return audio::kNoPlayback;
+    }
+    p->setCue(state().banks[static_cast<size_t>(index)], cueId);
+    return p->start();
+}
+
+uint32_t criadx2le::playStartTime(int index, uint32_t stopId, int cueId, int64_t startMs) {
+    audio::Player* p = player(index);
+    if (!p) {
+        return audio::kNoPlayback;
+    }
+    state().engine->stop(stopId);
+    p->setStartTime(startMs);
+    p->setCue(state().banks[static_cast<size_t>(index)], cueId);
+    return p->start();
+}
+
+void criadx2le::playStartTimeDelete(int index) {
+    if (audio::Player* p = player(index)) {
+        p->setStartTime(0);
+    }
+}
+
+void criadx2le::stop(uint32_t playbackId) {
+    if (state().engine) {
+        state().engine->stop(playbackId);
+    }
+}
+
+void criadx2le::stopAll(int index) {
+    if (audio::Player* p = player(index)) {
+        p->stop();
+    }
+}
+
+void criadx2le::stopAll() {
+    for (int index : {1, 0, 2, 3}) {
+        stopAll(index);
+    }
+}
+
+void criadx2le::pause(int index, int paused) {
+    if (audio::Player* p = player(index)) {
+        p->pause(paused != 0);
+    }
+}
+
+void criadx2le::setVolume(int index, float volume) {
+    if (audio::Player* p = player(index)) {
+        p->setVolume(volume);
+        p->updateAll();
+    }
+}
+
+void criadx2le::attackReleaseTime(int index, int64_t attackMs, int64_t releaseMs) {
+    if (audio::Player* p = player(index)) {
+        p->setEnvelopeAttackTime(static_cast<float>(attackMs));
+        p->setEnvelopeReleaseTime(static_cast<float>(releaseMs));
+    }
+}
+
+void criadx2le::attackReleaseDetach(int index) {
+    if (audio::Player* p = player(index)) {
+        p->setEnvelopeAttackTime(0);
+        p->setEnvelopeReleaseTime(0);
+    }
+}
+
+int64_t criadx2le::getSequence(uint32_t playbackId) {
+    return state().engine ? state().engine->position(playbackId) : -1;
+}
+
+int criadx2le::getStatus(uint32_t playbackId) {
+    return state().engine ? state().engine->status(playbackId) : kStatusRemoved;
+}
+
+bool criadx2le::musicExist(int slot, int cueId) {
+    const audio::Bank* b = bank(slot);
+    return b && b->exists(cueId);
+}
+
+bool criadx2le::musicInfomation(int slot, int cueId, CueInfo* info) {
+    const audio::Bank* b = bank(slot);
+    const audio::CueRecord* cue = b ? b->find(cueId) : nullptr;
+    if (!cue || !info) {
+        return false;
+    }
+    info->id = cue->id;
+    info->name = cue->name;
+    info->length = cue->lengthMs;
+    info->channels = cue->channels;
+    info->sampleRate = cue->sampleRate;
+    return true;
+}
+
+audio::Engine* criadx2le::engine() {
+    return state().engine;
+}
