@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
 #include "CommandLine.h"
 #include "FrameLoop.h"
 #include "FramePacer.h"
-#include "play/auto/TouchScript.h"
+#include "app/AppDelegate.h"
 #include "audio/Output.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
+#include "play/auto/TouchScript.h"
 #include "sdl/EventPump.h"
 #include "sdl/SdlAudioOutput.h"
 #include "sdl/Window.h"

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <utility>
 
-#include "shared/BridgeData.h"
 #include "app/NotBuiltScene.h"
 #include "app/PlayLaunch.h"
-#include "shared/criadx2le.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
+#include "shared/BridgeData.h"
+#include "shared/criadx2le.h"
 
 namespace {
 

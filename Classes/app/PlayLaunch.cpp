@@ -5,12 +5,12 @@
 #include <picojson.h>
 
 #include "app/AppDelegate.h"
-#include "shared/BridgeData.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "play/GameScene.h"
 #include "play/auto/PlayAutomation.h"
 #include "play/auto/TouchScript.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
+#include "shared/BridgeData.h"
 
 namespace {
 

@@ -9,8 +9,9 @@ Bar* Bar::create(int barNo, int64_t endCount, float speed) {
 bool Bar::init(int barNo_, int64_t endCount_, float speed_) {
     designSize = {640, 1136};
     bridge = BridgeData::sharedData();
-    if (!initWithFile("game/bar.png"))
+    if (!initWithFile("game/bar.png")) {
         return false;
+    }
     barNo = barNo_;
     endCount = endCount_;
     speed = speed_;
@@ -20,14 +21,16 @@ bool Bar::init(int barNo_, int64_t endCount_, float speed_) {
     endPoint = {320, 241};
     travelCounts = static_cast<double>(endCount - startCount);
     // The chart's first line is where play begins, not a bar the player needs to see.
-    if (barNo == 0)
+    if (barNo == 0) {
         setOpacity(0);
+    }
     return true;
 }
 
 void Bar::barUpdate(int64_t now, float speedRate) {
-    if (now < startCount)
+    if (now < startCount) {
         return;
+    }
     lastCount = now;
     if (speedRate != speed) {
         startCount =

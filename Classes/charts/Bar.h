@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "shared/Property.h"
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
+#include "shared/Property.h"
 
 class BridgeData;
 

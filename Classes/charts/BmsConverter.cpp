@@ -21,12 +21,15 @@ bool isDigit(char c) {
 }
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (c >= 'A' && c <= 'F')
+    }
+    if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
+    }
     return -1;
 }
 
@@ -40,32 +43,38 @@ int hexPair(char high, char low) {
 // Digits at [offset, offset + width) as a decimal number; 0 when they are not all digits (the
 // reading a command line's letters get).
 int decimalAt(std::string_view text, size_t offset, size_t width) {
-    if (text.size() < offset + width)
+    if (text.size() < offset + width) {
         return 0;
+    }
     int value = 0;
     for (size_t i = offset; i < offset + width; ++i) {
-        if (!isDigit(text[i]))
+        if (!isDigit(text[i])) {
             return 0;
+        }
         value = value * 10 + (text[i] - '0');
     }
     return value;
 }
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
+    while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
+    }
+    while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
 template <class T>
 bool readNumber(std::string_view text, T& out) {
     text = trimmed(text);
-    if (text.empty())
+    if (text.empty()) {
         return false;
-    if (text.front() == '+')
+    }
+    if (text.front() == '+') {
         text.remove_prefix(1);
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
@@ -95,14 +104,17 @@ std::vector<BmsLine> BmsConverter::splitLines(std::string_view text) {
     size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c != '\n' && c != '\r')
+        if (c != '\n' && c != '\r') {
             continue;
-        if (i - begin >= 2)
+        }
+        if (i - begin >= 2) {
             lines.push_back({number, std::string(text.substr(begin, i - begin))});
+        }
         begin = i + 1;
         // CR LF is one line end; a lone CR or LF is one too.
-        if (!(c == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+        if (!(c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
             ++number;
+        }
     }
     return lines;
 }
@@ -117,17 +129,21 @@ bool BmsConverter::convert(std::string_view text) {
     const std::string_view tail = text.substr(lastBreak == std::string_view::npos ? 0 : lastBreak + 1);
     if (trimmed(tail).size() >= 1 && tail.front() == '#') {
         int number = 1;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
                 ++number;
+            }
+        }
         lastLineUnfinished = true;
         beginLine(number);
         report(Severity::Warning, "the last line has no line break and is ignored");
     }
-    if (!loadHeader(lines))
+    if (!loadHeader(lines)) {
         return false;
-    if (!loadBmsData(lines))
+    }
+    if (!loadBmsData(lines)) {
         return false;
+    }
     bmsToPlistHeader();
     return true;
 }
@@ -136,16 +152,20 @@ int BmsConverter::getCommand(const char* line) {
     static constexpr const char* kCommands[] = {"PLAYER",    "GENRE",     "TITLE", "ARTIST", "BPM",
                                                 "MIDIFILE",  "PLAYLEVEL", "RANK",  "VOLWAV", "TOTAL",
                                                 "StageFile", "WAV",       "BMP"};
-    if (line == nullptr || line[0] != '#')
+    if (line == nullptr || line[0] != '#') {
         return -2;
+    }
     const char* rest = line + 1;
     for (int i = 0; i < static_cast<int>(std::size(kCommands)); ++i) {
-        if (std::strncmp(rest, kCommands[i], std::strlen(kCommands[i])) == 0)
+        if (std::strncmp(rest, kCommands[i], std::strlen(kCommands[i])) == 0) {
             return i;
+        }
     }
-    for (int i = 0; i < 5; ++i)
-        if (!isDigit(rest[i]))
+    for (int i = 0; i < 5; ++i) {
+        if (!isDigit(rest[i])) {
             return -2;  // also stops at the terminating zero
+        }
+    }
     return -1;
 }
 
@@ -156,8 +176,9 @@ void BmsConverter::beginLine(int number) {
 
 void BmsConverter::report(Severity severity, std::string message) {
     // One report of each kind a line: a bar full of bad objects is one problem, not fifty.
-    if (!reportedOnLine_.insert(message).second)
+    if (!reportedOnLine_.insert(message).second) {
         return;
+    }
     problems.push_back({currentLine_, severity, std::move(message)});
 }
 
@@ -173,8 +194,9 @@ bool BmsConverter::findValue(std::string_view text, std::string_view& value) {
 
 bool BmsConverter::readTempo(std::string_view text, float& bpm) {
     double value = 0;
-    if (!readNumber(text, value) || !(value > 0) || value > kMaxBpm)
+    if (!readNumber(text, value) || !(value > 0) || value > kMaxBpm) {
         return false;
+    }
     bpm = static_cast<float>(value);
     return true;
 }
@@ -185,13 +207,15 @@ BmsConverter::Fraction BmsConverter::barFraction(float ratio) {
     int numerator = static_cast<int>(ratio * 4.0f);
     while (denominator <= 64) {
         const float scaled = ratio * static_cast<float>(denominator);
-        if (scaled == std::floor(scaled))
+        if (scaled == std::floor(scaled)) {
             break;
+        }
         denominator *= 2;
         numerator = static_cast<int>(ratio * static_cast<float>(denominator));
     }
-    if (denominator <= 64 && numerator >= 1 && numerator <= 99)
+    if (denominator <= 64 && numerator >= 1 && numerator <= 99) {
         return {numerator, denominator, true};
+    }
 
     Fraction best{1, 1, false};
     double bestError = INFINITY;
@@ -211,8 +235,9 @@ BmsConverter::Fraction BmsConverter::barFraction(float ratio) {
 bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
     for (const BmsLine& line : lines) {
         const std::string_view text = line.text;
-        if (text.empty() || text[0] != '#')
+        if (text.empty() || text[0] != '#') {
             continue;
+        }
         const int command = getCommand(line.text.c_str());
         if (command == -2) {
             // Commands are read case-sensitively; only a tempo written in lower case changes play.
@@ -225,8 +250,9 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
         }
         beginLine(line.number);
         std::string_view value;
-        if (!findValue(text, value))
+        if (!findValue(text, value)) {
             return false;
+        }
         if (value.size() > kMaxValueLength) {
             if (command == -1) {
                 report(Severity::Error, "data value longer than 1023 characters; line ignored");
@@ -235,26 +261,28 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
             report(Severity::Warning, "value longer than 1023 characters; cut to 1023");
             value = value.substr(0, kMaxValueLength);
         }
-        if (command == 0)
+        if (command == 0) {
             continue;
+        }
         if (command == 4) {
             float bpm = 0;
             if (text.size() > 4 && isBlank(text[4])) {
-                if (readTempo(value, bpm))
+                if (readTempo(value, bpm)) {
                     bmsToPlistBpm(0, 3, 0, 0, bpm);
-                else
+                } else {
                     report(Severity::Error, "#BPM " + quoted(trimmed(value)) +
                                                 " is not a tempo above 0 and at most 9999; line ignored");
+                }
             } else if (text.size() > 6 && isBlank(text[6])) {
                 const int index = hexPair(text[4], text[5]);
-                if (index < 0)
+                if (index < 0) {
                     report(Severity::Error, "#BPM" + std::string(text.substr(4, 2)) +
                                                 " is not numbered with two hexadecimal digits; line ignored");
-                else if (!readTempo(value, bpm))
+                } else if (!readTempo(value, bpm)) {
                     report(Severity::Error, "#BPM" + std::string(text.substr(4, 2)) + " " +
                                                 quoted(trimmed(value)) +
                                                 " is not a tempo above 0 and at most 9999; line ignored");
-                else {
+                } else {
                     bpmDefinitions[index] = bpm;
                     bpmDefined[index] = true;
                 }
@@ -262,8 +290,9 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
                 report(Severity::Warning, "#BPM line not understood (write #BPM 150 or #BPM01 150); ignored");
             }
         }
-        if (command != -1)
+        if (command != -1) {
             continue;
+        }
 
         const int bar = decimalAt(text, 1, 3);
         const int channel = decimalAt(text, 4, 2);
@@ -279,11 +308,12 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
                                             " is not a number above 0 and below 100; the bar stays 4/4");
             } else {
                 const Fraction f = barFraction(ratio);
-                if (!f.exact)
+                if (!f.exact) {
                     report(Severity::Warning, "bar length " + quoted(trimmed(value)) +
                                                   " cannot be written with two-digit numbers; played as " +
                                                   std::to_string(f.numerator) + "/" +
                                                   std::to_string(f.denominator));
+                }
                 bmsToPlistBar(bar - 1, 2, f.numerator, f.denominator);
             }
         }
@@ -295,19 +325,23 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
 bool BmsConverter::loadBmsData(const std::vector<BmsLine>& lines) {
     for (const BmsLine& line : lines) {
         const std::string_view text = line.text;
-        if (text.empty() || text[0] != '#' || getCommand(line.text.c_str()) != -1)
+        if (text.empty() || text[0] != '#' || getCommand(line.text.c_str()) != -1) {
             continue;
+        }
         beginLine(line.number);
         std::string_view value;
-        if (!findValue(text, value))
+        if (!findValue(text, value)) {
             return false;
+        }
         const int channel = decimalAt(text, 4, 2);
         const int bar = decimalAt(text, 1, 3);
         // Reported by the header pass already.
-        if (channel == 2 || bar > kMaxBars || value.size() > kMaxValueLength)
+        if (channel == 2 || bar > kMaxBars || value.size() > kMaxValueLength) {
             continue;
-        if (value.empty())
+        }
+        if (value.empty()) {
             continue;
+        }
         if (value.size() % 2 != 0) {
             report(Severity::Error, "value has an odd number of characters; the chart does not load");
             return false;
@@ -320,18 +354,20 @@ bool BmsConverter::loadBmsData(const std::vector<BmsLine>& lines) {
                                             " is not two hexadecimal digits; object ignored");
                 continue;
             }
-            if (v == 0)
+            if (v == 0) {
                 continue;
+            }
             if (bar == 0) {
                 report(Severity::Warning, "bar 000 is never played; its objects are ignored");
                 continue;
             }
             if (channel == 8) {
-                if (bpmDefined[v])
+                if (bpmDefined[v]) {
                     bmsToPlistBpm(bar - 1, 8, count, k, bpmDefinitions[v]);
-                else
+                } else {
                     report(Severity::Error,
                            "tempo object " + hexText(v) + " names no #BPM" + hexText(v) + "; object ignored");
+                }
             } else if (channel == 3) {
                 bmsToPlistBpm(bar - 1, 3, count, k, static_cast<float>(v));
             } else {
@@ -353,11 +389,13 @@ void BmsConverter::bmsToPlistHeader() {
 }
 
 void BmsConverter::bmsToPlistBar(int barIndex, int channel, int numerator, int denominator) {
-    if (channel != 2)
+    if (channel != 2) {
         return;
+    }
     if (barIndex < 0 || barIndex >= kMaxBars || numerator < 0 || numerator > 99 || denominator < 0 ||
-        denominator > 99)
+        denominator > 99) {
         return;
+    }
     char info[32];
     std::snprintf(info, sizeof info, "%i%i%03i%02i%02i", 1, 1, barIndex, numerator, denominator);
     chartRows.emplace_back(rowWithInfo(info));
@@ -365,10 +403,12 @@ void BmsConverter::bmsToPlistBar(int barIndex, int channel, int numerator, int d
 }
 
 void BmsConverter::bmsToPlistBpm(int barIndex, int channel, int split, int position, float bpm) {
-    if (channel != 3 && channel != 8)
+    if (channel != 3 && channel != 8) {
         return;
-    if (barIndex < 0 || barIndex >= kMaxBars || split < 0 || split > 999 || position < 0 || position > 999)
+    }
+    if (barIndex < 0 || barIndex >= kMaxBars || split < 0 || split > 999 || position < 0 || position > 999) {
         return;
+    }
     if (tempoRowsMade_ >= kMaxTempoRows) {
         report(Severity::Error, "more than 512 tempo changes; this one is ignored");
         return;
@@ -383,11 +423,13 @@ void BmsConverter::bmsToPlistBpm(int barIndex, int channel, int split, int posit
 }
 
 void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int split, int position) {
-    if (channel == 1)
+    if (channel == 1) {
         return;
+    }
     if (barIndex < 0 || barIndex >= kMaxBars || channel < 0 || channel > 99 || split < 0 || split > 999 ||
-        position < 0 || position > 999 || value < 0)
+        position < 0 || position > 999 || value < 0) {
         return;
+    }
     if (value >= 100) {
         report(Severity::Error, "object " + hexText(value) + " on channel " + std::to_string(channel) +
                                     " is no note kind (more than two digits); object ignored");
@@ -419,10 +461,11 @@ void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int spl
         return;
     }
     const bool mainChannel = (channel >= 11 && channel <= 15) || (channel >= 51 && channel <= 55);
-    if (!mainChannel)
+    if (!mainChannel) {
         report(Severity::Warning, where +
                                       " is not a lane channel (11-15, 51-55); its notes are played on lane " +
                                       std::to_string(line));
+    }
     char info[32];
     std::snprintf(info, sizeof info, "%i%i%03i%03i%03i%i%i%02i%03i", 3, 1, barIndex, position, split, side,
                   line, kind, pairNo);
@@ -433,8 +476,9 @@ void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int spl
 void BmsConverter::bpmOrderChange() {
     std::vector<TempoKey> keys;
     keys.reserve(tempoRows.size());
-    for (const engine::Variant& row : tempoRows)
+    for (const engine::Variant& row : tempoRows) {
         keys.push_back(TempoKey::of(row));
+    }
     for (size_t i : chartOrder(keys)) {
         chartRows.push_back(std::move(tempoRows[i]));
         rowLines.push_back(tempoRowLines[i]);

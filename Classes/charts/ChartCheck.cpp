@@ -10,8 +10,9 @@ namespace {
 
 int sourceLine(const BmsConverter& converter, const ChartLoader& chart, const Note& note) {
     const auto it = chart.noteRows().find(note.getNoteNo());
-    if (it == chart.noteRows().end() || it->second >= converter.rowLines.size())
+    if (it == chart.noteRows().end() || it->second >= converter.rowLines.size()) {
         return 0;
+    }
     return converter.rowLines[it->second];
 }
 
@@ -31,14 +32,16 @@ std::vector<ChartProblem> checkPlayability(const BmsConverter& converter, const 
 
     // Notes of each lane in time order (load order among equals).
     std::map<int, std::vector<const Note*>> byLane;
-    for (const Note* note : chart.noteList)
+    for (const Note* note : chart.noteList) {
         byLane[note->getLine()].push_back(note);
+    }
     for (auto& [line, notes] : byLane) {
         std::stable_sort(notes.begin(), notes.end(),
                          [](const Note* a, const Note* b) { return a->getEndCount() < b->getEndCount(); });
         for (size_t i = 1; i < notes.size(); ++i) {
-            if (notes[i]->getEndCount() != notes[i - 1]->getEndCount())
+            if (notes[i]->getEndCount() != notes[i - 1]->getEndCount()) {
                 continue;
+            }
             problems.push_back(
                 {sourceLine(converter, chart, *notes[i]), Severity::Error,
                  "two notes on " + lane(*notes[i]) + " at count " + std::to_string(notes[i]->getEndCount())});
@@ -52,8 +55,9 @@ std::vector<ChartProblem> checkPlayability(const BmsConverter& converter, const 
                                     std::to_string(note->getPairNo()) + ") has no end"});
         }
         const Note* end = note->getConnectedNote();
-        if (note->getKind() != 6 || end == nullptr)
+        if (note->getKind() != 6 || end == nullptr) {
             continue;
+        }
         // Anything strictly between the start and the end of a hold on its lane.
         const std::vector<const Note*>& notes = byLane[note->getLine()];
         auto it = std::upper_bound(notes.begin(), notes.end(), note->getEndCount(),

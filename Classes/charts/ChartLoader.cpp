@@ -5,8 +5,8 @@
 #include <string>
 
 #include "charts/Bar.h"
-#include "shared/BridgeData.h"
 #include "charts/Note.h"
+#include "shared/BridgeData.h"
 
 namespace {
 
@@ -15,13 +15,15 @@ constexpr int kBarZOrder = 4;
 
 // Fixed-width decimal digits of a row's "info"; false when the field is short or not digits.
 bool fieldAt(const std::string& info, size_t offset, size_t width, int& out) {
-    if (info.size() < offset + width)
+    if (info.size() < offset + width) {
         return false;
+    }
     int value = 0;
     for (size_t i = offset; i < offset + width; ++i) {
         const char c = info[i];
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             return false;
+        }
         value = value * 10 + (c - '0');
     }
     out = value;
@@ -30,11 +32,13 @@ bool fieldAt(const std::string& info, size_t offset, size_t width, int& out) {
 
 // The "info" of a row; empty for anything that is not a row.
 std::string infoOf(const engine::Variant& row) {
-    if (row.type() != engine::Variant::Type::Map)
+    if (row.type() != engine::Variant::Type::Map) {
         return {};
+    }
     const auto it = row.asMap().find("info");
-    if (it == row.asMap().end() || it->second.type() != engine::Variant::Type::String)
+    if (it == row.asMap().end() || it->second.type() != engine::Variant::Type::String) {
         return {};
+    }
     return it->second.asString();
 }
 
@@ -50,8 +54,9 @@ TempoKey TempoKey::of(const engine::Variant& row) {
     fieldAt(info, 2, 3, barIndex);
     fieldAt(info, 5, 3, position);
     fieldAt(info, 8, 3, split);
-    if (position == 0 || split == 0)
+    if (position == 0 || split == 0) {
         return {barIndex, 0, 1};
+    }
     return {barIndex, position, split};
 }
 
@@ -61,9 +66,11 @@ std::vector<size_t> chartOrder(const std::vector<TempoKey>& keys) {
     std::vector<bool> taken(keys.size(), false);
     for (size_t moved = 0; moved < keys.size(); ++moved) {
         size_t first = keys.size();
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (!taken[i] && (first == keys.size() || keys[i] < keys[first]))
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (!taken[i] && (first == keys.size() || keys[i] < keys[first])) {
                 first = i;
+            }
+        }
         taken[first] = true;
         order.push_back(first);
     }
@@ -74,8 +81,9 @@ ChartLoader::ChartLoader() = default;
 ChartLoader::~ChartLoader() = default;
 
 engine::Node* ChartLoader::getChartLayer() const {
-    if (chartLayer_ != nullptr)
+    if (chartLayer_ != nullptr) {
         return chartLayer_;
+    }
     if (!ownLayer_) {
         auto* layer = new engine::Node();
         layer->init();
@@ -93,8 +101,9 @@ void ChartLoader::plistContein() {
     std::vector<Row> headers, bars, tempos, notes;
     for (size_t i = 0; i < chartRows.size(); ++i) {
         std::string info = infoOf(chartRows[i]);
-        if (info.size() < 2 || info[1] == '0')
+        if (info.size() < 2 || info[1] == '0') {
             continue;
+        }
         switch (info[0]) {
             case '0':
                 headers.push_back({i, std::move(info)});
@@ -115,70 +124,85 @@ void ChartLoader::plistContein() {
 
     for (const Row& row : headers) {
         int measures = 0;
-        if (fieldAt(row.info, 2, 3, measures))
+        if (fieldAt(row.info, 2, 3, measures)) {
             barTableCount = std::min(measures, kMaxBars);
+        }
     }
     for (const Row& row : bars) {
         int barIndex = 0, numerator = 0, denominator = 0;
         if (!fieldAt(row.info, 2, 3, barIndex) || !fieldAt(row.info, 5, 2, numerator) ||
-            !fieldAt(row.info, 7, 2, denominator))
+            !fieldAt(row.info, 7, 2, denominator)) {
             continue;
+        }
         // A zero length would stop the chart: such a bar keeps 4/4.
-        if (barIndex >= kMaxBars || numerator == 0 || denominator == 0)
+        if (barIndex >= kMaxBars || numerator == 0 || denominator == 0) {
             continue;
+        }
         BarRecord& record = barTable[barIndex];
         record.numerator = numerator;
         record.denominator = denominator;
         record.lengthRatio = static_cast<float>(numerator) / static_cast<float>(denominator);
     }
-    for (int barIndex = 0; barIndex < barTableCount; ++barIndex)
+    for (int barIndex = 0; barIndex < barTableCount; ++barIndex) {
         addBar(barIndex, barTable[barIndex].numerator, barTable[barIndex].denominator);
+    }
 
     std::vector<TempoKey> keys;
     keys.reserve(tempos.size());
-    for (const Row& row : tempos)
+    for (const Row& row : tempos) {
         keys.push_back(TempoKey::of(chartRows[row.index]));
-    for (size_t i : chartOrder(keys))
+    }
+    for (size_t i : chartOrder(keys)) {
         addTempo(chartRows[tempos[i].index].asMap());
+    }
 
     for (const Row& row : notes) {
         int barIndex = 0, position = 0, split = 0, line = 0, kind = 0, pairNo = 0;
         if (!fieldAt(row.info, 2, 3, barIndex) || !fieldAt(row.info, 5, 3, position) ||
             !fieldAt(row.info, 8, 3, split) || !fieldAt(row.info, 12, 1, line) ||
-            !fieldAt(row.info, 13, 2, kind) || !fieldAt(row.info, 15, 3, pairNo))
+            !fieldAt(row.info, 13, 2, kind) || !fieldAt(row.info, 15, 3, pairNo)) {
             continue;
-        if (barIndex >= kMaxBars || line < 1 || line > 5 || kind < 1 || kind > 7)
+        }
+        if (barIndex >= kMaxBars || line < 1 || line > 5 || kind < 1 || kind > 7) {
             continue;
+        }
         currentRow_ = row.index;
         addNotes(barIndex, 0, line, kind, pairNo, split, position);
     }
-    if (!holdList.empty())
+    if (!holdList.empty()) {
         createHold();
+    }
 
     // 1000000 points shared out: the first `rest` notes get one point more.
     const int64_t total = static_cast<int64_t>(noteList.size());
-    if (total == 0)
+    if (total == 0) {
         return;
+    }
     const int64_t base = 1000000 / total;
     const int64_t rest = 1000000 - total * base;
-    for (int64_t i = 0; i < total; ++i)
+    for (int64_t i = 0; i < total; ++i) {
         noteList[static_cast<size_t>(i)]->setScore(static_cast<int>(i < rest ? base + 1 : base));
+    }
 }
 
 void ChartLoader::addTempo(const engine::VariantMap& row) {
-    if (tempoCount >= kMaxTempos)
+    if (tempoCount >= kMaxTempos) {
         return;
+    }
     const auto info = row.find("info");
     const auto bpm = row.find("bpm");
-    if (info == row.end() || bpm == row.end())
+    if (info == row.end() || bpm == row.end()) {
         return;
+    }
     const std::string text = info->second.asString();
     int barIndex = 0, position = 0, split = 0;
-    if (!fieldAt(text, 2, 3, barIndex) || !fieldAt(text, 5, 3, position) || !fieldAt(text, 8, 3, split))
+    if (!fieldAt(text, 2, 3, barIndex) || !fieldAt(text, 5, 3, position) || !fieldAt(text, 8, 3, split)) {
         return;
+    }
     const float tempo = bpm->second.asFloat();
-    if (barIndex >= kMaxBars || !usableTempo(tempo))
+    if (barIndex >= kMaxBars || !usableTempo(tempo)) {
         return;
+    }
     const BarRecord& bar = barTable[barIndex];
     const int64_t inBar = position == 0 || split == 0 ? 0 : bar.lengthCounts * position / split;
     tempoTable[tempoCount] = {bar.startCount + inBar + offsetCounts, tempo};
@@ -186,17 +210,20 @@ void ChartLoader::addTempo(const engine::VariantMap& row) {
 }
 
 TempoKey ChartLoader::bpmKeepMin(const engine::VariantList& tempoRows) {
-    if (tempoRows.empty())
+    if (tempoRows.empty()) {
         return {};
+    }
     TempoKey lowest = TempoKey::of(tempoRows.front());
-    for (const engine::Variant& row : tempoRows)
+    for (const engine::Variant& row : tempoRows) {
         lowest = std::min(lowest, TempoKey::of(row));
+    }
     return lowest;
 }
 
 void ChartLoader::addBar(int barIndex, int numerator, int denominator) {
-    if (barIndex < 0 || barIndex >= kMaxBars || numerator <= 0 || denominator <= 0)
+    if (barIndex < 0 || barIndex >= kMaxBars || numerator <= 0 || denominator <= 0) {
         return;
+    }
     ++barsCreated;
     BarRecord& record = barTable[barIndex];
     record.barNo = barIndex + 1;
@@ -208,24 +235,27 @@ void ChartLoader::addBar(int barIndex, int numerator, int denominator) {
     chartEndCount += record.lengthCounts;
 
     Bar* bar = Bar::create(barIndex, record.startCount + offsetCounts, speedRate);
-    if (bar == nullptr)
+    if (bar == nullptr) {
         return;
+    }
     bar->setPosition(bar->getStartPoint());
     getChartLayer()->addChild(bar, kBarZOrder);
     barList.push_back(bar);
 }
 
 void ChartLoader::addNotes(int barIndex, int, int line, int kind, int pairNo, int split, int position) {
-    if (barIndex < 0 || barIndex >= kMaxBars)
+    if (barIndex < 0 || barIndex >= kMaxBars) {
         return;
+    }
     const BarRecord& bar = barTable[barIndex];
     const int64_t inBar = split == 0 ? 0 : bar.lengthCounts * position / split;
     const int64_t endCount = bar.startCount + inBar + offsetCounts;
     PlayResult& result = BridgeData::sharedData()->getCurrentResult();
     Note* note = Note::create(result.noteCount + 1, line, endCount, kind, pairNo, split, speedRate,
                               static_cast<float>(currentBpm), barIndex, position);
-    if (note == nullptr)
+    if (note == nullptr) {
         return;
+    }
     note->setPosition(note->getStartPoint());
     note->setVisible(false);
     getChartLayer()->addChild(note, kNoteZOrder);
@@ -258,20 +288,25 @@ void ChartLoader::createHold() {
     }
     std::vector<bool> paired(holdList.size(), false);
     auto unlink = [&](size_t i) {
-        if (previous[i] != kEnd)
+        if (previous[i] != kEnd) {
             links[previous[i]].next = links[i].next;
-        if (links[i].next != kEnd)
+        }
+        if (links[i].next != kEnd) {
             previous[links[i].next] = previous[i];
+        }
     };
     for (size_t a = 0; a < holdList.size(); ++a) {
-        if (paired[a])
+        if (paired[a]) {
             continue;
+        }
         Note* first = holdList[a];
         size_t b = links[a].next;
-        while (b != kEnd && holdList[b]->getEndCount() == first->getEndCount())
+        while (b != kEnd && holdList[b]->getEndCount() == first->getEndCount()) {
             b = links[b].next;
-        if (b == kEnd)
+        }
+        if (b == kEnd) {
             continue;
+        }
         Note* second = holdList[b];
         Note* start = first->getEndCount() < second->getEndCount() ? first : second;
         Note* end = start == first ? second : first;
@@ -289,8 +324,9 @@ void ChartLoader::createHold() {
         if (!paired[i]) {
             // No end to hold to: the note is a press at its own time, without a bar to nowhere.
             note->holdTimeCal(note->getEndCount());
-            if (note->getHoldBar() != nullptr)
+            if (note->getHoldBar() != nullptr) {
                 note->getHoldBar()->setVisible(false);
+            }
         }
         noteList.push_back(note);
     }
@@ -301,8 +337,9 @@ double ChartLoader::songTempo() const {
 }
 
 int64_t ChartLoader::getCountFromTime(double seconds) {
-    if (!(seconds >= 0))
+    if (!(seconds >= 0)) {
         return 0;
+    }
     currentBpm = songTempo();
     int64_t baseCount = 0;
     double baseTime = 0;
@@ -312,8 +349,9 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
         for (int i = 0; i < tempoCount; ++i) {
             const double t =
                 baseTime + static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) / 2400.0;
-            if (t > seconds)
+            if (t > seconds) {
                 break;
+            }
             tempo = tempoTable[i].bpm;
             baseCount = tempoTable[i].count;
             baseTime = t;
@@ -321,8 +359,9 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
         currentBpm = tempo;
     }
     const double counts = (seconds - baseTime) * 2400.0 * tempo / 60.0;
-    if (!std::isfinite(counts))
+    if (!std::isfinite(counts)) {
         return baseCount;
+    }
     return baseCount + static_cast<int64_t>(counts);
 }
 
@@ -335,7 +374,8 @@ double ChartLoader::getTimeFromCount(int64_t count) const {
         tempo = tempoTable[i].bpm;
         baseCount = tempoTable[i].count;
     }
-    if (!(tempo > 0))
+    if (!(tempo > 0)) {
         return std::numeric_limits<double>::infinity();
+    }
     return baseTime + static_cast<double>(count - baseCount) * 60.0 / (2400.0 * tempo);
 }

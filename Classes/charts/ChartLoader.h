@@ -34,8 +34,9 @@ struct TempoKey {
     int64_t split = 1;
 
     bool operator<(const TempoKey& o) const {
-        if (barIndex != o.barIndex)
+        if (barIndex != o.barIndex) {
             return barIndex < o.barIndex;
+        }
         return position * o.split < o.position * split;
     }
     bool operator==(const TempoKey& o) const { return !(*this < o) && !(o < *this); }

@@ -84,8 +84,9 @@ bool Note::init(int noteNo_, int line_, int64_t endCount_, int kind_, int pairNo
     computeWindows();
 
     const char* image = imageFor(kind);
-    if (image == nullptr || !initWithFile(image))
+    if (image == nullptr || !initWithFile(image)) {
         return false;
+    }
     setRotation(rotationFor(kind));
 
     startCount = static_cast<int64_t>(static_cast<float>(endCount) - static_cast<float>(moveCount) / speed);
@@ -121,8 +122,9 @@ void Note::computeWindows() {
 }
 
 void Note::judgementChange(float newBpm) {
-    if (newBpm == bpm)
+    if (newBpm == bpm) {
         return;
+    }
     bpm = newBpm;
     judgementRate = bpm * 0.01f;
     computeWindows();
@@ -138,22 +140,26 @@ void Note::holdNoEntry(int n) {
 
 void Note::setHoldOpacity(uint8_t opacity) {
     setOpacity(opacity);
-    if (holdBar != nullptr)
+    if (holdBar != nullptr) {
         holdBar->setOpacity(opacity);
-    if (connectedNote != nullptr)
+    }
+    if (connectedNote != nullptr) {
         connectedNote->setOpacity(opacity);
+    }
 }
 
 void Note::setOpenDel() {
     setHoldOpacity(kFadedOpacity);
     judgePermit = false;
-    if (connectedNote != nullptr)
+    if (connectedNote != nullptr) {
         connectedNote->setJudgePermit(false);
+    }
 }
 
 void Note::noteUpdate(int64_t now, float speedRate) {
-    if (now < startCount)
+    if (now < startCount) {
         return;
+    }
     if (!start) {
         setVisible(true);
         start = true;
@@ -173,30 +179,35 @@ void Note::noteUpdate(int64_t now, float speedRate) {
         if (holdBar != nullptr && connectedNote != nullptr) {
             holdBar->setPercentage((connectedNote->getPositionY() - getPositionY()) / 20.0f);
         }
-        if (hold && judgePermit)
+        if (hold && judgePermit) {
             setHoldOpacity(255);
+        }
         if (!hold && now >= endCount + good) {
             // The start went by without being held: start, bar and end fade out together.
             const uint8_t o = getOpacity();
             setHoldOpacity(o <= kFadedOpacity ? kFadedOpacity : static_cast<uint8_t>(o - kFadeStep));
             if (judgePermit) {
                 judgePermit = false;
-                if (connectedNote != nullptr)
+                if (connectedNote != nullptr) {
                     connectedNote->setJudgePermit(false);
+                }
             }
         }
-        if (now >= holdTime)
+        if (now >= holdTime) {
             judge = true;
+        }
     } else if (now >= endCount + good) {
         judge = true;
     }
-    if (!hold && now >= endCount)
+    if (!hold && now >= endCount) {
         setOpacity(fadedOnce(getOpacity()));
+    }
 }
 
 void Note::noteChange(Note& startNote) {
-    if (startNote.getKind() != 6)
+    if (startNote.getKind() != 6) {
         return;
+    }
     kind = 7;
     if (holdBar != nullptr) {
         holdBar->removeFromParent();

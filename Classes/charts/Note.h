@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "shared/Property.h"
 #include "engine/Geometry.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
+#include "shared/Property.h"
 
 class BridgeData;
 

@@ -18,8 +18,9 @@ engine::Sprite* PanelParts::shade(engine::Size window) {
 engine::Sprite* PanelParts::picture(engine::Node* parent, const std::string& path, engine::Vec2 position,
                                     int zOrder) {
     engine::Sprite* sprite = engine::Sprite::create(path);
-    if (!sprite)
+    if (!sprite) {
         return nullptr;
+    }
     sprite->setPosition(position);
     sprite->setCascadeOpacityEnabled(true);
     parent->addChild(sprite, zOrder);
@@ -30,8 +31,9 @@ engine::MenuItemImage* PanelParts::captionButton(const std::string& picture, con
                                                  const std::string& fontFile, float fontSize,
                                                  engine::MenuItem::Callback callback) {
     engine::MenuItemImage* button = engine::MenuItemImage::create(picture, picture, std::move(callback));
-    if (!button)
+    if (!button) {
         return nullptr;
+    }
     button->setCascadeOpacityEnabled(true);
     engine::Label* label = engine::Label::createWithTTF(caption, fontFile, fontSize);
     if (label) {

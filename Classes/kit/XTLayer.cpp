@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "shared/BridgeData.h"
-#include "shared/criadx2le.h"
 #include "engine/Director.h"
 #include "engine/UserDefault.h"
+#include "shared/BridgeData.h"
+#include "shared/criadx2le.h"
 
 namespace {
 

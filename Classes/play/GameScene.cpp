@@ -5,29 +5,31 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
-#include "charts/Bar.h"
-#include "shared/BridgeData.h"
-#include "play/field/ClearAnime.h"
-#include "play/field/Core.h"
-#include "play/panels/GameOption.h"
-#include "play/field/Judge.h"
-#include "charts/Note.h"
-#include "play/panels/Pause.h"
 #include "app/ResultLine.h"
-#include "play/ScoreRules.h"
+#include "charts/Bar.h"
+#include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
+#include "play/ScoreRules.h"
+#include "play/field/ClearAnime.h"
+#include "play/field/Core.h"
+#include "play/field/Judge.h"
+#include "play/panels/GameOption.h"
+#include "play/panels/Pause.h"
+#include "shared/BridgeData.h"
 
 engine::Scene* GameScene::scene() {
     engine::Scene* scene = engine::Scene::create();
-    if (scene == nullptr)
+    if (scene == nullptr) {
         return nullptr;
-    if (GameScene* layer = GameScene::create())
+    }
+    if (GameScene* layer = GameScene::create()) {
         scene->addChild(layer);
+    }
     return scene;
 }
 
@@ -48,16 +50,19 @@ int selectedSongId() {
 bool GameScene::load(const char* path) {
     const engine::VariantMap song = BridgeData::sharedData()->getSelectMusic();
     const auto bpm = song.find("bpm");
-    if (bpm != song.end())
+    if (bpm != song.end()) {
         recordBpm = bpm->second.asFloat();
+    }
     bms = BmsConverter(selectedSongId());
     const bool converted = bms.convert(engine::FileUtils::instance().readText(path ? path : ""));
     // Rows made before a failed pass stay in chartRows but are never loaded.
-    for (engine::Variant& row : bms.chartRows)
+    for (engine::Variant& row : bms.chartRows) {
         chartRows.push_back(std::move(row));
+    }
     bms.chartRows.clear();
-    if (!converted)
+    if (!converted) {
         return false;
+    }
     plistContein();
     return true;
 }

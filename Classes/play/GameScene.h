@@ -8,13 +8,13 @@
 
 #include "charts/BmsConverter.h"
 #include "charts/ChartLoader.h"
-#include "play/LaneInput.h"
-#include "play/SongClock.h"
-#include "kit/XTLayer.h"
-#include "shared/criadx2le.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "engine/Touch.h"
+#include "kit/XTLayer.h"
+#include "play/LaneInput.h"
+#include "play/SongClock.h"
+#include "shared/criadx2le.h"
 
 class Core;
 class GameOption;

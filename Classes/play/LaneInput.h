@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "play/LaneState.h"
 #include "engine/Geometry.h"
+#include "play/LaneState.h"
 
 // What lane input shows on the field: the lane lights and the hidden diagnostic labels.
 class LaneInputView {

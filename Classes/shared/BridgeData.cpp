@@ -22,40 +22,48 @@ struct Field {
 
 // A JSON number truncated toward zero; values beyond an int saturate rather than overflow.
 int truncatedInt(double v) {
-    if (std::isnan(v))
+    if (std::isnan(v)) {
         return 0;
+    }
     constexpr double lo = std::numeric_limits<int>::min();
     constexpr double hi = std::numeric_limits<int>::max();
-    if (v <= lo)
+    if (v <= lo) {
         return std::numeric_limits<int>::min();
-    if (v >= hi)
+    }
+    if (v >= hi) {
         return std::numeric_limits<int>::max();
+    }
     return static_cast<int>(std::trunc(v));
 }
 
 template <size_t N>
 engine::VariantMap recordFrom(const picojson::value& element, const Field (&fields)[N]) {
     engine::VariantMap record;
-    if (!element.is<picojson::object>())
+    if (!element.is<picojson::object>()) {
         return record;
+    }
     const picojson::object& object = element.get<picojson::object>();
     for (const Field& field : fields) {
         const auto it = object.find(field.key);
-        if (it == object.end())
+        if (it == object.end()) {
             continue;
+        }
         const picojson::value& v = it->second;
         switch (field.as) {
             case Stored::Int:
-                if (v.is<double>())
+                if (v.is<double>()) {
                     record[field.key] = truncatedInt(v.get<double>());
+                }
                 break;
             case Stored::Double:
-                if (v.is<double>())
+                if (v.is<double>()) {
                     record[field.key] = v.get<double>();
+                }
                 break;
             case Stored::String:
-                if (v.is<std::string>())
+                if (v.is<std::string>()) {
                     record[field.key] = v.get<std::string>();
+                }
                 break;
         }
     }

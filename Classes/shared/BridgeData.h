@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "shared/Property.h"
 #include "engine/Variant.h"
+#include "shared/Property.h"
 
 namespace picojson {
 class value;

@@ -17,8 +17,9 @@ bool secureBytes(void* buffer, size_t size) {
     while (filled < size) {
         const ssize_t got = getrandom(out + filled, size - filled, 0);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return false;
         }
         filled += static_cast<size_t>(got);
@@ -35,8 +36,9 @@ bool Vornix::checkMusic(int songId) {
 void Vornix::createFolder(const std::string& name) {
     engine::FileUtils& files = engine::FileUtils::instance();
     const std::string path = files.writablePath() + name;
-    if (!files.exists(path))
+    if (!files.exists(path)) {
         files.createDirectory(path);
+    }
 }
 
 std::mt19937& Vornix::sharedGenerator() {
@@ -55,14 +57,16 @@ void Vornix::initRand() {
 
 int Vornix::getRand(int min, int max) {
     initRand();
-    if (min > max)
+    if (min > max) {
         std::swap(min, max);
+    }
     return std::uniform_int_distribution<int>(min, max)(sharedGenerator());
 }
 
 std::string Vornix::createRandomString(int count) {
-    if (count <= 0)
+    if (count <= 0) {
         return {};
+    }
     constexpr unsigned kAlphabetSize = 62;
     // Bytes of 248 and more are thrown away so that every character is equally likely.
     constexpr unsigned kLimit = 256 - 256 % kAlphabetSize;
@@ -70,14 +74,17 @@ std::string Vornix::createRandomString(int count) {
     result.reserve(static_cast<size_t>(count));
     unsigned char block[64];
     while (result.size() < static_cast<size_t>(count)) {
-        if (!secureBytes(block, sizeof block))
+        if (!secureBytes(block, sizeof block)) {
             return {};
+        }
         for (unsigned char byte : block) {
-            if (byte >= kLimit)
+            if (byte >= kLimit) {
                 continue;
+            }
             result.push_back(kRandomAlphabet[byte % kAlphabetSize]);
-            if (result.size() == static_cast<size_t>(count))
+            if (result.size() == static_cast<size_t>(count)) {
                 break;
+            }
         }
     }
     return result;
@@ -92,8 +99,9 @@ engine::VariantList Vornix::splitLine(const std::string& text, const std::string
     size_t begin = 0;
     for (size_t end = text.find_first_of(delimiters); end != std::string::npos;
          end = text.find_first_of(delimiters, begin)) {
-        if (end - begin >= 2)
+        if (end - begin >= 2) {
             pieces.emplace_back(text.substr(begin, end - begin));
+        }
         begin = end + 1;
     }
     return pieces;

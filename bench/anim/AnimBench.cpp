@@ -58,8 +58,9 @@ void PlayerFrame(benchmark::State& state) {
     draw.world = engine::AffineTransform{1, 0, 0, 1, 320, 568};
     int n = 0;
     for (auto _ : state) {
-        if (blending && n++ % 30 == 0)
+        if (blending && n++ % 30 == 0) {
             player->play("normal/" + std::to_string(1 + n % 12), 0, player->getFrameNo());
+        }
         player->update(1.0f / 60);
         player->draw(renderer, draw);
     }

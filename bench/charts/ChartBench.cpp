@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ChartTestSupport.h"
-#include "play/GameScene.h"
 #include "charts/Note.h"
+#include "play/GameScene.h"
 #include "shared/Vornix.h"
 
 namespace {
@@ -30,10 +30,12 @@ std::string makeChart(int bars, int notes, int tempos) {
         // Up to 32 slots a lane; notes go round the lanes.
         std::string lanes[5];
         std::string holds[5];
-        for (auto& lane : lanes)
+        for (auto& lane : lanes) {
             lane.assign(64, '0');
-        for (auto& hold : holds)
+        }
+        for (auto& hold : holds) {
             hold.assign(64, '0');
+        }
         for (int i = 0; i < here; ++i) {
             const int lane = i % 5;
             const int slot = (i / 5) % 32;
@@ -51,8 +53,9 @@ std::string makeChart(int bars, int notes, int tempos) {
         if (changes > 0) {
             std::snprintf(head, sizeof head, "#%03d03:", bar);
             text += head;
-            for (int c = 0; c < changes; ++c)
+            for (int c = 0; c < changes; ++c) {
                 text += (c % 2 == 0) ? "96" : "A0";
+            }
             text += "\n";
         }
     }
@@ -88,8 +91,9 @@ void loadChart(benchmark::State& state, int bars, int notes, int tempos) {
         engine::AutoreleasePool::instance().drain();
         state.ResumeTiming();
     }
-    if (made != static_cast<size_t>(notes))
+    if (made != static_cast<size_t>(notes)) {
         state.SkipWithError("the chart did not load every note");
+    }
     state.counters["notes"] = static_cast<double>(made);
     state.counters["per_note"] =
         benchmark::Counter(static_cast<double>(made),

@@ -60,8 +60,9 @@ void BM_UpdateTenThousandNodesWithActions(benchmark::State& state) {
     }
     Director& d = Director::instance();
     d.mainLoop(1.0f / 60);
-    for (auto _ : state)
+    for (auto _ : state) {
         d.mainLoop(1.0f / 60);
+    }
     state.SetItemsProcessed(state.iterations() * 10000);
     d.reset();
 }
@@ -77,8 +78,9 @@ void BM_FrameOfAPlayScreen(benchmark::State& state) {
         Sprite* s = Sprite::create("game/1.png");
         s->setPosition(static_cast<float>(74 + 123 * (i % 5)), static_cast<float>(i % 1136));
         core->addChild(s, i % 7);
-        if (i % 3 == 0)
+        if (i % 3 == 0) {
             s->runAction(RepeatForever::create(MoveBy::create(1, {0, -100})));
+        }
     }
     std::vector<Label*> labels;
     for (int i = 0; i < 40; ++i) {

@@ -9,9 +9,9 @@
 
 #include <picojson.h>
 
-#include "play/GameScene.h"
 #include "PlayFixture.h"
 #include "PlayHarness.h"
+#include "play/GameScene.h"
 
 namespace {
 

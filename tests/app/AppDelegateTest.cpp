@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "../sdl/HeadlessWindow.h"
-#include "shared/BridgeData.h"
 #include "app/NotBuiltScene.h"
 #include "audio/Output.h"
-#include "shared/criadx2le.h"
 #include "engine/Engine.h"
 #include "engine/FileUtils.h"
 #include "sdl/Window.h"
+#include "shared/BridgeData.h"
+#include "shared/criadx2le.h"
 
 namespace {
 

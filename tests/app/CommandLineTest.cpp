@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "../services/TempDir.h"
-#include "app/AppDelegate.h"
 #include "ProgramRun.h"
+#include "app/AppDelegate.h"
 
 namespace {
 

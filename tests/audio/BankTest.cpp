@@ -107,12 +107,14 @@ TEST_F(BankTest, MissingOrTruncatedFilesFailToLoad) {
 TEST_F(BankTest, EveryFieldIsChecked) {
     const auto sheet = testing::readFile(acb());
     auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
     };
     auto put64 = [](std::vector<uint8_t>& b, size_t at, uint64_t v) {
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 8; ++i) {
             b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
     };
     struct Case {
         const char* what;
@@ -239,8 +241,9 @@ TEST_F(BankTest, GarbageNeverCrashes) {
         }
     }
     std::vector<uint8_t> noise(3000);
-    for (auto& b : noise)
+    for (auto& b : noise) {
         b = static_cast<uint8_t>(random());
+    }
     testing::writeFile(dir.file("n.acb"), noise);
     EXPECT_EQ(Bank::load(dir.file("n.acb"), dir.file("n.acb"), nullptr), nullptr);
 }

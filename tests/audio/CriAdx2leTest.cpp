@@ -5,8 +5,8 @@
 #include "AudioFixtures.h"
 #include "audio/BankBuilder.h"
 #include "audio/Engine.h"
-#include "shared/criadx2le.h"
 #include "engine/FileUtils.h"
+#include "shared/criadx2le.h"
 
 namespace {
 
@@ -28,12 +28,14 @@ class Content {
         audio::testing::writeCounter(dir.file("song7.flac"), 44100, 3);
         audio::testing::writeLevel(dir.file("song8.wav"), 44100, 1, 11, 0.5f);
         std::vector<audio::BankInput> se;
-        for (int id = 1; id <= 7; ++id)
+        for (int id = 1; id <= 7; ++id) {
             se.push_back({id, dir.file("effect.wav")});
+        }
         se.push_back({8, dir.file("music.wav"), true});
         se.push_back({9, dir.file("music.wav"), true});
-        for (int id = 100; id <= 102; ++id)
+        for (int id = 100; id <= 102; ++id) {
             se.push_back({id, dir.file("touch.wav")});
+        }
         build(se, "sound/se");
         build({{0, dir.file("song7.flac")}}, "cue/7");
         build({{0, dir.file("song8.wav")}}, "cue/8");
@@ -80,15 +82,17 @@ class CriAdx2leTest : public ::testing::Test {
             criadx2le::pause(i, 0);
         }
         // Let the fading tails of stopped sounds die away (the longest release here is 500 ms).
-        for (int j = 0; j < 40; ++j)
+        for (int j = 0; j < 40; ++j) {
             output->advance();
+        }
         ASSERT_EQ(criadx2le::engine()->mixer().activeVoices(), 0);
     }
     static float left(int i) { return output->lastBlock()[static_cast<size_t>(2 * i)]; }
     static float peak() {
         float p = 0;
-        for (float s : output->lastBlock())
+        for (float s : output->lastBlock()) {
             p = std::max(p, std::abs(s));
+        }
         return p;
     }
     static int64_t songLength() {
@@ -158,12 +162,14 @@ TEST_F(CriAdx2leTest, StopAllStopsMusicFirstThenSongEffectsAndTouch) {
     criadx2le::engine()->setPlayerStopListener([&](int index) { order.push_back(index); });
     const uint32_t ids[] = {criadx2le::playCueById(0, 0), criadx2le::playCueById(1, 8),
                             criadx2le::playCueById(2, 3), criadx2le::playCueById(3, 100)};
-    for (uint32_t id : ids)
+    for (uint32_t id : ids) {
         EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusPlaying);
+    }
     criadx2le::stopAll();
     EXPECT_EQ(order, (std::vector<int>{1, 0, 2, 3}));
-    for (uint32_t id : ids)
+    for (uint32_t id : ids) {
         EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusRemoved);
+    }
 }
 
 TEST_F(CriAdx2leTest, DetachedEnvelopeStartsAndStopsTheSongAtFullLevel) {
@@ -180,16 +186,18 @@ TEST_F(CriAdx2leTest, DetachedEnvelopeStartsAndStopsTheSongAtFullLevel) {
     // With the envelope the same song fades in: half a second in it is at half level.
     criadx2le::attackReleaseTime(0, 1000, 500);
     criadx2le::playCueById(0, 0);
-    for (int j = 0; j < 31; ++j)
+    for (int j = 0; j < 31; ++j) {
         output->advance();
+    }
     EXPECT_NEAR(left(0), 0.25, 1e-4);  // frame 30 × 735 = 22,050 of a 44,100-frame attack
 }
 
 TEST_F(CriAdx2leTest, PlayStartTimeReplacesThePlaybackAndKeepsItsStart) {
     ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/7.acb", "cue/7.awb"));
     const uint32_t first = criadx2le::playCueById(0, 0);
-    for (int j = 0; j < 10; ++j)
+    for (int j = 0; j < 10; ++j) {
         output->advance();
+    }
     EXPECT_EQ(criadx2le::getSequence(first), 166);
     const uint32_t second = criadx2le::playStartTime(0, first, 0, 0);
     EXPECT_NE(second, first);
@@ -234,8 +242,9 @@ TEST_F(CriAdx2leTest, TheMenuMusicPlaysUntilItIsStopped) {
     EXPECT_NEAR(left(0), 0.2, 1e-4);  // round again, at full level after the fade-in
     criadx2le::stop(id);
     EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusRemoved);
-    for (int j = 0; j < 30; ++j)  // the 500 ms release: 22,050 frames
+    for (int j = 0; j < 30; ++j) {  // the 500 ms release: 22,050 frames
         output->advance();
+    }
     EXPECT_GT(peak(), 0.0f);
     output->advance();
     EXPECT_EQ(peak(), 0.0f);
@@ -244,17 +253,20 @@ TEST_F(CriAdx2leTest, TheMenuMusicPlaysUntilItIsStopped) {
 TEST_F(CriAdx2leTest, PauseFreezesTheSongPosition) {
     ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/8.acb", "cue/8.awb"));
     const uint32_t id = criadx2le::playCueById(0, 0);
-    for (int j = 0; j < 6; ++j)
+    for (int j = 0; j < 6; ++j) {
         output->advance();
+    }
     criadx2le::pause(0, 1);
-    for (int j = 0; j < 30; ++j)
+    for (int j = 0; j < 30; ++j) {
         output->advance();
+    }
     EXPECT_EQ(criadx2le::getSequence(id), 100);
     EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusPlaying);
     EXPECT_EQ(peak(), 0.0f);
     criadx2le::pause(0, 0);
-    for (int j = 0; j < 6; ++j)
+    for (int j = 0; j < 6; ++j) {
         output->advance();
+    }
     EXPECT_EQ(criadx2le::getSequence(id), 200);
 }
 

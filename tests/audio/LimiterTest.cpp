@@ -15,8 +15,9 @@ std::vector<float> level(int frames, float value) {
 TEST(Limiter, LeavesAMixUnderTheCeilingUntouched) {
     Limiter limiter(44100);
     std::vector<float> mix(2 * 4410);
-    for (size_t i = 0; i < mix.size(); ++i)
+    for (size_t i = 0; i < mix.size(); ++i) {
         mix[i] = 0.97f * std::sin(static_cast<float>(i) * 0.01f);
+    }
     const auto before = mix;
     limiter.process(mix.data(), 4410);
     EXPECT_EQ(mix, before);
@@ -32,8 +33,9 @@ TEST(Limiter, HoldsABurstAtTheCeilingAndRecoversSmoothly) {
     limiter.process(burst.data(), 1000);
     EXPECT_FLOAT_EQ(burst[0], 0.98f);
     EXPECT_FLOAT_EQ(burst[1], -0.98f);
-    for (float s : burst)
+    for (float s : burst) {
         EXPECT_LE(std::abs(s), 0.98f + 1e-6f);
+    }
     struct Case {
         int frames;
         float gain;

@@ -48,8 +48,9 @@ class MixerTest : public ::testing::Test {
     float right(int i) const { return output->lastBlock()[static_cast<size_t>(2 * i + 1)]; }
     float peak() const {
         float p = 0;
-        for (float s : output->lastBlock())
+        for (float s : output->lastBlock()) {
             p = std::max(p, std::abs(s));
+        }
         return p;
     }
 
@@ -63,8 +64,9 @@ class MixerTest : public ::testing::Test {
 TEST_F(MixerTest, PositionFollowsTheFixedStep) {
     testing::writeCounter(dir.file("c.flac"), kRate, 5);
     const auto b = bank({{0, dir.file("c.flac")}});
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         output->advance();
+    }
     const uint32_t id = play(0, b, 0);  // started in frame k
     EXPECT_EQ(engine.status(id), kPlaying);
     EXPECT_EQ(engine.position(id), 0);
@@ -86,10 +88,12 @@ TEST_F(MixerTest, ThreeMinuteSongKeepsExactTimeThroughAPause) {
     int64_t lastPosition = 0;
     for (int frame = 1; frame <= 10800 + 60; ++frame) {
         const bool paused = frame > 3000 && frame <= 3060;
-        if (frame == 3001)
+        if (frame == 3001) {
             players[0]->pause(true);
-        if (frame == 3061)
+        }
+        if (frame == 3061) {
             players[0]->pause(false);
+        }
         output->advance();
         if (paused) {
             ASSERT_EQ(peak(), 0.0f) << frame;
@@ -102,8 +106,9 @@ TEST_F(MixerTest, ThreeMinuteSongKeepsExactTimeThroughAPause) {
         ASSERT_EQ(position, delivered * 1000 / kRate) << frame;
         ASSERT_GE(position, lastPosition);
         lastPosition = position;
-        if (delivered == int64_t{180} * kRate)
+        if (delivered == int64_t{180} * kRate) {
             break;
+        }
     }
     EXPECT_EQ(delivered, int64_t{180} * kRate);
     EXPECT_EQ(engine.position(id), 180000);
@@ -147,8 +152,9 @@ TEST_F(MixerTest, AttackAndReleaseShapeTheMix) {
     const uint32_t id = play(1, b, 1);
     // Attack: the gain of output frame n is n / 44,100 until it reaches 1.
     for (const int j : {0, 15, 30, 45, 60, 70}) {
-        while (engine.mixer().framesMixed() < int64_t{j + 1} * kStep)
+        while (engine.mixer().framesMixed() < int64_t{j + 1} * kStep) {
             output->advance();
+        }
         SCOPED_TRACE(j);
         const double n = static_cast<double>(j) * kStep;
         EXPECT_NEAR(left(0), 0.5 * std::min(1.0, n / kRate), 1e-4);
@@ -160,11 +166,13 @@ TEST_F(MixerTest, AttackAndReleaseShapeTheMix) {
     output->advance();
     EXPECT_NEAR(left(0), 0.5, 1e-4);
     EXPECT_NEAR(left(kStep - 1), 0.5 * (1 - (kStep - 1) / 22050.0), 1e-4);
-    for (int j = 1; j <= 15; ++j)
+    for (int j = 1; j <= 15; ++j) {
         output->advance();
+    }
     EXPECT_NEAR(left(0), 0.25, 1e-4);  // block 15 begins 11,025 frames into the release
-    for (int j = 16; j <= 30; ++j)
+    for (int j = 16; j <= 30; ++j) {
         output->advance();  // block 30 begins at 22,050: silence
+    }
     EXPECT_EQ(peak(), 0.0f);
     EXPECT_EQ(engine.mixer().activeVoices(), 0);
 }
@@ -202,8 +210,9 @@ TEST_F(MixerTest, ABurstOfTouchSoundsNeverCutsOffTheSong) {
     const auto effects = bank({{100, dir.file("touch.wav")}, {3, dir.file("touch.wav")}});
     const uint32_t song = play(0, songs, 0);
     std::vector<uint32_t> touches;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         touches.push_back(play(3, effects, 100));
+    }
     output->advance();
     EXPECT_NEAR(left(0), 0.1f + 6 * 0.01f, 1e-4);  // 16-bit levels
     // The effect pool is full of touch sounds: an effect finds no voice of its own player to take.
@@ -212,11 +221,13 @@ TEST_F(MixerTest, ABurstOfTouchSoundsNeverCutsOffTheSong) {
     // A seventh touch takes the oldest touch's voice.
     const uint32_t seventh = play(3, effects, 100);
     EXPECT_EQ(engine.status(touches[0]), kRemoved);
-    for (size_t i = 1; i < touches.size(); ++i)
+    for (size_t i = 1; i < touches.size(); ++i) {
         EXPECT_EQ(engine.status(touches[i]), kPlaying);
+    }
     EXPECT_EQ(engine.status(seventh), kPlaying);
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         play(3, effects, 100);
+    }
     output->advance();
     EXPECT_EQ(engine.status(song), kPlaying);
     EXPECT_EQ(engine.position(song), 2 * 1000 / 60);
@@ -243,8 +254,9 @@ TEST_F(MixerTest, OtherRatesAndChannelsPlayAtTheRightPitchAndLength) {
         for (int j = 0; j < 60; ++j) {
             output->advance();
             for (int i = 0; i < kStep; ++i) {
-                if ((left(i) > 0) != (previous > 0) && (j || i))
+                if ((left(i) > 0) != (previous > 0) && (j || i)) {
                     ++crossings;
+                }
                 previous = left(i);
             }
         }
@@ -280,8 +292,9 @@ TEST_F(MixerTest, ASongKeepsItsLastPositionThroughABurstOfTouchesAfterIt) {
     const auto songs = bank({{0, dir.file("song.wav")}});
     const auto effects = bank({{100, dir.file("touch.wav")}});
     const uint32_t song = play(0, songs, 0);
-    for (int j = 0; j < 31; ++j)
+    for (int j = 0; j < 31; ++j) {
         output->advance();
+    }
     ASSERT_EQ(engine.status(song), kRemoved);
     for (int i = 0; i < 500; ++i) {
         play(3, effects, 100);
@@ -316,8 +329,9 @@ TEST_F(MixerTest, AStreamedCueWhoseAudioIsGarbagePlaysNothing) {
     testing::writeLevel(dir.file("song.wav"), kRate, 1, 11, 0.5f);
     ASSERT_TRUE(buildBank({{0, dir.file("song.wav")}}, dir.file("g.acb"), dir.file("g.awb"), nullptr));
     auto wave = testing::readFile(dir.file("g.awb"));
-    for (size_t i = 16; i < 80; ++i)
+    for (size_t i = 16; i < 80; ++i) {
         wave[i] = static_cast<uint8_t>(i * 37);  // the WAV header
+    }
     testing::writeFile(dir.file("g.awb"), wave);
     const auto b = Bank::load(dir.file("g.acb"), dir.file("g.awb"), nullptr);
     ASSERT_NE(b, nullptr) << "a streamed cue is only decoded when it plays";

@@ -79,8 +79,9 @@ TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
     ASSERT_GE(frames, static_cast<size_t>(mixedInAll));
     const size_t lead = frames - static_cast<size_t>(mixedInAll);
     size_t onset = 0;
-    while (onset < frames && std::abs(sample(onset, 0)) < 0.01)
+    while (onset < frames && std::abs(sample(onset, 0)) < 0.01) {
         ++onset;
+    }
     // The sine's first frame is 0, its second 0.5 × sin(2π × 1000 / 44,100) = 0.071; the cue starts in
     // the first buffer mixed once start() has returned.
     EXPECT_GE(onset, lead + static_cast<size_t>(mixedAtStart) + 1);
@@ -88,14 +89,17 @@ TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
     // 22,050 frames of a 0.5 sine: RMS 0.5 / sqrt(2) on both sides, then silence.
     double sum[2] = {0, 0};
     for (size_t i = onset; i < onset + 22050; ++i) {
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < 2; ++c) {
             sum[c] += sample(i, c) * sample(i, c);
+        }
     }
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < 2; ++c) {
         EXPECT_NEAR(std::sqrt(sum[c] / 22050), 0.5 / std::sqrt(2.0), 0.005) << c;
+    }
     double after = 0;
-    for (size_t i = onset + 22051; i < std::min(frames, onset + 30000); ++i)
+    for (size_t i = onset + 22051; i < std::min(frames, onset + 30000); ++i) {
         after = std::max(after, std::abs(sample(i, 0)));
+    }
     EXPECT_LT(after, 0.001);
 }
 

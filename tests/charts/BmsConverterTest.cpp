@@ -10,8 +10,9 @@ using Severity = ChartProblem::Severity;
 
 std::vector<std::string> infos(const engine::VariantList& rows) {
     std::vector<std::string> out;
-    for (const engine::Variant& row : rows)
+    for (const engine::Variant& row : rows) {
         out.push_back(row.asMap().at("info").asString());
+    }
     return out;
 }
 
@@ -22,8 +23,9 @@ std::vector<std::string> rowsOf(const std::string& text, BmsConverter* keep = nu
     std::vector<std::string> out = infos(converter.chartRows);
     EXPECT_EQ(out.back().substr(0, 2), "01");
     out.pop_back();
-    if (keep)
+    if (keep) {
         *keep = converter;
+    }
     return out;
 }
 
@@ -126,8 +128,9 @@ TEST(BmsRows, BarLengthsAsFractions) {
         ASSERT_EQ(converter.chartRows.size(), 2u);
         EXPECT_EQ(converter.chartRows[0].asMap().at("info").asString(), c.row);
         EXPECT_EQ(converter.problems.size(), c.warned ? 1u : 0u);
-        for (const ChartProblem& p : converter.problems)
+        for (const ChartProblem& p : converter.problems) {
             EXPECT_EQ(p.severity, Severity::Warning);
+        }
     }
 }
 
@@ -146,8 +149,9 @@ TEST(BmsRows, TemposInChartOrderAfterTheNotes) {
     };
     EXPECT_EQ(rows, expected);
     const float bpms[] = {150, 180, 240, 10, 180};
-    for (size_t i = 0; i < 5; ++i)
+    for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(converter.chartRows[i + 1].asMap().at("bpm").asFloat(), bpms[i]);
+    }
 }
 
 struct Refusal {
@@ -225,8 +229,9 @@ TEST(BmsRefusals, MalformedLinesStopTheLoad) {
         EXPECT_EQ(converter.problems.back().line, c.line);
         EXPECT_TRUE(converter.problems.back().isError());
         // No header row: the loader has nothing to build bars from.
-        for (const std::string& info : infos(converter.chartRows))
+        for (const std::string& info : infos(converter.chartRows)) {
             EXPECT_NE(info[0], '0');
+        }
     }
 }
 
@@ -239,8 +244,9 @@ TEST(BmsRefusals, SkippedCommandsAndIgnoredLines) {
 
 TEST(BmsRefusals, AtMost512TempoChanges) {
     std::string objects;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         objects += "78";
+    }
     const std::string chart = "#BPM 120\n#00103:" + objects + "\n#00203:" + objects + "\n";
     BmsConverter converter;
     ASSERT_TRUE(converter.convert(chart));

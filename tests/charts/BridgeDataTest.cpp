@@ -31,8 +31,9 @@ TEST_F(BridgeDataTest, OneInstanceWithTheInitialValues) {
     EXPECT_EQ(b->getArtistLimit(), 7);
     EXPECT_TRUE(b->getTitleMusicPending());
     for (const std::string& text :
-         {b->getUserName(), b->getPass(), b->getEntry(), b->getSessionCode(), b->getInquiryId()})
+         {b->getUserName(), b->getPass(), b->getEntry(), b->getSessionCode(), b->getInquiryId()}) {
         EXPECT_EQ(text, "0");
+    }
     EXPECT_TRUE(b->getArtistList().empty());
     EXPECT_TRUE(b->getMusicList().empty());
     EXPECT_TRUE(b->getPackList().empty());

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ChartTestSupport.h"
 #include "charts/BmsConverter.h"
 #include "charts/ChartCheck.h"
 #include "charts/ChartLoader.h"
-#include "ChartTestSupport.h"
 #include "charts/Note.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <numeric>
 
+#include "ChartTestSupport.h"
 #include "charts/Bar.h"
 #include "charts/BmsConverter.h"
-#include "ChartTestSupport.h"
 #include "charts/Note.h"
 
 namespace {
@@ -114,8 +114,9 @@ TEST_F(ChartLoaderTest, RowsThatDoNotFitAreLeftOut) {
                                 tempoRow("21000000000", -3),
                                 noteRow(1, 1, 2, 3, 1, 0)};
     rows[6] = row("300000000010101000");
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 600; ++i) {
         rows.push_back(tempoRow("21000000000", 100 + i));
+    }
     chart.chartRows = rows;
     chart.plistContein();
     EXPECT_EQ(chart.barTableCount, 256);
@@ -144,13 +145,15 @@ TEST_F(ChartLoaderTest, ScoreSharesAlwaysSumToAMillion) {
         SCOPED_TRACE(n);
         ChartLoader loader;
         loader.chartRows = {row("0125601")};
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             loader.chartRows.push_back(noteRow(i / 64, i % 64, 64, 1 + i % 5, 1, 0));
+        }
         loader.plistContein();
         ASSERT_EQ(loader.noteList.size(), static_cast<size_t>(n));
         int64_t sum = 0;
-        for (Note* note : loader.noteList)
+        for (Note* note : loader.noteList) {
             sum += note->getScoreVol();
+        }
         EXPECT_EQ(sum, 1000000);
         EXPECT_LE(loader.noteList.front()->getScoreVol() - loader.noteList.back()->getScoreVol(), 1);
     }

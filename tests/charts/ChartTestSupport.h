@@ -3,12 +3,12 @@
 #include <set>
 #include <string>
 
-#include "shared/BridgeData.h"
 #include "engine/Director.h"
 #include "engine/Ref.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
+#include "shared/BridgeData.h"
 
 namespace charttest {
 
@@ -19,8 +19,9 @@ class FakePictures : public engine::Renderer {
     std::set<std::string> missing;
 
     engine::TexturePtr loadTexture(const std::string& path) override {
-        if (missing.count(path))
+        if (missing.count(path)) {
             return nullptr;
+        }
         return std::make_shared<Picture>();
     }
     engine::TexturePtr renderText(const std::string&, const engine::TextStyle&) override { return nullptr; }

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ChartTestSupport.h"
 #include "charts/BmsConverter.h"
 #include "charts/ChartLoader.h"
-#include "ChartTestSupport.h"
-#include "play/GameScene.h"
 #include "charts/Note.h"
+#include "play/GameScene.h"
 #include "shared/Vornix.h"
 
 namespace {
@@ -42,8 +42,9 @@ Loaded load(const std::string& text, int offsetCounts = 0, float recordBpm = 0) 
 std::string crlf(std::string text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n')
+        if (c == '\n') {
             out += '\r';
+        }
         out += c;
     }
     return out;
@@ -77,8 +78,9 @@ TEST(ChartTiming, TempoChangesBarLengthsAndIndexedTempos) {
         const std::vector<double> times = {0, 3000, 3500, 4250, 5750, 6750};
         EXPECT_EQ(chart.counts, counts);
         ASSERT_EQ(chart.timesMs.size(), times.size());
-        for (size_t i = 0; i < times.size(); ++i)
+        for (size_t i = 0; i < times.size(); ++i) {
             EXPECT_NEAR(chart.timesMs[i], times[i], 1e-6) << i;
+        }
     }
 }
 
@@ -90,8 +92,9 @@ TEST(ChartTiming, TheTimingOffsetShiftsEverything) {
     const std::vector<int64_t> counts = {300, 14700, 19500, 26700, 33900, 36300};
     EXPECT_EQ(chart.counts, counts);
     const std::vector<double> times = {62.5, 3062.5, 3562.5, 4312.5, 5812.5, 6812.5};
-    for (size_t i = 0; i < times.size(); ++i)
+    for (size_t i = 0; i < times.size(); ++i) {
         EXPECT_NEAR(chart.timesMs[i], times[i], 1e-6) << i;
+    }
 }
 
 TEST(ChartTiming, WithoutTempoRowsTheSongRecordSetsThePace) {
@@ -100,8 +103,9 @@ TEST(ChartTiming, WithoutTempoRowsTheSongRecordSetsThePace) {
     const Loaded chart = load("#00111:0001\n#00211:01\n", 0, 150.009f);
     const std::vector<double> times = {800, 1600};
     ASSERT_EQ(chart.timesMs.size(), 2u);
-    for (size_t i = 0; i < 2; ++i)
+    for (size_t i = 0; i < 2; ++i) {
         EXPECT_NEAR(chart.timesMs[i], times[i], 1e-6);
+    }
 }
 
 TEST(ChartTiming, AChartWithEveryLineRefusedPlaysWithoutNotes) {

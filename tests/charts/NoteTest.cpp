@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "charts/Bar.h"
 #include "ChartTestSupport.h"
+#include "charts/Bar.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ class NoteTest : public ::testing::Test {
     static Note* make(int kind, int64_t endCount, float speed = 1.0f, int line = 3, int pairNo = 0,
                       float bpm = 0) {
         Note* note = Note::create(1, line, endCount, kind, pairNo, 4, speed, bpm, 0, 0);
-        if (note != nullptr)
+        if (note != nullptr) {
             note->setPosition(note->getStartPoint());
+        }
         return note;
     }
 };
@@ -42,8 +43,9 @@ TEST_F(NoteTest, PictureAndTurnOfEachKind) {
         EXPECT_EQ(note->getRotation(), c.rotation);
         EXPECT_EQ(note->getHoldBar() != nullptr, c.kind == 6);
     }
-    for (int kind : {0, 8, 99, -1})
+    for (int kind : {0, 8, 99, -1}) {
         EXPECT_EQ(make(kind, 9600), nullptr) << kind;
+    }
 }
 
 TEST_F(NoteTest, AMissingPictureMakesNoNote) {
@@ -233,11 +235,13 @@ TEST_F(NoteTest, TheLaterNoteOfAHoldBecomesItsEnd) {
 
 TEST_F(NoteTest, JudgementEntriesKeepTheBest) {
     Note* note = make(1, 9600);
-    for (int n : {2, 1, 3, 0})
+    for (int n : {2, 1, 3, 0}) {
         note->judgeNoEntry(n);
+    }
     EXPECT_EQ(note->getJudgeNo(), 3);
-    for (int n : {1, 2, 0})
+    for (int n : {1, 2, 0}) {
         note->holdNoEntry(n);
+    }
     EXPECT_EQ(note->getHoldJudgeNo(), 2);
 }
 

@@ -78,8 +78,9 @@ TEST(Vornix, RandomStringsFromTheAlphabet) {
         seen.insert(c);
     }
     EXPECT_EQ(seen.size(), 62u);
-    for (int count : {0, -1, -100})
+    for (int count : {0, -1, -100}) {
         EXPECT_EQ(Vornix::createRandomString(count), "") << count;
+    }
 }
 
 TEST(Vornix, ReadBmsSplitsTheFileIntoLines) {

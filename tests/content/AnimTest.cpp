@@ -276,8 +276,9 @@ TEST(PackagedBackground, HasTwelveLooksOfOneDesign) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->frameCount, first->frameCount);
         ASSERT_EQ(a->parts.size(), first->parts.size());
-        for (std::size_t i = 0; i < a->parts.size(); ++i)
+        for (std::size_t i = 0; i < a->parts.size(); ++i) {
             EXPECT_EQ(a->parts[i].name, first->parts[i].name);
+        }
         // The sky covers the whole field.
         const anim::Pose sky = a->parts[0].sample(0, a->frameCount);
         EXPECT_GE(sky.width, 640);
@@ -292,8 +293,9 @@ TEST(PackagedBackground, HasTwelveLooksOfOneDesign) {
     ASSERT_TRUE(p->init());
     ASSERT_TRUE(p->setData("bg"));
     ASSERT_TRUE(p->play("normal/1", 0, 0));
-    for (int i = 0; i < 90; ++i)
+    for (int i = 0; i < 90; ++i) {
         p->update(1.0f / 60);
+    }
     EXPECT_EQ(p->getFrameNo(), 45);  // 1.5 s at 30 frames a second
     QuadRecorder r;
     p->draw(r, plainState());

@@ -43,18 +43,21 @@ picojson::value catalogue() {
 std::vector<int> songIds() {
     std::vector<int> ids;
     const picojson::value c = catalogue();
-    if (!c.is<picojson::object>() || !c.get("songs").is<picojson::array>())
+    if (!c.is<picojson::object>() || !c.get("songs").is<picojson::array>()) {
         return ids;
-    for (const auto& s : c.get("songs").get<picojson::array>())
+    }
+    for (const auto& s : c.get("songs").get<picojson::array>()) {
         ids.push_back(static_cast<int>(s.get("id").get<double>()));
+    }
     return ids;
 }
 
 // Width and height of a PNG from its header, {0, 0} when it is not one.
 std::array<int, 2> pngSize(const std::string& path) {
     const std::string head = readFile(path).substr(0, 24);
-    if (head.size() < 24 || head.compare(1, 3, "PNG") != 0)
+    if (head.size() < 24 || head.compare(1, 3, "PNG") != 0) {
         return {0, 0};
+    }
     auto be32 = [&](int at) {
         return (static_cast<unsigned char>(head[at]) << 24) |
                (static_cast<unsigned char>(head[at + 1]) << 16) |
@@ -91,35 +94,48 @@ std::vector<std::string> requiredFiles(const std::vector<int>& songs) {
         "res/popup_ranking.png", "res/popup_select.png", "res/preloader01.png", "res/preloader02.png"};
     for (const char* lang : {"jpn", "eng"}) {
         for (const char* t : {"changeusername", "credits", "enterusername", "pause", "rateourapp", "settings",
-                              "userinfo", "velnarimusic"})
+                              "userinfo", "velnarimusic"}) {
             f.push_back(std::string("res/") + lang + "_character_" + t + ".png");
+        }
         f.push_back(std::string("res/how/") + lang + "_character_howtoplay.png");
     }
     // Notes: tap, flick (turned for the four directions), hold start, release, flick release, hold bar.
-    for (int k : {1, 2, 6, 7, 8, 9})
+    for (int k : {1, 2, 6, 7, 8, 9}) {
         f.push_back("game/" + std::to_string(k) + ".png");
-    for (int n = 0; n <= 9; ++n)
+    }
+    for (int n = 0; n <= 9; ++n) {
         f.push_back("game/judge/" + std::to_string(n) + ".png");
-    for (int n = 1; n <= 15; ++n)
+    }
+    for (int n = 1; n <= 15; ++n) {
         f.push_back("game/clear/" + std::to_string(n) + ".png");
-    for (int e = 1; e <= 4; ++e)
-        for (int n = 1; n <= 7; ++n)
+    }
+    for (int e = 1; e <= 4; ++e) {
+        for (int n = 1; n <= 7; ++n) {
             f.push_back("game/effect/e" + std::to_string(e) + "-" + std::to_string(n) + ".png");
-    for (int n = 1; n <= 11; ++n)
+        }
+    }
+    for (int n = 1; n <= 11; ++n) {
         f.push_back("res/how/" + std::to_string(n) + ".png");
-    for (int n : {1, 2, 3, 5, 6})
+    }
+    for (int n : {1, 2, 3, 5, 6}) {
         f.push_back("res/icon_" + std::to_string(n) + ".png");
-    for (int d = 1; d <= 3; ++d)
-        for (const char* s : {"s", "m", "l"})
+    }
+    for (int d = 1; d <= 3; ++d) {
+        for (const char* s : {"s", "m", "l"}) {
             f.push_back("res/icon_dif" + std::to_string(d) + "_" + s + ".png");
-    for (int r : {0, 3, 4, 5, 6, 7, 8})
-        for (const char* s : {"s", "m", "l", "ls"})
+        }
+    }
+    for (int r : {0, 3, 4, 5, 6, 7, 8}) {
+        for (const char* s : {"s", "m", "l", "ls"}) {
             f.push_back("res/character/" + std::to_string(r) + "_" + s + ".png");
+        }
+    }
     for (int id : songs) {
         f.push_back("cue/" + std::to_string(id) + ".acb");
         f.push_back("cue/" + std::to_string(id) + ".awb");
-        for (int d = 1; d <= 3; ++d)
+        for (int d = 1; d <= 3; ++d) {
             f.push_back("note/" + std::to_string(id) + "-" + std::to_string(d) + ".bms");
+        }
     }
     return f;
 }
@@ -194,16 +210,18 @@ TEST(PackagedCatalogue, AgreesWithTheLimitsAndTheContent) {
         const int id = static_cast<int>(a.get("id").get<double>());
         EXPECT_GE(id, 1);
         EXPECT_LE(id, 7);  // the artist limit
-        for (const char* k : {"artist", "artist_e", "link"})
+        for (const char* k : {"artist", "artist_e", "link"}) {
             EXPECT_TRUE(a.get(k).is<std::string>()) << k;
+        }
         EXPECT_TRUE(a.get("release").is<double>());
         artists.insert(id);
     }
     EXPECT_GE(artists.size(), 3u);
     // The artist list is shown in "id" order from 1, row n being artist n.
     int expected = 1;
-    for (int id : artists)
+    for (int id : artists) {
         EXPECT_EQ(id, expected++);
+    }
     std::set<int> ids;
     for (const auto& s : c.get("songs").get<picojson::array>()) {
         const int id = static_cast<int>(s.get("id").get<double>());
@@ -212,10 +230,12 @@ TEST(PackagedCatalogue, AgreesWithTheLimitsAndTheContent) {
         EXPECT_LE(id, 28);
         EXPECT_TRUE(ids.insert(id).second);
         EXPECT_TRUE(artists.count(static_cast<int>(s.get("grp").get<double>())));
-        for (const char* k : {"title", "artist", "artist_e", "bpm"})
+        for (const char* k : {"title", "artist", "artist_e", "bpm"}) {
             EXPECT_TRUE(s.get(k).is<std::string>()) << k;
-        for (const char* k : {"art", "pack", "music", "release", "v1", "v2", "v3", "preview", "end"})
+        }
+        for (const char* k : {"art", "pack", "music", "release", "v1", "v2", "v3", "preview", "end"}) {
             EXPECT_TRUE(s.get(k).is<double>()) << k;
+        }
         const double bpm = std::atof(s.get("bpm").get<std::string>().c_str());
         EXPECT_GE(bpm, 90);
         EXPECT_LE(bpm, 200);
@@ -256,15 +276,17 @@ std::map<int, BankCue> bankCues(const std::string& acb, const std::string& awb) 
         ADD_FAILURE() << out;
         return cues;
     }
-    for (const auto& c : v.get("cues").get<picojson::array>())
+    for (const auto& c : v.get("cues").get<picojson::array>()) {
         cues[static_cast<int>(c.get("id").get<double>())] = {
             c.get("lengthMs").get<double>(), c.get("loop").is<bool>() && c.get("loop").get<bool>()};
+    }
     return cues;
 }
 
 TEST(PackagedBanks, HoldEveryCueTheGamePlays) {
-    if (!fs::exists(bankTool()))
+    if (!fs::exists(bankTool())) {
         GTEST_SKIP() << "velnari-bank is not built";
+    }
     const auto se = bankCues(assetsDir() + "sound/se.acb", assetsDir() + "sound/se.awb");
     for (int cue : {1, 2, 3, 4, 5, 6, 7, 8, 9, 100, 101, 102}) {
         SCOPED_TRACE(cue);
@@ -274,8 +296,9 @@ TEST(PackagedBanks, HoldEveryCueTheGamePlays) {
         EXPECT_EQ(se.at(cue).loop, cue == 8 || cue == 9);
     }
     // Touch sounds are short enough to sit on a note; the music loops are long.
-    for (int cue : {100, 101, 102})
+    for (int cue : {100, 101, 102}) {
         EXPECT_LE(se.at(cue).lengthMs, 200);
+    }
     EXPECT_GE(se.at(8).lengthMs, 10000);
     EXPECT_GE(se.at(9).lengthMs, 10000);
 
@@ -309,8 +332,9 @@ std::vector<float> decode(const std::string& path, int& channels, int& rate) {
 
 double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double sum = 0;
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
         sum += static_cast<double>(x[i]) * x[i];
+    }
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
@@ -324,12 +348,14 @@ TEST(PackagedMusic, MenuAndTitleMusicLoopWithoutAClick) {
                               channels, rate);
         ASSERT_GT(x.size(), static_cast<std::size_t>(rate * channels * 10));
         std::vector<float> steps;
-        for (std::size_t i = channels; i < x.size(); ++i)
+        for (std::size_t i = channels; i < x.size(); ++i) {
             steps.push_back(std::fabs(x[i] - x[i - channels]));
+        }
         std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
         const float usual = steps[steps.size() * 999 / 1000];
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < channels; ++c) {
             EXPECT_LE(std::fabs(x[c] - x[x.size() - channels + c]), usual);
+        }
         // The end still sounds (no fade to silence before the seam).
         const std::size_t window = static_cast<std::size_t>(rate / 20) * channels;  // 50 ms
         EXPECT_GT(rms(x, x.size() - window, x.size()), 0.05 * rms(x, 0, x.size()));
@@ -375,14 +401,15 @@ Chart readChart(const std::string& path) {
     std::vector<Raw> raws;
     int lastBar = 0;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
-        if (line.rfind("#BPM ", 0) == 0)
+        }
+        if (line.rfind("#BPM ", 0) == 0) {
             bpm = std::atof(line.c_str() + 5);
-        else if (line.rfind("#BPM", 0) == 0 && line.size() > 7 && line[6] == ' ')
+        } else if (line.rfind("#BPM", 0) == 0 && line.size() > 7 && line[6] == ' ') {
             defs[std::stoi(line.substr(4, 2), nullptr, 16)] = std::atof(line.c_str() + 7);
-        else if (line.size() > 7 && line[0] == '#' && std::isdigit(static_cast<unsigned char>(line[1])) &&
-                 line[6] == ':') {
+        } else if (line.size() > 7 && line[0] == '#' && std::isdigit(static_cast<unsigned char>(line[1])) &&
+                   line[6] == ':') {
             const int bar = std::stoi(line.substr(1, 3)), channel = std::stoi(line.substr(4, 2));
             const std::string value = line.substr(7);
             lastBar = std::max(lastBar, bar);
@@ -393,15 +420,17 @@ Chart readChart(const std::string& path) {
             const int n = static_cast<int>(value.size() / 2);
             for (int k = 0; k < n; ++k) {
                 const int v = std::stoi(value.substr(2 * k, 2), nullptr, 16);
-                if (v == 0)
+                if (v == 0) {
                     continue;
+                }
                 const double pos = static_cast<double>(k) / n;
-                if (channel == 3)
+                if (channel == 3) {
                     tempo[bar].push_back({pos, static_cast<double>(v)});
-                else if (channel == 8)
+                } else if (channel == 8) {
                     tempo[bar].push_back({pos, defs.at(v)});
-                else
+                } else {
                     raws.push_back({bar, pos, channel, v});
+                }
             }
         }
     }
@@ -428,8 +457,9 @@ Chart readChart(const std::string& path) {
         const double beats = 4 * (barLength.count(bar) ? barLength[bar] : 1.0);
         double s = barStart[bar], at = 0, b = tempoAt[bar].front().second;
         for (const auto& [p, next] : tempoAt[bar]) {
-            if (p > pos)
+            if (p > pos) {
                 break;
+            }
             s += (p - at) * beats * 60 / b;
             at = p;
             b = next;
@@ -472,8 +502,9 @@ std::string chartPath(int song, int difficulty) {
 double peakPerSecond(const Chart& c) {
     std::size_t best = 0, j = 0;
     for (std::size_t i = 0; i < c.notes.size(); ++i) {
-        while (c.notes[i].time - c.notes[j].time >= 1.0)
+        while (c.notes[i].time - c.notes[j].time >= 1.0) {
             ++j;
+        }
         best = std::max(best, i - j + 1);
     }
     return static_cast<double>(best);
@@ -490,19 +521,24 @@ TEST(PackagedCharts, CanBePlayedWithTwoThumbs) {
                 const ChartNote& n = chart.notes[i];
                 // Notes that begin at the same moment, hold ends aside (those fingers lift).
                 int together = 0;
-                for (const ChartNote& m : chart.notes)
-                    if (std::fabs(m.time - n.time) < 1e-6 && m.kind != 7)
+                for (const ChartNote& m : chart.notes) {
+                    if (std::fabs(m.time - n.time) < 1e-6 && m.kind != 7) {
                         ++together;
+                    }
+                }
                 holds.erase(std::remove_if(holds.begin(), holds.end(),
                                            [&](const auto& h) { return h.first <= n.time + 1e-6; }),
                             holds.end());
-                if (n.kind == 7)
+                if (n.kind == 7) {
                     continue;
+                }
                 EXPECT_LE(together + static_cast<int>(holds.size()), 2) << "at " << n.time << " s";
-                for (const auto& h : holds)
+                for (const auto& h : holds) {
                     EXPECT_NE(h.second, n.lane) << "a note under a held finger at " << n.time;
-                if (n.kind == 6)
+                }
+                if (n.kind == 6) {
                     holds.push_back({n.endTime, n.lane});
+                }
                 // A thumb needs a moment before it taps the same lane again.
                 for (std::size_t j = i + 1; j < chart.notes.size() && chart.notes[j].time < n.time + 0.25;
                      ++j) {
@@ -531,12 +567,14 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
             }
             if (d == 3) {
                 EXPECT_LE(peakPerSecond(chart), 9);
-                for (const ChartNote& n : chart.notes)
+                for (const ChartNote& n : chart.notes) {
                     kindsOfHard.insert(n.kind == 7 && n.endFlick ? 10 + n.endFlick : n.kind);
+                }
             }
             std::set<int> kinds;
-            for (const ChartNote& n : chart.notes)
+            for (const ChartNote& n : chart.notes) {
                 kinds.insert(n.kind);
+            }
             EXPECT_TRUE(kinds.count(1) && kinds.count(6)) << "taps and holds at difficulty " << d;
         }
         EXPECT_LT(mean[1], mean[2]);
@@ -545,8 +583,9 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
         EXPECT_LE(length, 150);
     }
     // Taps, the four flicks, holds, releases and holds that end in a flick.
-    for (int k : {1, 2, 3, 4, 5, 6, 7})
+    for (int k : {1, 2, 3, 4, 5, 6, 7}) {
         EXPECT_TRUE(kindsOfHard.count(k)) << "kind " << k;
+    }
     EXPECT_TRUE(kindsOfHard.count(12) || kindsOfHard.count(13) || kindsOfHard.count(14) ||
                 kindsOfHard.count(15));
 }
@@ -556,20 +595,24 @@ std::string chartTool() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(contenttest::binaryDir() + "/tools", ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename() == "velnari-chart" && it->is_regular_file())
+        if (it->path().filename() == "velnari-chart" && it->is_regular_file()) {
             return it->path().string();
+        }
     }
     return "";
 }
 
 TEST(PackagedCharts, PassTheChartCheck) {
     const std::string tool = chartTool();
-    if (tool.empty())
+    if (tool.empty()) {
         GTEST_SKIP() << "velnari-chart is not built";
+    }
     std::string files;
-    for (int song : songIds())
-        for (int d = 1; d <= 3; ++d)
+    for (int song : songIds()) {
+        for (int d = 1; d <= 3; ++d) {
             files += " " + chartPath(song, d);
+        }
+    }
     const testsupport::ProgramRun ran = testsupport::runProgram(tool + " check" + files + " 2>&1");
     const std::string& out = ran.output;
     const int status = ran.status;
@@ -581,8 +624,9 @@ TEST(PackagedCharts, PassTheChartCheck) {
 // The game's own clock puts every note where this reading of the chart (and so the music) has it.
 TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
     const std::string tool = chartTool();
-    if (tool.empty())
+    if (tool.empty()) {
         GTEST_SKIP() << "velnari-chart is not built";
+    }
     for (int song : songIds()) {
         for (int d = 1; d <= 3; ++d) {
             SCOPED_TRACE(chartPath(song, d));
@@ -594,14 +638,16 @@ TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
             picojson::value v;
             ASSERT_TRUE(picojson::parse(v, out).empty());
             std::vector<double> game;
-            for (const auto& n : v.get("notes").get<picojson::array>())
+            for (const auto& n : v.get("notes").get<picojson::array>()) {
                 game.push_back(n.get("timeMs").get<double>());
+            }
             std::sort(game.begin(), game.end());
             const Chart chart = readChart(chartPath(song, d));
             ASSERT_EQ(game.size(), chart.notes.size());
             EXPECT_EQ(v.get("noteCount").get<double>(), static_cast<double>(chart.notes.size()));
-            for (std::size_t i = 0; i < game.size(); ++i)
+            for (std::size_t i = 0; i < game.size(); ++i) {
                 EXPECT_NEAR(game[i], chart.notes[i].time * 1000, 1.0) << i;
+            }
         }
     }
 }
@@ -613,16 +659,18 @@ TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
 std::vector<float> loudnessRise(const std::string& path, double& seconds) {
     int channels = 0, rate = 0;
     const std::vector<float> samples = decode(path, channels, rate);
-    if (samples.empty() || channels < 1)
+    if (samples.empty() || channels < 1) {
         return {};
+    }
     const std::size_t frames = samples.size() / channels;
     const double perMs = rate / 1000.0;
     seconds = static_cast<double>(frames) / rate;
     std::vector<double> energy(frames + 1, 0.0);  // running sum of the squared mono signal
     for (std::size_t i = 0; i < frames; ++i) {
         float mono = 0;
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < channels; ++c) {
             mono += samples[i * channels + c];
+        }
         energy[i + 1] = energy[i] + static_cast<double>(mono) * mono;
     }
     std::vector<float> rise(static_cast<std::size_t>(seconds * 1000), 0.0f);
@@ -641,13 +689,16 @@ double onsetScore(const Chart& chart, const std::vector<float>& rise, int shiftM
     double sum = 0;
     int count = 0;
     for (const ChartNote& n : chart.notes) {
-        if (n.kind == 7)
+        if (n.kind == 7) {
             continue;
+        }
         const long t = std::lround(n.time * 1000) + shiftMs;
         float best = 0;
-        for (long k = t - 5; k <= t + 5; ++k)
-            if (k >= 0 && k < static_cast<long>(rise.size()))
+        for (long k = t - 5; k <= t + 5; ++k) {
+            if (k >= 0 && k < static_cast<long>(rise.size())) {
                 best = std::max(best, rise[k]);
+            }
+        }
         sum += best;
         ++count;
     }
@@ -670,8 +721,9 @@ TEST(PackagedCharts, NotesFallOnTheMusic) {
             double best = -1;
             for (int shift = -60; shift <= 60; shift += 2) {
                 const double score = onsetScore(chart, rise, shift);
-                if (score > best)
+                if (score > best) {
                     best = score, bestShift = shift;
+                }
             }
             EXPECT_GE(bestShift, -4);
             EXPECT_LE(bestShift, 12);

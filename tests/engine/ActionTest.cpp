@@ -118,8 +118,9 @@ TEST_F(EngineTest, SequenceFiresEachInstantOnceWhenReached) {
     scene->addChild(node);
     node->runAction(Sequence::create(
         {mark('a'), DelayTime::create(0.1f), mark('b'), mark('c'), DelayTime::create(0.1f), mark('d')}));
-    for (frame = 1; frame <= 20; ++frame)
+    for (frame = 1; frame <= 20; ++frame) {
         frames(1);
+    }
     // 0.1 s is 6 frames: b and c at frame 6, d at frame 12.
     EXPECT_EQ(fired, (std::vector<std::pair<char, int>>{{'a', 1}, {'b', 6}, {'c', 6}, {'d', 12}}));
 }
@@ -176,8 +177,9 @@ TEST_F(EngineTest, ColourCycleRepeatedForeverEndsEveryCycleOnBlack) {
     const Color3B steps[] = {{0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 255, 0},
                              {0, 0, 255},   {255, 0, 0}, {0, 0, 0}};
     std::vector<FiniteTimeAction*> tints;
-    for (const Color3B c : steps)
+    for (const Color3B c : steps) {
         tints.push_back(TintTo::create(0.04f, c));
+    }
     Node* label = Node::create();
     scene->addChild(label);
     label->runAction(RepeatForever::create(Sequence::create(tints)));

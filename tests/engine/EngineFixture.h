@@ -26,8 +26,9 @@ class EngineTest : public ::testing::Test {
     }
     // Runs n frames of 1/60 s.
     void frames(int n, float dt = 1.0f / 60) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             engine::Director::instance().mainLoop(dt);
+        }
     }
     void touch(engine::TouchPhase phase, int id, float x, float y) {
         engine::Director::instance().handleTouch(phase, id, x, y);

@@ -36,8 +36,9 @@ class TracingNode : public Node {
         Node::onExit();
     }
     ~TracingNode() override {
-        if (log)
+        if (log) {
             log->push_back(name + ".deleted");
+        }
     }
     std::string name;
     std::vector<std::string>* log = nullptr;
@@ -280,8 +281,9 @@ TEST_F(EngineTest, ChildAddedWhileItsParentFinishesEnteringIsToldOnce) {
         std::vector<std::string>* log = nullptr;
         void onEnterTransitionDidFinish() override {
             // A parent already counts as entered while it tells its children.
-            if (getParent()->getChildrenCount() == 1)
+            if (getParent()->getChildrenCount() == 1) {
                 getParent()->addChild(TracingNode::create("late", log));
+            }
             Node::onEnterTransitionDidFinish();
         }
     };

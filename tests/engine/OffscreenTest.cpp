@@ -98,12 +98,14 @@ TEST_F(OffscreenTest, FadeCoversTheScreenWithBlackHalfway) {
     Scene* next = Scene::create();
     next->addChild(LayerColor::create({255, 255, 255, 255}));
     director.replaceScene(TransitionFade::create(0.5f, next));
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 14; ++i) {
         director.mainLoop(1.0f / 60);
+    }
     const sdl::Image halfway = frame();  // 15 frames = 0.25 s: all black
     EXPECT_TRUE(near(at(halfway, 100, 50), {0, 0, 0, 255}));
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 15; ++i) {
         director.mainLoop(1.0f / 60);
+    }
     const sdl::Image done = frame();
     EXPECT_TRUE(near(at(done, 100, 50), {255, 255, 255, 255}));
 }

@@ -13,8 +13,9 @@ class Counter : public Node {
     void update(float dt) override {
         ++updates;
         total += dt;
-        if (onUpdate)
+        if (onUpdate) {
             onUpdate();
+        }
     }
     int updates = 0;
     float total = 0;
@@ -42,8 +43,9 @@ TEST_F(EngineTest, TimerRepeatCountsTheFiringsAfterTheFirst) {
         Node* node = Node::create();
         scene->addChild(node);
         node->schedule([&](float) { fired.push_back(frame); }, 0.25f, c.repeat, c.delay, "tick");
-        for (frame = 1; frame <= 120; ++frame)
+        for (frame = 1; frame <= 120; ++frame) {
             frames(1);
+        }
         EXPECT_EQ(fired, c.expectedFrames);
         EXPECT_EQ(node->isScheduled("tick"), c.repeat == Node::kRepeatForever);
         node->removeFromParent();
@@ -77,12 +79,14 @@ TEST_F(EngineTest, TimerCanScheduleItsOwnKeyAgain) {
     int frame = 0;
     std::function<void(float)> again = [&](float) {
         fired.push_back(frame);
-        if (fired.size() < 3)
+        if (fired.size() < 3) {
             node->scheduleOnce(again, 0.1f, "again");
+        }
     };
     node->scheduleOnce(again, 0.1f, "again");
-    for (frame = 1; frame <= 40; ++frame)
+    for (frame = 1; frame <= 40; ++frame) {
         frames(1);
+    }
     // Each new timer starts counting in the frame after it was made.
     EXPECT_EQ(fired, (std::vector<int>{6, 12, 18}));
 }
@@ -139,8 +143,9 @@ TEST_F(EngineTest, UpdatesRunByPriorityThenOrderOfScheduling) {
     Counter* a = Counter::create();
     Counter* b = Counter::create();
     Counter* c = Counter::create();
-    for (Counter* n : {a, b, c})
+    for (Counter* n : {a, b, c}) {
         scene->addChild(n);
+    }
     a->onUpdate = [&] { order += 'a'; };
     b->onUpdate = [&] { order += 'b'; };
     c->onUpdate = [&] { order += 'c'; };
@@ -162,8 +167,9 @@ TEST_F(EngineTest, UpdateHookMayRemoveOthersAndScheduleNewOnes) {
     b->scheduleUpdate();
     bool removed = false;
     a->onUpdate = [&] {
-        if (!removed)
+        if (!removed) {
             b->removeFromParent();  // deletes b
+        }
         removed = true;
         late->scheduleUpdate();
     };

@@ -130,8 +130,9 @@ TEST_F(EditBoxTest, PlaceholderShowsWhileEmptyAndTextIsCutToTheLimit) {
     frames(1);
     std::vector<std::string> texts;
     for (const auto& q : renderer.quads) {
-        if (q.texture.starts_with("text:"))
+        if (q.texture.starts_with("text:")) {
             texts.push_back(q.texture);
+        }
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"text:User Name"}));
     box->setText("abcdefghijklmnop");
@@ -139,8 +140,9 @@ TEST_F(EditBoxTest, PlaceholderShowsWhileEmptyAndTextIsCutToTheLimit) {
     frames(1);
     texts.clear();
     for (const auto& q : renderer.quads) {
-        if (q.texture.starts_with("text:"))
+        if (q.texture.starts_with("text:")) {
             texts.push_back(q.texture);
+        }
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"text:abcdefghijkl"}));
 }

@@ -43,8 +43,9 @@ class LoggingLayer : public Layer {
     }
     void recordAll(const char* phase, const std::vector<Touch*>& ts) {
         std::string ids;
-        for (Touch* t : ts)
+        for (Touch* t : ts) {
             ids += std::to_string(t->getId());
+        }
         log->push_back(name + ":" + phase + ":" + ids);
     }
 };
@@ -65,8 +66,9 @@ TEST_F(EngineTest, WhatIsDrawnOnTopIsOfferedATouchFirst) {
     screen->addChild(later, 20);
     screen->addChild(below, -1);
     low->addChild(child);  // drawn after low, before high
-    for (LoggingLayer* l : {screen, low, high, later, child, below})
+    for (LoggingLayer* l : {screen, low, high, later, child, below}) {
         l->listenTouchesOneByOne(false);
+    }
     touch(TouchPhase::Began, 0, 10, 10);
     EXPECT_EQ(log, (std::vector<std::string>{"later:began:0", "high:began:0", "child:began:0", "low:began:0",
                                              "screen:began:0", "below:began:0"}));

@@ -262,8 +262,9 @@ TEST_F(ListTest, ViewClipsWhatItDraws) {
     ASSERT_EQ(renderer.clips.size(), 1u);
     EXPECT_EQ(renderer.clips[0], (Rect{0, 100, 640, 300}));
     ASSERT_FALSE(renderer.quads.empty());
-    for (const auto& q : renderer.quads)
+    for (const auto& q : renderer.quads) {
         EXPECT_EQ(q.clipDepth, 1);
+    }
 }
 
 TEST_F(EngineTest, ScrollBarFollowsTheScrollPosition) {

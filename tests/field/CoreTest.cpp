@@ -1,13 +1,13 @@
 #include <cmath>
 #include <set>
 
+#include "FieldFixture.h"
+#include "anim/Player.h"
+#include "anim/ResourceManager.h"
 #include "play/field/ClearAnime.h"
 #include "play/field/Core.h"
 #include "play/field/Explode.h"
-#include "FieldFixture.h"
 #include "play/field/LineLight.h"
-#include "anim/Player.h"
-#include "anim/ResourceManager.h"
 
 namespace {
 
@@ -100,8 +100,9 @@ TEST_F(CoreTest, LanesOutsideOneToFiveAreIgnored) {
     for (int lane : {-1, 0, 6, 1000}) {
         core_->setLight(false, lane);
     }
-    for (int lane = 1; lane <= 5; ++lane)
+    for (int lane = 1; lane <= 5; ++lane) {
         EXPECT_TRUE(core_->getLight(lane)->isReleased());
+    }
 }
 
 TEST_F(CoreTest, EveryFourthBarLineChangesTheBackgroundAnimation) {
@@ -119,8 +120,9 @@ TEST_F(CoreTest, EveryFourthBarLineChangesTheBackgroundAnimation) {
     for (int change = 0; change < 300; ++change) {
         const int last = core_->getLastAnimation();
         const int previous = core_->getPreviousAnimation();
-        for (int bar = 0; bar < 3; ++bar)
+        for (int bar = 0; bar < 3; ++bar) {
             core_->changeColor();
+        }
         EXPECT_EQ(core_->getLastAnimation(), last);
         core_->changeColor();
         const int next = core_->getLastAnimation();
@@ -144,8 +146,9 @@ TEST_F(CoreTest, TheBackgroundChangesLookFromTheSameFrame) {
     const int frame = player->getFrameNo();
     EXPECT_GE(frame, 14);
     EXPECT_LE(frame, 15);
-    for (int bar = 0; bar < 3; ++bar)
+    for (int bar = 0; bar < 3; ++bar) {
         core_->changeColor();
+    }
     EXPECT_EQ(player->getPlayAnimeName(), "normal/1");
     core_->changeColor();
     EXPECT_EQ(player->getPlayAnimeName(), "normal/" + std::to_string(core_->getLastAnimation()));
@@ -202,8 +205,9 @@ TEST_F(CoreTest, TheEffectFollowsTheNoteKindAndFlickDirection) {
 // it has removed itself; -1 where the time falls too close to a step for frame timing to say.
 int expectedFrame(int frames, double stepSeconds, int count) {
     const double steps = frames / 60.0 / stepSeconds;
-    if (std::abs(steps - std::round(steps)) < 0.2)
+    if (std::abs(steps - std::round(steps)) < 0.2) {
         return -1;
+    }
     const int frame = static_cast<int>(steps) + 1;
     return frame > count ? 0 : frame;
 }
@@ -221,8 +225,9 @@ TEST_F(CoreTest, EffectsShowSevenPicturesThenRemoveThemselves) {
         for (int frames = 1; frames <= 16; ++frames) {
             step();
             const int expected = expectedFrame(frames, step_, Explode::kFrames);
-            if (expected < 0)
+            if (expected < 0) {
                 continue;
+            }
             ++checked;
             if (expected == 0) {
                 EXPECT_EQ(effect->getParent(), nullptr) << frames;
@@ -247,8 +252,9 @@ TEST_F(CoreTest, TheClearAnimationRunsFifteenFramesAtTwentyPerSecond) {
     for (int frames = 1; frames <= 50; ++frames) {
         step();
         const int expected = expectedFrame(frames, ClearAnime::kStepSeconds, ClearAnime::kFrames);
-        if (expected < 0)
+        if (expected < 0) {
             continue;
+        }
         if (expected == 0) {
             EXPECT_EQ(clear->getParent(), nullptr) << frames;
             continue;
@@ -275,8 +281,9 @@ TEST_F(CoreTest, TheFieldStandsWithoutItsPictures) {
     bare->setLight(false, 2);
     bare->waveBlink(0.7f);
     bare->createExplode(1, 0, 3, {74, 241});
-    for (int bar = 0; bar < 8; ++bar)
+    for (int bar = 0; bar < 8; ++bar) {
         bare->changeColor();
+    }
     step(30);
     EXPECT_EQ(bare->getLight(2), nullptr);
     EXPECT_EQ(bare->getPulse(), nullptr);

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <fstream>
 
-#include "shared/BridgeData.h"
 #include "anim/ResourceManager.h"
 #include "audio/BankBuilder.h"
 #include "audio/Output.h"
-#include "shared/criadx2le.h"
 #include "engine/FileUtils.h"
+#include "shared/BridgeData.h"
+#include "shared/criadx2le.h"
 
 namespace fieldtest {
 
@@ -38,15 +38,17 @@ uint32_t crc32(const std::vector<uint8_t>& bytes, std::size_t from) {
     uint32_t crc = 0xffffffffu;
     for (std::size_t i = from; i < bytes.size(); ++i) {
         crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 8; ++k) {
             crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
     }
     return ~crc;
 }
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
+    for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(v >> shift));
+    }
 }
 
 void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
@@ -59,8 +61,9 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 uint32_t readBig32(const std::vector<char>& bytes, std::size_t at) {
     uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    }
     return v;
 }
 
@@ -78,8 +81,9 @@ void writePng(const std::filesystem::path& file, int width, int height, engine::
     std::vector<uint8_t> raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
             raw.insert(raw.end(), {fill.r, fill.g, fill.b, fill.a});
+        }
     }
     std::vector<uint8_t> zlib = {0x78, 0x01};
     for (std::size_t at = 0; at < raw.size() || at == 0;) {
@@ -93,8 +97,9 @@ void writePng(const std::filesystem::path& file, int width, int height, engine::
         zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
                     raw.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
-        if (last)
+        if (last) {
             break;
+        }
     }
     uint32_t a = 1, b = 0;
     for (uint8_t byte : raw) {
@@ -113,18 +118,21 @@ void writePng(const std::filesystem::path& file, int width, int height, engine::
 engine::TexturePtr PictureRenderer::loadTexture(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes(24);
-    if (!in.read(bytes.data(), 24))
+    if (!in.read(bytes.data(), 24)) {
         return nullptr;
+    }
     static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    if (!std::equal(signature, signature + 8, bytes.begin()) || std::string(&bytes[12], 4) != "IHDR")
+    if (!std::equal(signature, signature + 8, bytes.begin()) || std::string(&bytes[12], 4) != "IHDR") {
         return nullptr;
+    }
     return std::make_shared<SizedTexture>(static_cast<int>(readBig32(bytes, 16)),
                                           static_cast<int>(readBig32(bytes, 20)), path);
 }
 
 engine::TexturePtr PictureRenderer::renderText(const std::string& utf8, const engine::TextStyle& style) {
-    if (utf8.empty())
+    if (utf8.empty()) {
         return nullptr;
+    }
     return std::make_shared<SizedTexture>(static_cast<int>(utf8.size() * style.fontSize / 2),
                                           static_cast<int>(style.fontSize));
 }
@@ -132,8 +140,9 @@ engine::TexturePtr PictureRenderer::renderText(const std::string& utf8, const en
 std::string pictureOf(const engine::Node* node) {
     const auto* sprite = dynamic_cast<const engine::Sprite*>(node);
     const auto* texture = sprite ? dynamic_cast<const SizedTexture*>(sprite->getTexture().get()) : nullptr;
-    if (!texture)
+    if (!texture) {
         return "";
+    }
     return std::filesystem::path(texture->path()).lexically_relative(contentRoot()).string();
 }
 
@@ -182,20 +191,25 @@ void FieldTest::addPicture(const std::string& relative, int width, int height, e
 }
 
 void FieldTest::addFieldPictures() {
-    for (const char* name : {"perfect", "great", "good", "miss"})
+    for (const char* name : {"perfect", "great", "good", "miss"}) {
         addPicture(std::string("game/judge/") + name + ".png", 60, 24);
-    for (int digit = 0; digit <= 9; ++digit)
+    }
+    for (int digit = 0; digit <= 9; ++digit) {
         addPicture("game/judge/" + std::to_string(digit) + ".png", 20, 24);
+    }
     for (int effect = 1; effect <= 4; ++effect) {
-        for (int frame = 1; frame <= 7; ++frame)
+        for (int frame = 1; frame <= 7; ++frame) {
             addPicture("game/effect/e" + std::to_string(effect) + "-" + std::to_string(frame) + ".png", 16,
                        16);
+        }
     }
-    for (int frame = 1; frame <= 15; ++frame)
+    for (int frame = 1; frame <= 15; ++frame) {
         addPicture("game/clear/" + std::to_string(frame) + ".png", 32, 32);
+    }
     for (const char* name : {"game/effect_lane.png", "game/lane.png", "game/judgment01.png",
-                             "game/judgment02.png", "game/judgment03.png"})
+                             "game/judgment02.png", "game/judgment03.png"}) {
         addPicture(name, 120, 40);
+    }
 }
 
 void FieldTest::addBackgroundAnimation() {
@@ -216,12 +230,14 @@ void FieldTest::addPanelPictures() {
     addPicture("res/button_cancel.png", 72, 72);
     addPicture("res/button_triangle.png", 48, 48);
     for (const char* language : {"jpn", "eng"}) {
-        for (const char* name : {"character_pause", "character_settings"})
+        for (const char* name : {"character_pause", "character_settings"}) {
             addPicture(std::string("res/") + language + "_" + name + ".png", 300, 40);
+        }
         addPicture(std::string("res/how/") + language + "_character_howtoplay.png", 300, 40);
     }
-    for (int frame = 1; frame <= 11; ++frame)
+    for (int frame = 1; frame <= 11; ++frame) {
         addPicture("res/how/" + std::to_string(frame) + ".png", 60, 60);
+    }
 }
 
 namespace {
@@ -238,8 +254,9 @@ void writeWav(const std::filesystem::path& file, double seconds) {
     std::vector<uint8_t> wav;
     auto text = [&wav](const char* s) { wav.insert(wav.end(), s, s + 4); };
     auto le = [&wav](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
+        for (int i = 0; i < bytes; ++i) {
             wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
     };
     text("RIFF");
     le(36 + frames * 2, 4);
@@ -254,8 +271,9 @@ void writeWav(const std::filesystem::path& file, double seconds) {
     le(16, 2);
     text("data");
     le(frames * 2, 4);
-    for (uint32_t i = 0; i < frames; ++i)
+    for (uint32_t i = 0; i < frames; ++i) {
         le(static_cast<uint16_t>(4000), 2);
+    }
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
 }
@@ -267,8 +285,9 @@ void FieldTest::startSound() {
     std::filesystem::create_directories(content_ / "cue");
     writeWav(root_ / "tone.wav", 3);
     std::vector<audio::BankInput> effects;
-    for (int cue = 1; cue <= 9; ++cue)
+    for (int cue = 1; cue <= 9; ++cue) {
         effects.push_back({cue, (root_ / "tone.wav").string()});
+    }
     std::string error;
     ASSERT_TRUE(audio::buildBank(effects, (content_ / "sound/se.acb").string(),
                                  (content_ / "sound/se.awb").string(), &error))
@@ -284,8 +303,9 @@ void FieldTest::startSound() {
 }
 
 void FieldTest::advanceSound() {
-    if (soundOutput())
+    if (soundOutput()) {
         soundOutput()->advance();
+    }
 }
 
 void FieldTest::step(int frames) {

@@ -80,18 +80,21 @@ class FieldTest : public ::testing::Test {
 template <class T>
 int countOf(engine::Node* node) {
     int n = dynamic_cast<T*>(node) ? 1 : 0;
-    for (engine::Node* child : node->getChildren())
+    for (engine::Node* child : node->getChildren()) {
         n += countOf<T>(child);
+    }
     return n;
 }
 
 template <class T>
 T* findFirst(engine::Node* node) {
-    if (auto* found = dynamic_cast<T*>(node))
+    if (auto* found = dynamic_cast<T*>(node)) {
         return found;
+    }
     for (engine::Node* child : node->getChildren()) {
-        if (T* found = findFirst<T>(child))
+        if (T* found = findFirst<T>(child)) {
             return found;
+        }
     }
     return nullptr;
 }

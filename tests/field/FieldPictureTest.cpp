@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "play/field/Core.h"
 #include "FieldFixture.h"
+#include "play/field/Core.h"
 #include "sdl/Window.h"
 
 namespace {

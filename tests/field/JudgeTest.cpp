@@ -19,8 +19,9 @@ class JudgeTest : public fieldtest::FieldTest {
 
     // Steps until the judge's frame counter reads `count`.
     void stepToCount(int count) {
-        for (int i = 0; i < 18 && judge_->getFrameCounter() != count; ++i)
+        for (int i = 0; i < 18 && judge_->getFrameCounter() != count; ++i) {
             step();
+        }
         ASSERT_EQ(judge_->getFrameCounter(), count);
     }
 
@@ -59,23 +60,26 @@ TEST_F(JudgeTest, LaysOutTheWordAndDigitsForTheChainLength) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " chain " << c.chain);
         judge_->setJudgeKind(c.kind, c.chain);
-        for (int kind = Judge::kMiss; kind <= Judge::kPerfect; ++kind)
+        for (int kind = Judge::kMiss; kind <= Judge::kPerfect; ++kind) {
             EXPECT_EQ(judge_->getWord(kind)->isVisible(), kind == c.kind) << "word " << kind;
+        }
         EXPECT_EQ(judge_->getWord(c.kind)->getPosition(), (engine::Vec2{base.x + c.wordX, base.y}));
         for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
             engine::Sprite* digit = judge_->getDigit(c.kind, place);
             const auto& spot = c.places[place - 1];
             EXPECT_EQ(digit->isVisible(), spot.has_value()) << "place " << place;
-            if (!spot)
+            if (!spot) {
                 continue;
+            }
             EXPECT_EQ(digit->getPosition(), (engine::Vec2{base.x + spot->x, base.y})) << "place " << place;
             EXPECT_EQ(pictureOf(digit), "game/judge/" + std::to_string(spot->digit) + ".png")
                 << "place " << place;
         }
         // The other rows stay hidden, word and digits.
         for (int kind = Judge::kGood; kind <= Judge::kPerfect; ++kind) {
-            for (int place = Judge::kOnes; kind != c.kind && place <= Judge::kHundreds; ++place)
+            for (int place = Judge::kOnes; kind != c.kind && place <= Judge::kHundreds; ++place) {
                 EXPECT_FALSE(judge_->getDigit(kind, place)->isVisible());
+            }
         }
     }
 }
@@ -88,8 +92,9 @@ TEST_F(JudgeTest, AMissShowsOnlyTheMissWord) {
     EXPECT_EQ(pictureOf(judge_->getWord(Judge::kMiss)), "game/judge/miss.png");
     for (int kind = Judge::kGood; kind <= Judge::kPerfect; ++kind) {
         EXPECT_FALSE(judge_->getWord(kind)->isVisible());
-        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
             EXPECT_FALSE(judge_->getDigit(kind, place)->isVisible());
+        }
     }
     // Many frames later the miss is still the only thing shown: it neither blinks nor cycles.
     step(40);
@@ -136,8 +141,9 @@ TEST_F(JudgeTest, APerfectCyclesMagentaCyanYellow) {
         SCOPED_TRACE(c.count);
         stepToCount(c.count);
         EXPECT_EQ(judge_->getWord(Judge::kPerfect)->getColor(), c.colour);
-        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
             EXPECT_EQ(judge_->getDigit(Judge::kPerfect, place)->getColor(), c.colour);
+        }
         // Cycling colour does not blink: the two digits of 25 stay up, the hundreds stays down.
         EXPECT_TRUE(judge_->getWord(Judge::kPerfect)->isVisible());
         EXPECT_TRUE(judge_->getDigit(Judge::kPerfect, Judge::kTens)->isVisible());
@@ -162,13 +168,15 @@ TEST_F(JudgeTest, GreatAndGoodBlinkTheirWordAndShownDigits) {
                          {Judge::kGood, 7, 4, false},
                          {Judge::kGood, 7, 7, true}}) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " count " << c.count);
-        if (judge_->getKind() != c.kind)
+        if (judge_->getKind() != c.kind) {
             judge_->setJudgeKind(c.kind, c.chain);
+        }
         stepToCount(c.count);
         EXPECT_EQ(judge_->getWord(c.kind)->isVisible(), c.shown);
         const int digits = c.chain >= 10 ? 2 : 1;
-        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
             EXPECT_EQ(judge_->getDigit(c.kind, place)->isVisible(), c.shown && place <= digits) << place;
+        }
         // The colour stays the row's own.
         const engine::Color3B own =
             c.kind == Judge::kGreat ? engine::Color3B{255, 255, 0} : engine::Color3B{0, 255, 255};
@@ -180,8 +188,9 @@ TEST_F(JudgeTest, AChainOfAThousandBlinksTheWordWithoutDigits) {
     judge_->setJudgeKind(Judge::kGood, 1234);
     for (int count : {7, 10, 13}) {
         stepToCount(count);
-        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place)
+        for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
             EXPECT_FALSE(judge_->getDigit(Judge::kGood, place)->isVisible()) << count << " " << place;
+        }
     }
     EXPECT_TRUE(judge_->getWord(Judge::kGood)->isVisible());
 }

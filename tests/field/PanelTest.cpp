@@ -2,19 +2,19 @@
 #include <string>
 #include <vector>
 
-#include "shared/BridgeData.h"
 #include "FieldFixture.h"
-#include "play/panels/GameOption.h"
+#include "engine/Action.h"
+#include "engine/Label.h"
+#include "kit/PanelParts.h"
 #include "play/GameScene.h"
+#include "play/panels/GameOption.h"
 #include "play/panels/HardRelease.h"
 #include "play/panels/HowToPlay.h"
 #include "play/panels/MusicStart.h"
-#include "kit/PanelParts.h"
 #include "play/panels/Pause.h"
+#include "shared/BridgeData.h"
 #include "shared/Vornix.h"
 #include "shared/criadx2le.h"
-#include "engine/Action.h"
-#include "engine/Label.h"
 
 namespace {
 
@@ -61,8 +61,9 @@ class GameOptionTest : public PanelTest {
     }
     // The arrows of a row at y = H - rowDepth: lower at W/2 + 101, raise at W/2 + 241.
     void press(float rowDepth, bool raise, int times = 1) {
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
             tapAt(320 + (raise ? 241.0f : 101.0f), 1136 - rowDepth);
+        }
     }
     static constexpr float kSpeedRow = 168;
     static constexpr float kTimingRow = 276;
@@ -316,18 +317,21 @@ TEST_F(MusicStartTest, ShowsThePngArtworkElseTheJpg) {
         SCOPED_TRACE(c.shown);
         std::filesystem::remove_all(content_ / "res/artwork");
         engine::Director::instance().getTextureCache().clear();
-        if (c.png)
+        if (c.png) {
             addPicture("res/artwork/3_2f.png", 400, 400);
-        if (c.jpg)
+        }
+        if (c.jpg) {
             addPicture("res/artwork/3_2f.jpg", 400, 400);  // the test backend reads pictures by content
+        }
         selectSong(3, 2);
         MusicStart* start = MusicStart::create();
         ASSERT_NE(start, nullptr);
         EXPECT_EQ(start->hasArtwork(), c.png || c.jpg);
         std::string shown;
         for (engine::Node* child : start->getChildren()) {
-            if (pictureOf(child).rfind("res/artwork/", 0) == 0)
+            if (pictureOf(child).rfind("res/artwork/", 0) == 0) {
                 shown = pictureOf(child);
+            }
         }
         EXPECT_EQ(shown, c.shown);
     }
@@ -416,8 +420,9 @@ class PauseTest : public PanelTest {
 
     void TearDown() override {
         criadx2le::stopAll();
-        for (int slot = 0; slot <= 3; ++slot)
+        for (int slot = 0; slot <= 3; ++slot) {
             criadx2le::releaseAcbFile(slot);
+        }
         criadx2le::pause(0, 0);
         PanelTest::TearDown();
     }

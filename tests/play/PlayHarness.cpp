@@ -5,15 +5,15 @@
 
 #include <picojson.h>
 
-#include "shared/BridgeData.h"
-#include "play/GameScene.h"
-#include "play/auto/PlayAutomation.h"
 #include "audio/BankBuilder.h"
 #include "audio/Output.h"
-#include "shared/criadx2le.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
+#include "play/GameScene.h"
+#include "play/auto/PlayAutomation.h"
+#include "shared/BridgeData.h"
+#include "shared/criadx2le.h"
 
 namespace fs = std::filesystem;
 

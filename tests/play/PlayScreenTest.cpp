@@ -1,15 +1,15 @@
 // The play screen driven in this process, frame by frame, as the headless game drives it.
 #include <gtest/gtest.h>
 
-#include "charts/Bar.h"
-#include "play/GameScene.h"
-#include "play/panels/HowToPlay.h"
-#include "charts/Note.h"
-#include "play/panels/Pause.h"
 #include "PlayHarness.h"
+#include "charts/Bar.h"
+#include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/UserDefault.h"
+#include "play/GameScene.h"
+#include "play/panels/HowToPlay.h"
+#include "play/panels/Pause.h"
 
 namespace {
 
@@ -24,24 +24,32 @@ std::string song(int id, const char* bpm) {
 
 template <class T>
 T* find(engine::Node* root) {
-    if (!root)
+    if (!root) {
         return nullptr;
-    if (auto* t = dynamic_cast<T*>(root))
+    }
+    if (auto* t = dynamic_cast<T*>(root)) {
         return t;
-    for (engine::Node* c : root->getChildren())
-        if (T* t = find<T>(c))
+    }
+    for (engine::Node* c : root->getChildren()) {
+        if (T* t = find<T>(c)) {
             return t;
+        }
+    }
     return nullptr;
 }
 
 bool hasLabel(engine::Node* root, const std::string& text) {
-    if (!root)
+    if (!root) {
         return false;
-    if (auto* l = dynamic_cast<engine::Label*>(root); l && l->getString() == text)
+    }
+    if (auto* l = dynamic_cast<engine::Label*>(root); l && l->getString() == text) {
         return true;
-    for (engine::Node* c : root->getChildren())
-        if (hasLabel(c, text))
+    }
+    for (engine::Node* c : root->getChildren()) {
+        if (hasLabel(c, text)) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -54,8 +62,9 @@ class PlayScreen : public testing::Test {
         h.step();
     }
     void stepUntil(PlayHarness& h, const std::function<bool()>& done, int maxFrames = 60 * 60) {
-        for (int i = 0; i < maxFrames && !done(); ++i)
+        for (int i = 0; i < maxFrames && !done(); ++i) {
             h.step();
+        }
         ASSERT_TRUE(done());
     }
     PlayAssets assets;
@@ -74,8 +83,9 @@ TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
     ASSERT_NE(find<Pause>(game), nullptr);
     const int64_t count = game->getNowCount();
     const int64_t position = game->getSequenceMs();
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 120; ++i) {
         h.step();
+    }
     EXPECT_EQ(game->getNowCount(), count);
     EXPECT_EQ(game->getSequenceMs(), position);
     tap(h, {640.0f / 2 - 272, 48});  // resume
@@ -168,8 +178,9 @@ TEST_F(PlayScreen, ANoteAtTheVeryStartIsNotMissedDuringTheLeadIn) {
     h.open(song(927, "100"), 1, PlayHarness::Fingers::Autoplay);
     GameScene* game = h.game();
     stepUntil(h, [&] { return game->isRunning(); });
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         h.step();  // 1.67 s of lead-in
+    }
     EXPECT_FALSE(game->isMusicStarted());
     EXPECT_EQ(h.result().miss, 0);
     ASSERT_TRUE(h.runToResult());

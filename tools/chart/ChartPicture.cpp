@@ -69,8 +69,9 @@ class Layout {
 engine::Sprite* plain(engine::Node* parent, float x, float y, float width, float height,
                       engine::Color3B color, engine::Vec2 anchor = {0, 0}) {
     engine::Sprite* s = engine::Sprite::createPlain({0, 0, width, height}, color);
-    if (s == nullptr)
+    if (s == nullptr) {
         return nullptr;
+    }
     s->setAnchorPoint(anchor);
     s->setPosition(x, y);
     parent->addChild(s);
@@ -86,11 +87,13 @@ void label(engine::Node* parent, const std::string& text, float x, float y, engi
                                       "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")
                                 : packaged;
     }();
-    if (font.empty())
+    if (font.empty()) {
         return;
+    }
     engine::Label* l = engine::Label::createWithTTF(text, font, kFontSize);
-    if (l == nullptr)
+    if (l == nullptr) {
         return;
+    }
     l->setColor(color);
     l->setAnchorPoint(anchor);
     l->setPosition(x, y);
@@ -100,8 +103,9 @@ void label(engine::Node* parent, const std::string& text, float x, float y, engi
 // The note as the game draws it: its own picture and turn, scaled to the lane.
 void drawNote(engine::Node* parent, const Note& note, float x, float y) {
     engine::Sprite* s = engine::Sprite::createWithTexture(note.getTexture());
-    if (s == nullptr)
+    if (s == nullptr) {
         return;
+    }
     const float width = std::max(1.0f, s->getContentSize().width);
     s->setScale(kNoteWidth / width);
     s->setRotation(note.getRotation());
@@ -114,8 +118,9 @@ void drawHoldBar(engine::Node* parent, const Layout& layout, const Note& start, 
          ++column) {
         const float from = layout.y(column, std::max(start.getEndCount(), layout.columnStart(column)));
         const float to = layout.y(column, std::min(end.getEndCount(), layout.columnEnd(column)));
-        if (to <= from)
+        if (to <= from) {
             continue;
+        }
         engine::Sprite* bar = engine::Sprite::create("game/9.png");
         const float x = layout.laneX(column, start.getLine());
         if (bar == nullptr) {
@@ -168,10 +173,11 @@ void buildPicture(engine::Node* root, const LoadedChart& chart) {
         // The bar's number as the chart writes it, and its length when it is not 4/4.
         const BarRecord& record = loader.barTable[i];
         char number[32];
-        if (record.numerator == record.denominator)
+        if (record.numerator == record.denominator) {
             std::snprintf(number, sizeof number, "%03d", i + 1);
-        else
+        } else {
             std::snprintf(number, sizeof number, "%d/%d %03d", record.numerator, record.denominator, i + 1);
+        }
         label(root, number, layout.laneLeft(column) - 6, y, kBarColor, {1, 0.5f});
     }
     for (int i = 0; i < loader.tempoCount; ++i) {
@@ -183,8 +189,9 @@ void buildPicture(engine::Node* root, const LoadedChart& chart) {
               {0, 0.5f});
     }
     for (const Note* note : loader.noteList) {
-        if (note->getKind() == 6 && note->getConnectedNote() != nullptr)
+        if (note->getKind() == 6 && note->getConnectedNote() != nullptr) {
             drawHoldBar(root, layout, *note, *note->getConnectedNote());
+        }
     }
     for (const Note* note : loader.noteList) {
         const int column = layout.columnOf(note->getEndCount());
@@ -212,8 +219,9 @@ bool renderChartPicture(const std::string& chartPath, const ChartSettings& setti
     windowSettings.width = std::max(1, static_cast<int>(std::lround(design.width * scale)));
     windowSettings.height = std::max(1, static_cast<int>(std::lround(design.height * scale)));
     std::unique_ptr<sdl::Window> window = sdl::Window::open(windowSettings, &error);
-    if (!window)
+    if (!window) {
         return false;
+    }
     window->setDesignSize(design);
 
     engine::Director& director = engine::Director::instance();

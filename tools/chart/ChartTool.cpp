@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "shared/BridgeData.h"
+#include "PictureProbe.h"
 #include "charts/ChartCheck.h"
 #include "charts/Note.h"
-#include "PictureProbe.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "shared/BridgeData.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ picojson::value problemList(const std::vector<ChartProblem>& problems, bool erro
                             const std::vector<std::string>& extra) {
     picojson::array list;
     for (const ChartProblem& p : problems) {
-        if (p.isError() != errors)
+        if (p.isError() != errors) {
             continue;
+        }
         picojson::object item;
         item["line"] = number(p.line);
         item["message"] = picojson::value(p.message);
@@ -54,10 +55,11 @@ bool useAssets(const std::string& assetsDir) {
     });
     const bool found = !files.fullPathFor("game/1.png").empty();
     static PictureProbe probe(false);
-    if (found)
+    if (found) {
         director.setRenderer(&probe);
-    else
+    } else {
         useAnyPictures();
+    }
     return found;
 }
 
@@ -73,8 +75,9 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     chart.path = path;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    if (in)
+    if (in) {
         text << in.rdbuf();
+    }
     chart.readable = static_cast<bool>(in) || in.eof();
     if (!chart.readable) {
         chart.problems.push_back({0, ChartProblem::Severity::Error, "cannot read the file"});
@@ -94,8 +97,9 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     chart.problems = chart.converter.problems;
     for (ChartProblem& p : checkPlayability(chart.converter, loader)) {
         // A chart that does not load has no notes because of the error already reported.
-        if (!chart.converted && p.message == "the chart has no notes")
+        if (!chart.converted && p.message == "the chart has no notes") {
             continue;
+        }
         chart.problems.push_back(std::move(p));
     }
     std::stable_sort(chart.problems.begin(), chart.problems.end(),
@@ -135,8 +139,9 @@ std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>
         const double seconds = loader.getTimeFromCount(note->getEndCount());
         item["timeMs"] = std::isfinite(seconds) ? picojson::value(seconds * 1000.0) : picojson::value();
         item["scoreVol"] = number(note->getScoreVol());
-        if (note->getKind() == 6 && note->getConnectedNote() != nullptr)
+        if (note->getKind() == 6 && note->getConnectedNote() != nullptr) {
             item["holdEndCount"] = number(note->getConnectedNote()->getEndCount());
+        }
         notes.emplace_back(std::move(item));
     }
     root["bars"] = picojson::value(std::move(bars));
@@ -154,10 +159,11 @@ bool printProblems(const LoadedChart& chart, std::FILE* out) {
     for (const ChartProblem& p : chart.problems) {
         anyError = anyError || p.isError();
         const char* severity = p.isError() ? "error" : "warning";
-        if (p.line > 0)
+        if (p.line > 0) {
             std::fprintf(out, "%s:%d: %s: %s\n", chart.path.c_str(), p.line, severity, p.message.c_str());
-        else
+        } else {
             std::fprintf(out, "%s: %s: %s\n", chart.path.c_str(), severity, p.message.c_str());
+        }
     }
     return anyError;
 }

@@ -22,21 +22,25 @@ uint32_t bigEndian(const unsigned char* p) {
 }  // namespace
 
 engine::TexturePtr PictureProbe::loadTexture(const std::string& path) {
-    if (acceptAll_)
+    if (acceptAll_) {
         return std::make_shared<ProbedPicture>(64, 64);
+    }
     std::ifstream in(path, std::ios::binary);
     unsigned char head[24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) {
         return nullptr;
+    }
     static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (std::equal(std::begin(kPng), std::end(kPng), head)) {
         const uint32_t width = bigEndian(head + 16);
         const uint32_t height = bigEndian(head + 20);
-        if (width == 0 || height == 0 || width > 1u << 16 || height > 1u << 16)
+        if (width == 0 || height == 0 || width > 1u << 16 || height > 1u << 16) {
             return nullptr;
+        }
         return std::make_shared<ProbedPicture>(static_cast<int>(width), static_cast<int>(height));
     }
-    if (head[0] == 0xff && head[1] == 0xd8)
+    if (head[0] == 0xff && head[1] == 0xd8) {
         return std::make_shared<ProbedPicture>(1, 1);
+    }
     return nullptr;
 }

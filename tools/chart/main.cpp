@@ -18,8 +18,9 @@ constexpr const char* kUsage =
     "       velnari-chart render FILE OUT.png [--bpm X] [--offset N] [--speed N] [--assets DIR]\n";
 
 int usage(const char* problem = nullptr) {
-    if (problem != nullptr)
+    if (problem != nullptr) {
         std::fprintf(stderr, "velnari-chart: %s\n", problem);
+    }
     std::fputs(kUsage, stderr);
     return 2;
 }
@@ -28,8 +29,9 @@ template <class T>
 bool parseNumber(const std::string& text, T& out) {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
+    if (begin != end && *begin == '+') {
         ++begin;
+    }
     const auto [stop, error] = std::from_chars(begin, end, out);
     return error == std::errc() && stop == end && begin != end;
 }
@@ -63,44 +65,50 @@ bool parse(const std::vector<std::string>& args, Arguments& out, bool settingsAl
         }
         const std::string& value = args[++i];
         bool ok = true;
-        if (arg == "--bpm")
+        if (arg == "--bpm") {
             ok = parseNumber(value, out.settings.recordBpm) && out.settings.recordBpm >= 0 &&
                  out.settings.recordBpm <= 9999;
-        else if (arg == "--offset")
+        } else if (arg == "--offset") {
             ok = parseNumber(value, out.settings.noteOffset) && std::abs(out.settings.noteOffset) <= 1000000;
-        else if (arg == "--speed")
+        } else if (arg == "--speed") {
             ok = parseNumber(value, out.settings.noteSpeed) && out.settings.noteSpeed > -10 &&
                  out.settings.noteSpeed <= 1000;
-        else
+        } else {
             out.assets = value;
+        }
         if (!ok) {
             usage(("bad value for " + arg + ": " + value).c_str());
             return false;
         }
     }
-    if (!out.assets.empty() && out.assets.back() != '/')
+    if (!out.assets.empty() && out.assets.back() != '/') {
         out.assets += '/';
+    }
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2)
+    if (argc < 2) {
         return usage();
+    }
     const std::string command = argv[1];
     Arguments args;
     const std::vector<std::string> rest(argv + 2, argv + argc);
 
     if (command == "inspect") {
-        if (!parse(rest, args, true))
+        if (!parse(rest, args, true)) {
             return 2;
-        if (args.files.size() != 1)
+        }
+        if (args.files.size() != 1) {
             return usage("inspect takes one chart file");
+        }
         std::vector<std::string> warnings;
-        if (!useAssets(args.assets))
+        if (!useAssets(args.assets)) {
             warnings.push_back("the game's pictures are not in " + args.assets +
                                "; every note counts as drawable");
+        }
         const LoadedChart chart = loadChart(args.files[0], args.settings);
         if (!chart.readable) {
             std::fprintf(stderr, "velnari-chart: cannot read %s\n", args.files[0].c_str());
@@ -110,10 +118,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "check") {
-        if (!parse(rest, args, false))
+        if (!parse(rest, args, false)) {
             return 2;
-        if (args.files.empty())
+        }
+        if (args.files.empty()) {
             return usage("check takes at least one chart file");
+        }
         // A chart is checked on its own, whatever pictures are installed.
         useAnyPictures();
         bool anyError = false;
@@ -123,10 +133,12 @@ int main(int argc, char** argv) {
         return anyError ? 1 : 0;
     }
     if (command == "render") {
-        if (!parse(rest, args, true))
+        if (!parse(rest, args, true)) {
             return 2;
-        if (args.files.size() != 2)
+        }
+        if (args.files.size() != 2) {
             return usage("render takes a chart file and a PNG file");
+        }
         useAssets(args.assets);
         std::string error;
         if (!renderChartPicture(args.files[0], args.settings, args.files[1], error)) {

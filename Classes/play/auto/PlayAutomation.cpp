@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
-#include "play/GameScene.h"
-#include "play/panels/HowToPlay.h"
 #include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
+#include "play/GameScene.h"
+#include "play/panels/HowToPlay.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Geometry.h"
 #include "play/auto/AutoPlayer.h"
 #include "play/auto/TouchScript.h"
-#include "engine/Geometry.h"
 
 class GameScene;
 

@@ -11,8 +11,9 @@ std::string ClearAnime::framePicture(int frame) {
 }
 
 bool ClearAnime::init() {
-    if (!engine::Sprite::init() || !setTexture(framePicture(1)))
+    if (!engine::Sprite::init() || !setTexture(framePicture(1))) {
         return false;
+    }
     auto* step = engine::Sequence::create(
         {engine::DelayTime::create(kStepSeconds), engine::CallFunc::create([this] { nextFrame(); })});
     runAction(
@@ -22,8 +23,9 @@ bool ClearAnime::init() {
 }
 
 void ClearAnime::nextFrame() {
-    if (frame_ >= kFrames)
+    if (frame_ >= kFrames) {
         return;
+    }
     ++frame_;
     // A missing picture keeps the previous one up; the timing does not change.
     setTexture(framePicture(frame_));

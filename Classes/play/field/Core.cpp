@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "shared/BridgeData.h"
-#include "play/field/Explode.h"
-#include "play/field/LineLight.h"
-#include "shared/Vornix.h"
 #include "anim/Player.h"
 #include "anim/ResourceManager.h"
 #include "engine/Action.h"
+#include "play/field/Explode.h"
+#include "play/field/LineLight.h"
+#include "shared/BridgeData.h"
+#include "shared/Vornix.h"
 
 namespace {
 
@@ -27,8 +27,9 @@ Core* Core::create() {
 }
 
 bool Core::init() {
-    if (!engine::Sprite::init())
+    if (!engine::Sprite::init()) {
         return false;
+    }
     bridge_ = BridgeData::sharedData();
     setContentSize({640, 1136});
     setAnchorPoint({0.5f, 0.5f});
@@ -37,8 +38,9 @@ bool Core::init() {
     for (int i = 0; i < kLanes; ++i) {
         LineLight* light = LineLight::create();
         lights_[i] = light;
-        if (!light)
+        if (!light) {
             continue;
+        }
         light->setPosition(laneX(i), kJudgementLineY);
         light->setAnchorPoint({0.5f, 0});
         light->setOpacity(0);
@@ -52,14 +54,17 @@ bool Core::init() {
         }
         return sprite;
     };
-    for (int i = 0; i < kLanes; ++i)
+    for (int i = 0; i < kLanes; ++i) {
         addPicture("game/lane.png", laneX(i), kLaneY);
-    if (engine::Sprite* line = addPicture("game/judgment03.png", 320, kJudgementLineY))
+    }
+    if (engine::Sprite* line = addPicture("game/judgment03.png", 320, kJudgementLineY)) {
         line->setOpacity(160);
+    }
     pulse_ = addPicture("game/judgment03.png", 320, kJudgementLineY);
     addPicture("game/judgment02.png", 320, kJudgementLineY);
-    for (int i = 0; i < kLanes; ++i)
+    for (int i = 0; i < kLanes; ++i) {
         addPicture("game/judgment01.png", laneX(i), kJudgementLineY);
+    }
     return true;
 }
 
@@ -69,8 +74,9 @@ LineLight* Core::getLight(int lane) const {
 
 void Core::setLight(bool released, int lane) {
     LineLight* light = getLight(lane);
-    if (!light || light->isReleased() == released)
+    if (!light || light->isReleased() == released) {
         return;
+    }
     light->stopAllActions();
     light->setReleased(released);
     engine::ActionInterval* change =
@@ -81,21 +87,24 @@ void Core::setLight(bool released, int lane) {
 }
 
 void Core::waveBlink(float v) {
-    if (!pulse_)
+    if (!pulse_) {
         return;
+    }
     // Anything outside 0 to 1 (a NaN included) would overflow the opacity.
-    if (!(v > 0))
+    if (!(v > 0)) {
         v = 0;
-    else if (v > 1)
+    } else if (v > 1) {
         v = 1;
+    }
     pulse_->setScale(0.5f + 1.5f * v);
     pulse_->setOpacity(static_cast<uint8_t>(55 + 200 * v));
 }
 
 void Core::changeColor() {
     ++barCounter_;
-    if (barCounter_ < kBarsPerChange)
+    if (barCounter_ < kBarsPerChange) {
         return;
+    }
     const int frame = backgroundFrame();
     const int next = pickAnimation();
     previousAnimation_ = lastAnimation_;
@@ -107,22 +116,26 @@ void Core::changeColor() {
 int Core::pickAnimation() const {
     for (int draw = 0; draw < kMaxDraws; ++draw) {
         const int n = Vornix::getRand(1, kAnimations);
-        if (n != lastAnimation_ && n != previousAnimation_)
+        if (n != lastAnimation_ && n != previousAnimation_) {
             return n;
+        }
     }
     for (int n = 1; n <= kAnimations; ++n) {
-        if (n != lastAnimation_ && n != previousAnimation_)
+        if (n != lastAnimation_ && n != previousAnimation_) {
             return n;
+        }
     }
     return lastAnimation_;
 }
 
 void Core::createExplode(int kind, int pairNo, int judgeNo, engine::Vec2 point) {
-    if (kind == 6)
+    if (kind == 6) {
         return;
+    }
     Explode* effect = Explode::create(kind, pairNo, judgeNo);
-    if (!effect)
+    if (!effect) {
         return;
+    }
     effect->setPosition(point);
     addChild(effect, kEffectZOrder);
 }
@@ -132,11 +145,13 @@ void Core::createExplode(int kind, int pairNo, int judgeNo, engine::Vec2 point) 
 void Core::createBackgroundPlayer() {
     anim::ResourceManager& resources = anim::ResourceManager::instance();
     // Registered once per run; a missing or broken file leaves the field without a background.
-    if (!resources.find(kBackgroundDataSet) && !resources.addData(kBackgroundFile))
+    if (!resources.find(kBackgroundDataSet) && !resources.addData(kBackgroundFile)) {
         return;
+    }
     anim::Player* player = anim::Player::create();
-    if (!player || !player->setData(kBackgroundDataSet))
+    if (!player || !player->setData(kBackgroundDataSet)) {
         return;
+    }
     player_ = player;
     player_->setPosition(320, 568);
     addChild(player_);
@@ -144,8 +159,9 @@ void Core::createBackgroundPlayer() {
 }
 
 void Core::playBackground(int number, int startFrame) {
-    if (player_)
+    if (player_) {
         player_->play("normal/" + std::to_string(number), 0, startFrame);
+    }
 }
 
 int Core::backgroundFrame() const {

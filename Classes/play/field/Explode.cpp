@@ -38,18 +38,21 @@ bool Explode::init(int kind, int pairNo, int /*judgeNo*/) {
     pairNo_ = pairNo;
     effect_ = kind;
     float rotation = rotationForDirection(kind);
-    if (kind >= 2 && kind <= 5)
+    if (kind >= 2 && kind <= 5) {
         effect_ = 2;
-    else if (kind == 6 || kind == 7)
+    } else if (kind == 6 || kind == 7) {
         effect_ = 3;
+    }
     // The flick that ends a hold carries its direction in pairNo.
     if (pairNo >= 2 && pairNo <= 5) {
         effect_ = 4;
-        if (pairNo >= 3)
+        if (pairNo >= 3) {
             rotation = rotationForDirection(pairNo);
+        }
     }
-    if (!engine::Sprite::initWithFile(framePicture(effect_, 1)))
+    if (!engine::Sprite::initWithFile(framePicture(effect_, 1))) {
         return false;
+    }
     setRotation(rotation);
 
     const float step = getStepSeconds();

@@ -45,8 +45,9 @@ Judge* Judge::create() {
 }
 
 bool Judge::init() {
-    if (!engine::Sprite::init())
+    if (!engine::Sprite::init()) {
         return false;
+    }
     setContentSize({240, 24});
     setAnchorPoint({0.5f, 0.5f});
 
@@ -62,8 +63,9 @@ bool Judge::init() {
         for (int place = kOnes; place <= kHundreds; ++place) {
             engine::Sprite* digit = engine::Sprite::create(digitPicture(0));
             row.digits[place - 1] = digit;
-            if (!digit)
+            if (!digit) {
                 continue;
+            }
             digit->setTag(place);
             digit->setColor(row.colour);
             addChild(digit);
@@ -87,48 +89,57 @@ engine::Sprite* Judge::getWord(int kind) const {
 }
 
 engine::Sprite* Judge::getDigit(int kind, int place) const {
-    if (kind < kGood || kind > kPerfect || place < kOnes || place > kHundreds)
+    if (kind < kGood || kind > kPerfect || place < kOnes || place > kHundreds) {
         return nullptr;
+    }
     return rows_[kind].digits[place - 1];
 }
 
 void Judge::setJudgeKind(int kind, int chain) {
-    if (kind < kMiss || kind > kPerfect)
+    if (kind < kMiss || kind > kPerfect) {
         return;
+    }
     kind_ = kind;
     shown_ = true;
     // Chains of 1000 and more keep counting digits, but only three places are ever drawn.
     digitCount_ = 0;
     for (int rest = chain > 0 ? chain : 0; rest > 0; rest /= 10) {
-        if (digitCount_ < 3)
+        if (digitCount_ < 3) {
             digits_[digitCount_] = rest % 10;
+        }
         ++digitCount_;
     }
     layOut();
-    if (kind_ == kMiss)
+    if (kind_ == kMiss) {
         return;
+    }
     Row& row = rows_[kind_];
     for (int i = 0; i < digitCount_ && i < 3; ++i) {
-        if (row.digits[i])
+        if (row.digits[i]) {
             row.digits[i]->setTexture(digitPicture(digits_[i]));
+        }
     }
 }
 
 void Judge::placeDefaults(Row& row, int kind) {
-    if (row.word)
+    if (row.word) {
         row.word->setPosition(base_.x + kDefaultWordX, base_.y);
+    }
     for (int place = kOnes; place <= kHundreds; ++place) {
-        if (row.digits[place - 1])
+        if (row.digits[place - 1]) {
             row.digits[place - 1]->setPosition(base_.x + kDefaultDigitX[kind][place - 1], base_.y);
+        }
     }
 }
 
 void Judge::setRowVisible(Row& row, bool visible) {
-    if (row.word)
+    if (row.word) {
         row.word->setVisible(visible);
+    }
     for (engine::Sprite* digit : row.digits) {
-        if (digit)
+        if (digit) {
             digit->setVisible(visible);
+        }
     }
 }
 
@@ -141,30 +152,38 @@ void Judge::layOut() {
         Row& row = rows_[kind];
         placeDefaults(row, kind);
         const bool shown = kind == kind_;
-        if (row.word)
+        if (row.word) {
             row.word->setVisible(shown);
+        }
         for (int place = kOnes; place <= kHundreds; ++place) {
-            if (row.digits[place - 1])
+            if (row.digits[place - 1]) {
                 row.digits[place - 1]->setVisible(shown && digitShown(place));
+            }
         }
         engine::Sprite* ones = row.digits[kOnes - 1];
         engine::Sprite* tens = row.digits[kTens - 1];
         if (digitCount_ == 2) {
-            if (row.word)
+            if (row.word) {
                 row.word->setPositionX(base_.x + kTwoDigitWordX);
-            if (ones)
+            }
+            if (ones) {
                 ones->setPositionX(base_.x + kTwoDigitX[kind][0]);
-            if (tens)
+            }
+            if (tens) {
                 tens->setPositionX(base_.x + kTwoDigitX[kind][1]);
+            }
         } else if (digitCount_ == 1) {
-            if (row.word)
+            if (row.word) {
                 row.word->setPositionX(base_.x + kOneDigitWordX);
-            if (ones)
+            }
+            if (ones) {
                 ones->setPositionX(base_.x + kOneDigitX[kind]);
+            }
         }
     }
-    if (rows_[kMiss].word)
+    if (rows_[kMiss].word) {
         rows_[kMiss].word->setVisible(kind_ == kMiss);
+    }
 }
 
 Judge::Row* Judge::shownRow() {
@@ -172,18 +191,21 @@ Judge::Row* Judge::shownRow() {
 }
 
 void Judge::update(float /*dt*/) {
-    if (++frameCounter_ > kLastFrame)
+    if (++frameCounter_ > kLastFrame) {
         frameCounter_ = 0;
-    if (kind_ == kPerfect)
+    }
+    if (kind_ == kPerfect) {
         cycleColour();
-    else
+    } else {
         blink();
+    }
 }
 
 void Judge::cycleColour() {
     Row* row = shownRow();
-    if (!row)
+    if (!row) {
         return;
+    }
     engine::Color3B colour;
     switch (frameCounter_) {
         case 1:
@@ -201,18 +223,21 @@ void Judge::cycleColour() {
         default:
             return;
     }
-    if (row->word)
+    if (row->word) {
         row->word->setColor(colour);
+    }
     for (engine::Sprite* digit : row->digits) {
-        if (digit)
+        if (digit) {
             digit->setColor(colour);
+        }
     }
 }
 
 void Judge::blink() {
     Row* row = shownRow();
-    if (!row)
+    if (!row) {
         return;
+    }
     bool visible;
     switch (frameCounter_) {
         case 1:
@@ -228,10 +253,12 @@ void Judge::blink() {
         default:
             return;
     }
-    if (row->word)
+    if (row->word) {
         row->word->setVisible(visible);
+    }
     for (int place = kOnes; place <= kHundreds; ++place) {
-        if (row->digits[place - 1] && digitShown(place))
+        if (row->digits[place - 1] && digitShown(place)) {
             row->digits[place - 1]->setVisible(visible);
+        }
     }
 }

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "shared/BridgeData.h"
-#include "play/panels/HowToPlay.h"
-#include "kit/PanelParts.h"
-#include "shared/Vornix.h"
 #include "engine/Label.h"
 #include "engine/UserDefault.h"
+#include "kit/PanelParts.h"
+#include "play/panels/HowToPlay.h"
+#include "shared/BridgeData.h"
+#include "shared/Vornix.h"
 
 namespace {
 
@@ -27,14 +27,16 @@ GameOption* GameOption::create(Callback callback) {
 }
 
 std::string GameOption::offsetStr(int value) {
-    if (value < kOffsetMin || value > kOffsetMax)
+    if (value < kOffsetMin || value > kOffsetMax) {
         return "";
+    }
     return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
 }
 
 bool GameOption::init(Callback callback) {
-    if (!XTLayer::init())
+    if (!XTLayer::init()) {
         return false;
+    }
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     callback_ = std::move(callback);
@@ -97,8 +99,9 @@ void GameOption::createResetRow(float y, engine::Menu* menu) {
     createRow(y, "初期設定に戻す", "Restore Default Settings", nullptr, nullptr, menu);
     engine::MenuItem* reset = PanelParts::captionButton(
         "res/button_common.png", "OK", fontFile, largeFontSize, [this](engine::Ref* s) { resetPressed(s); });
-    if (!reset)
+    if (!reset) {
         return;
+    }
     reset->setPosition(winSize.width / 2 + 171, y);
     menu->addChild(reset);
 }
@@ -112,8 +115,9 @@ void GameOption::createRow(float y, const char* japanese, const char* english,
     caption->setAnchorPoint({0, 0.5f});
     caption->setPosition(w / 2 - 274, y + 1);
     addChild(caption, 10);
-    if (!down)
+    if (!down) {
         return;
+    }
     engine::MenuItemImage* lower =
         engine::MenuItemImage::create(kArrowPicture, kArrowPicture, std::move(down));
     lower->setPosition(w / 2 + 101, y);
@@ -127,13 +131,15 @@ void GameOption::createRow(float y, const char* japanese, const char* english,
 // The first options panel ever shown on this device opens the help over itself.
 void GameOption::showHelpOnce() {
     engine::UserDefault& store = *settings;
-    if (store.getBoolForKey(kHowToOnceKey, false))
+    if (store.getBoolForKey(kHowToOnceKey, false)) {
         return;
+    }
     store.setBoolForKey(kHowToOnceKey, true);
     store.flush();
     HowToPlay* help = HowToPlay::create();
-    if (!help)
+    if (!help) {
         return;
+    }
     help->setOpacity(0);
     help->setPosition(0, -50);
     addChild(help, 20);
@@ -141,10 +147,12 @@ void GameOption::showHelpOnce() {
 }
 
 void GameOption::setGameStartMenu(engine::Menu* menu) {
-    if (!menu)
+    if (!menu) {
         return;
-    if (closeButton_)
+    }
+    if (closeButton_) {
         closeButton_->setVisible(false);
+    }
     menu->setPosition(0, 0);
     addChild(menu, 1);
 }

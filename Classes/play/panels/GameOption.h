@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "kit/XTLayer.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
+#include "kit/XTLayer.h"
 
 // The options panel over the play screen before a play: scroll speed, judgement timing, reset,
 // and the play screen's start button. The settings live in the hand-over state, where the play

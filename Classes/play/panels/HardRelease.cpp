@@ -1,23 +1,25 @@
 #include "play/panels/HardRelease.h"
 
-#include "shared/BridgeData.h"
-#include "kit/PanelParts.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
+#include "kit/PanelParts.h"
+#include "shared/BridgeData.h"
 
 HardRelease* HardRelease::create(Callback callback) {
     return engine::makeAutoreleased<HardRelease>(std::move(callback));
 }
 
 std::string HardRelease::message(const std::string& title, int language) {
-    if (language > 0)
+    if (language > 0) {
         return "Hard mode has been added for\n" + title + ".";
+    }
     return title + " に\nHard モードが追加されました。";
 }
 
 bool HardRelease::init(Callback callback) {
-    if (!XTLayer::init())
+    if (!XTLayer::init()) {
         return false;
+    }
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     callback_ = std::move(callback);
@@ -48,11 +50,13 @@ bool HardRelease::init(Callback callback) {
 
 void HardRelease::okPressed(engine::Ref* sender) {
     // The closing motion takes 0.3 s; a second press in it must not call back or close twice.
-    if (closing_)
+    if (closing_) {
         return;
+    }
     closing_ = true;
     buttonMotion(sender);
-    if (callback_)
+    if (callback_) {
         callback_(this);
+    }
     popDown();
 }

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "kit/XTLayer.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
+#include "kit/XTLayer.h"
 
 // Tells the player that the Hard chart of the song just played has been opened.
 class HardRelease : public XTLayer {

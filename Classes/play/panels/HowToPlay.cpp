@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "shared/BridgeData.h"
-#include "kit/PanelParts.h"
 #include "engine/Action.h"
 #include "engine/Menu.h"
+#include "kit/PanelParts.h"
+#include "shared/BridgeData.h"
 
 namespace {
 constexpr int kFrameOfStep[HowToPlay::kSteps] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 9, 10, 11};
@@ -20,8 +20,9 @@ int HowToPlay::frameOfStep(int step) {
 }
 
 bool HowToPlay::init() {
-    if (!XTLayer::init())
+    if (!XTLayer::init()) {
         return false;
+    }
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     createData();
@@ -60,12 +61,14 @@ void HowToPlay::createData() {
 }
 
 void HowToPlay::createPic(int frame, int nextStep) {
-    if (slot_)
+    if (slot_) {
         slot_->removeFromParentAndCleanup(true);
+    }
     // A missing frame keeps the demonstration's timing with an empty node in its place.
     engine::Node* picture = engine::Sprite::create("res/how/" + std::to_string(frame) + ".png");
-    if (!picture)
+    if (!picture) {
         picture = engine::Node::create();
+    }
     picture->setPosition(winSize.width / 2, winSize.height / 2 - 48);
     picture->setCascadeOpacityEnabled(true);
     addChild(picture);
@@ -77,7 +80,8 @@ void HowToPlay::createPic(int frame, int nextStep) {
 }
 
 void HowToPlay::runStep(int step) {
-    if (step < 1 || step > kSteps)
+    if (step < 1 || step > kSteps) {
         step = 1;
+    }
     createPic(frameOfStep(step), step == kSteps ? 1 : step + 1);
 }

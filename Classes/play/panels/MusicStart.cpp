@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "shared/BridgeData.h"
-#include "play/GameScene.h"
-#include "kit/PanelParts.h"
-#include "shared/criadx2le.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
+#include "kit/PanelParts.h"
+#include "play/GameScene.h"
+#include "shared/BridgeData.h"
+#include "shared/criadx2le.h"
 
 namespace {
 
@@ -25,8 +25,9 @@ MusicStart* MusicStart::create() {
 }
 
 bool MusicStart::init() {
-    if (!XTLayer::init())
+    if (!XTLayer::init()) {
         return false;
+    }
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     const engine::Vec2 centre{winSize.width / 2, winSize.height / 2};
@@ -43,8 +44,9 @@ bool MusicStart::init() {
     const int group = field("grp");
     const int art = field("art");
     artwork_ = PanelParts::picture(this, artworkPath(group, art, "png"), centre);
-    if (!artwork_)
+    if (!artwork_) {
         artwork_ = PanelParts::picture(this, artworkPath(group, art, "jpg"), centre);
+    }
 
     startPlaybackId_ = criadx2le::playCueById(2, 5);
     start_ = true;
@@ -61,8 +63,9 @@ void MusicStart::update(float /*dt*/) {
     if (ready_) {
         ready_ = false;
         // The panel keeps running while the fade plays; the play screen is asked for once.
-        if (left_)
+        if (left_) {
             return;
+        }
         left_ = true;
         engine::Director::instance().replaceScene(
             engine::TransitionFade::create(kFadeSeconds, GameScene::scene()));

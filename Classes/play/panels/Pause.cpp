@@ -1,14 +1,14 @@
 #include "play/panels/Pause.h"
 
-#include "shared/BridgeData.h"
-#include "play/GameScene.h"
 #include "app/NotBuiltScene.h"
-#include "kit/PanelParts.h"
-#include "shared/criadx2le.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Scene.h"
+#include "kit/PanelParts.h"
+#include "play/GameScene.h"
+#include "shared/BridgeData.h"
+#include "shared/criadx2le.h"
 
 namespace {
 constexpr float kRetryFade = 1.8f;
@@ -21,8 +21,9 @@ Pause* Pause::create(Callback resume, int songPlaybackId) {
 }
 
 bool Pause::init(Callback resume, int songPlaybackId) {
-    if (!XTLayer::init())
+    if (!XTLayer::init()) {
         return false;
+    }
     listenTouchesOneByOne(true);
     setCascadeOpacityEnabled(true);
     resume_ = std::move(resume);
@@ -63,8 +64,9 @@ bool Pause::init(Callback resume, int songPlaybackId) {
 }
 
 bool Pause::choose() {
-    if (leaving_)
+    if (leaving_) {
         return false;
+    }
     leaving_ = true;
     return true;
 }
@@ -88,8 +90,9 @@ void Pause::cancelPendingScreenActions() {
 }
 
 void Pause::retryPressed(engine::Ref* sender) {
-    if (!choose())
+    if (!choose()) {
         return;
+    }
     buttonMotion(sender);
     cancelPendingScreenActions();
     clearCurrentResult();
@@ -99,8 +102,9 @@ void Pause::retryPressed(engine::Ref* sender) {
 }
 
 void Pause::quitPressed(engine::Ref* sender) {
-    if (!choose())
+    if (!choose()) {
         return;
+    }
     buttonMotion(sender);
     cancelPendingScreenActions();
     criadx2le::stop(songPlaybackId_);
@@ -118,11 +122,13 @@ void Pause::quitPressed(engine::Ref* sender) {
 }
 
 void Pause::resumePressed(engine::Ref* sender) {
-    if (!choose())
+    if (!choose()) {
         return;
+    }
     buttonMotion(sender);
-    if (resume_)
+    if (resume_) {
         resume_();
+    }
     runAction(engine::RemoveSelf::create());
 }
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "kit/XTLayer.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
+#include "kit/XTLayer.h"
 
 namespace engine {
 class Scene;

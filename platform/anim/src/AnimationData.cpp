@@ -22,17 +22,21 @@ Pose Pose::mix(const Pose& a, const Pose& b, float t) {
 }
 
 Pose Part::sample(double frame, int frameCount) const {
-    if (keys.empty())
+    if (keys.empty()) {
         return Pose{};
-    if (frameCount < 1)
+    }
+    if (frameCount < 1) {
         frameCount = 1;
+    }
     frame = std::fmod(frame, static_cast<double>(frameCount));
-    if (frame < 0)
+    if (frame < 0) {
         frame += frameCount;
+    }
     // The first key after the frame; past the last key the first key comes back at frameCount.
     std::size_t next = 0;
-    while (next < keys.size() && keys[next].frame <= frame)
+    while (next < keys.size() && keys[next].frame <= frame) {
         ++next;
+    }
     if (next == 0) {
         // Before the first key (it is not at frame 0): hold the first pose.
         return keys.front().pose;
@@ -42,15 +46,17 @@ Pose Part::sample(double frame, int frameCount) const {
     const Key& to = wraps ? keys.front() : keys[next];
     const double toFrame = wraps ? keys.front().frame + frameCount : to.frame;
     const double span = toFrame - from.frame;
-    if (span <= 0)
+    if (span <= 0) {
         return from.pose;
+    }
     return Pose::mix(from.pose, to.pose, static_cast<float>((frame - from.frame) / span));
 }
 
 const Animation* DataSet::find(std::string_view animationName) const {
     for (const Animation& a : animations) {
-        if (a.name == animationName)
+        if (a.name == animationName) {
             return &a;
+        }
     }
     return nullptr;
 }
@@ -61,13 +67,16 @@ std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
             ++i;
+        }
         std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') {
             ++j;
-        if (j > i)
+        }
+        if (j > i) {
             out.push_back(line.substr(i, j - i));
+        }
         i = j;
     }
     return out;
@@ -84,11 +93,13 @@ bool toFloat(std::string_view s, float& out) {
 }
 
 bool validName(std::string_view s) {
-    if (s.empty() || s.size() > AnimationLimits::kMaxNameBytes)
+    if (s.empty() || s.size() > AnimationLimits::kMaxNameBytes) {
         return false;
+    }
     for (unsigned char c : s) {
-        if (c < 0x21 || c == 0x7f)
+        if (c < 0x21 || c == 0x7f) {
             return false;
+        }
     }
     return true;
 }
@@ -100,8 +111,9 @@ class Reader {
     void line(int number, std::string_view text) {
         number_ = number;
         const auto w = words(text);
-        if (w.empty() || w[0].front() == '#')
+        if (w.empty() || w[0].front() == '#') {
             return;
+        }
         if (!sawHeader_) {
             if (w.size() == 2 && w[0] == "velnari-anim" && w[1] == "1") {
                 sawHeader_ = true;
@@ -111,16 +123,21 @@ class Reader {
             }
             return;
         }
-        if (w[0] == "dataset")
+        if (w[0] == "dataset") {
             return dataSet(w);
-        if (w[0] == "fps")
+        }
+        if (w[0] == "fps") {
             return fps(w);
-        if (w[0] == "animation")
+        }
+        if (w[0] == "animation") {
             return animation(w);
-        if (w[0] == "part")
+        }
+        if (w[0] == "part") {
             return part(w);
-        if (w[0] == "key")
+        }
+        if (w[0] == "key") {
             return key(w);
+        }
         fail("unknown line \"" + std::string(w[0]) + "\"");
     }
 
@@ -128,14 +145,17 @@ class Reader {
 
     AnimationFile finish() {
         number_ = 0;
-        if (!sawHeader_ && !stop_)
+        if (!sawHeader_ && !stop_) {
             fail("the file is empty");
+        }
         closeAll();
         AnimationFile file;
-        if (!problems_.empty())
+        if (!problems_.empty()) {
             return file;
-        for (auto& d : sets_)
+        }
+        for (auto& d : sets_) {
             file.dataSets.push_back(std::make_shared<const DataSet>(std::move(d)));
+        }
         return file;
     }
 
@@ -143,8 +163,9 @@ class Reader {
     void fail(std::string message) {
         problems_.push_back({number_, std::move(message)});
         // A file that goes wrong everywhere is not read to its end.
-        if (problems_.size() >= 100)
+        if (problems_.size() >= 100) {
             stop_ = true;
+        }
     }
 
     DataSet* set() { return sets_.empty() ? nullptr : &sets_.back(); }
@@ -158,8 +179,9 @@ class Reader {
     }
 
     void closePart() {
-        if (Part* p = currentPart(); p && p->keys.empty())
+        if (Part* p = currentPart(); p && p->keys.empty()) {
             fail("part \"" + p->name + "\" has no key");
+        }
         partOpen_ = false;
     }
     void closeAnimation() {
@@ -168,45 +190,55 @@ class Reader {
     }
     void closeAll() {
         closeAnimation();
-        if (DataSet* d = set(); d && d->animations.empty())
+        if (DataSet* d = set(); d && d->animations.empty()) {
             fail("data set \"" + d->name + "\" has no animation");
+        }
     }
 
     void dataSet(const std::vector<std::string_view>& w) {
         closeAll();
-        if (w.size() != 2 || !validName(w[1]))
+        if (w.size() != 2 || !validName(w[1])) {
             return fail("expected: dataset NAME");
-        if (sets_.size() >= AnimationLimits::kMaxDataSets)
+        }
+        if (sets_.size() >= AnimationLimits::kMaxDataSets) {
             return fail("too many data sets");
+        }
         for (const DataSet& d : sets_) {
-            if (d.name == w[1])
+            if (d.name == w[1]) {
                 return fail("data set \"" + std::string(w[1]) + "\" is defined twice");
+            }
         }
         sets_.push_back(DataSet{std::string(w[1]), 30, {}});
     }
 
     void fps(const std::vector<std::string_view>& w) {
         int v = 0;
-        if (!set())
+        if (!set()) {
             return fail("fps outside a data set");
-        if (w.size() != 2 || !toInt(w[1], v) || v < 1 || v > AnimationLimits::kMaxFps)
+        }
+        if (w.size() != 2 || !toInt(w[1], v) || v < 1 || v > AnimationLimits::kMaxFps) {
             return fail("expected: fps N, 1 to 240");
+        }
         set()->fps = v;
     }
 
     void animation(const std::vector<std::string_view>& w) {
         closeAnimation();
         DataSet* d = set();
-        if (!d)
+        if (!d) {
             return fail("animation outside a data set");
+        }
         int frames = 0;
         if (w.size() != 3 || !validName(w[1]) || !toInt(w[2], frames) || frames < 1 ||
-            frames > AnimationLimits::kMaxFrames)
+            frames > AnimationLimits::kMaxFrames) {
             return fail("expected: animation NAME FRAMES (1 to 1000000 frames)");
-        if (d->animations.size() >= AnimationLimits::kMaxAnimations)
+        }
+        if (d->animations.size() >= AnimationLimits::kMaxAnimations) {
             return fail("too many animations");
-        if (d->find(w[1]))
+        }
+        if (d->find(w[1])) {
             return fail("animation \"" + std::string(w[1]) + "\" is defined twice");
+        }
         d->animations.push_back(Animation{std::string(w[1]), frames, {}});
         animationOpen_ = true;
     }
@@ -214,45 +246,58 @@ class Reader {
     void part(const std::vector<std::string_view>& w) {
         closePart();
         Animation* a = anim();
-        if (!a)
+        if (!a) {
             return fail("part outside an animation");
-        if (w.size() != 2 || !validName(w[1]))
+        }
+        if (w.size() != 2 || !validName(w[1])) {
             return fail("expected: part NAME");
-        if (a->parts.size() >= AnimationLimits::kMaxParts)
+        }
+        if (a->parts.size() >= AnimationLimits::kMaxParts) {
             return fail("too many parts");
+        }
         a->parts.push_back(Part{std::string(w[1]), {}});
         partOpen_ = true;
     }
 
     void key(const std::vector<std::string_view>& w) {
         Part* p = currentPart();
-        if (!p)
+        if (!p) {
             return fail("key outside a part");
-        if (w.size() != 11 && w.size() != 15)
+        }
+        if (w.size() != 11 && w.size() != 15) {
             return fail("expected: key FRAME X Y WIDTH HEIGHT ROTATION R G B A [R G B A]");
+        }
         Key k;
-        if (!toInt(w[1], k.frame) || k.frame < 0 || k.frame >= anim()->frameCount)
+        if (!toInt(w[1], k.frame) || k.frame < 0 || k.frame >= anim()->frameCount) {
             return fail("the key's frame is not within the animation");
-        if (!p->keys.empty() && k.frame <= p->keys.back().frame)
+        }
+        if (!p->keys.empty() && k.frame <= p->keys.back().frame) {
             return fail("keys must come in rising frame order");
-        if (p->keys.size() >= AnimationLimits::kMaxKeys)
+        }
+        if (p->keys.size() >= AnimationLimits::kMaxKeys) {
             return fail("too many keys");
+        }
         float* geometry[] = {&k.pose.x, &k.pose.y, &k.pose.width, &k.pose.height, &k.pose.rotation};
         for (int i = 0; i < 5; ++i) {
-            if (!toFloat(w[2 + i], *geometry[i]) || std::fabs(*geometry[i]) > AnimationLimits::kMaxCoordinate)
+            if (!toFloat(w[2 + i], *geometry[i]) ||
+                std::fabs(*geometry[i]) > AnimationLimits::kMaxCoordinate) {
                 return fail("bad number \"" + std::string(w[2 + i]) + "\"");
+            }
         }
-        if (k.pose.width < 0 || k.pose.height < 0)
+        if (k.pose.width < 0 || k.pose.height < 0) {
             return fail("a part's size cannot be negative");
+        }
         for (std::size_t i = 0; i + 7 < w.size(); ++i) {
             int c = 0;
-            if (!toInt(w[7 + i], c) || c < 0 || c > 255)
+            if (!toInt(w[7 + i], c) || c < 0 || c > 255) {
                 return fail("a colour is a whole number from 0 to 255");
+            }
             (i < 4 ? k.pose.bottom[i] : k.pose.top[i - 4]) = static_cast<float>(c);
         }
         if (w.size() == 11) {
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 4; ++i) {
                 k.pose.top[i] = k.pose.bottom[i];
+            }
         }
         p->keys.push_back(k);
     }
@@ -279,11 +324,13 @@ AnimationFile parseAnimationText(std::string_view text, std::vector<Problem>& pr
     std::size_t start = 0;
     while (start <= text.size() && !reader.stopped()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = text.size();
+        }
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+        }
         ++number;
         if (line.size() > AnimationLimits::kMaxLineBytes) {
             problems.push_back({number, "the line is longer than 4096 bytes"});

@@ -10,16 +10,18 @@
 namespace anim {
 
 bool Player::init() {
-    if (!Node::init())
+    if (!Node::init()) {
         return false;
+    }
     scheduleUpdate();
     return true;
 }
 
 bool Player::setData(const std::string& dataSetName) {
     auto set = ResourceManager::instance().find(dataSetName);
-    if (!set)
+    if (!set) {
         return false;
+    }
     data_ = std::move(set);
     current_ = previous_ = nullptr;
     playing_ = false;
@@ -29,11 +31,13 @@ bool Player::setData(const std::string& dataSetName) {
 }
 
 bool Player::play(const std::string& animationName, int loopCount, int startFrame) {
-    if (!data_)
+    if (!data_) {
         return false;
+    }
     const Animation* next = data_->find(animationName);
-    if (!next)
+    if (!next) {
         return false;
+    }
     if (current_ && playing_) {
         previous_ = current_;
         previousFrame_ = frame_;
@@ -48,8 +52,9 @@ bool Player::play(const std::string& animationName, int loopCount, int startFram
 }
 
 int Player::getFrameNo() const {
-    if (!current_)
+    if (!current_) {
         return 0;
+    }
     return std::clamp(static_cast<int>(std::floor(frame_)), 0, current_->frameCount - 1);
 }
 
@@ -59,19 +64,22 @@ const std::string& Player::getPlayAnimeName() const {
 }
 
 void Player::update(float dt) {
-    if (!current_ || !playing_ || !(dt > 0) || !std::isfinite(dt))
+    if (!current_ || !playing_ || !(dt > 0) || !std::isfinite(dt)) {
         return;
+    }
     const double step = static_cast<double>(dt) * data_->fps;
     if (previous_) {
         previousFrame_ = std::fmod(previousFrame_ + step, static_cast<double>(previous_->frameCount));
         blendLeft_ -= dt;
-        if (blendLeft_ <= 0)
+        if (blendLeft_ <= 0) {
             previous_ = nullptr;
+        }
     }
     frame_ += step;
     const double count = current_->frameCount;
-    if (frame_ < count)
+    if (frame_ < count) {
         return;
+    }
     // Whole loops at once, so even a very long pause of the frame clock costs nothing.
     const double loops = std::floor(frame_ / count);
     const double done = std::min(static_cast<double>(loopsDone_) + loops, 1e9);
@@ -103,10 +111,12 @@ engine::Color4B colour(const float (&c)[4], const engine::DrawState& state, floa
 }
 
 void drawPose(engine::Renderer& renderer, const engine::DrawState& state, const Pose& p, float fade) {
-    if (p.width <= 0 || p.height <= 0 || fade <= 0)
+    if (p.width <= 0 || p.height <= 0 || fade <= 0) {
         return;
-    if (p.bottom[3] <= 0 && p.top[3] <= 0)
+    }
+    if (p.bottom[3] <= 0 && p.top[3] <= 0) {
         return;
+    }
     const float rad = p.rotation * std::numbers::pi_v<float> / 180.0f;
     const float c = std::cos(rad), s = std::sin(rad);
     const float hw = p.width / 2, hh = p.height / 2;
@@ -126,8 +136,9 @@ void drawPose(engine::Renderer& renderer, const engine::DrawState& state, const 
 }  // namespace
 
 void Player::draw(engine::Renderer& renderer, const engine::DrawState& state) {
-    if (!current_)
+    if (!current_) {
         return;
+    }
     const float t = previous_ ? std::clamp(1.0f - blendLeft_ / kBlendSeconds, 0.0f, 1.0f) : 1.0f;
     const std::size_t parts = std::max(current_->parts.size(), previous_ ? previous_->parts.size() : 0);
     for (std::size_t i = 0; i < parts; ++i) {

@@ -12,8 +12,9 @@ ResourceManager& ResourceManager::instance() {
 bool ResourceManager::addData(const std::string& path, std::vector<Problem>* problems) {
     auto& files = engine::FileUtils::instance();
     if (!files.exists(path)) {
-        if (problems)
+        if (problems) {
             *problems = {{0, "cannot find " + path}};
+        }
         return false;
     }
     return addDataFromText(files.readText(path), problems);
@@ -22,10 +23,12 @@ bool ResourceManager::addData(const std::string& path, std::vector<Problem>* pro
 bool ResourceManager::addDataFromText(std::string_view text, std::vector<Problem>* problems) {
     std::vector<Problem> found;
     AnimationFile file = parseAnimationText(text, found);
-    if (problems)
+    if (problems) {
         *problems = found;
-    if (!found.empty())
+    }
+    if (!found.empty()) {
         return false;
+    }
     for (auto& set : file.dataSets) {
         bool replaced = false;
         for (auto& held : dataSets_) {
@@ -34,16 +37,18 @@ bool ResourceManager::addDataFromText(std::string_view text, std::vector<Problem
                 replaced = true;
             }
         }
-        if (!replaced)
+        if (!replaced) {
             dataSets_.push_back(set);
+        }
     }
     return true;
 }
 
 std::shared_ptr<const DataSet> ResourceManager::find(std::string_view dataSetName) const {
     for (const auto& set : dataSets_) {
-        if (set->name == dataSetName)
+        if (set->name == dataSetName) {
             return set;
+        }
     }
     return nullptr;
 }

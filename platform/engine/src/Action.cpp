@@ -53,11 +53,13 @@ void ActionInterval::startWithTarget(Node* target) {
 }
 
 void ActionInterval::step(float dt) {
-    if (std::isfinite(dt) && dt > 0)
+    if (std::isfinite(dt) && dt > 0) {
         elapsed_ += dt;
+    }
     float t = 1;
-    if (duration_ > 0 && elapsed_ < duration_ - kEndTolerance)
+    if (duration_ > 0 && elapsed_ < duration_ - kEndTolerance) {
         t = static_cast<float>(std::clamp(elapsed_ / duration_, 0.0, 1.0));
+    }
     update(t);
 }
 
@@ -90,8 +92,9 @@ void MoveTo::startWithTarget(Node* target) {
 }
 
 void MoveTo::update(float t) {
-    if (target_)
+    if (target_) {
         target_->setPosition(start_ + (end_ - start_) * t);
+    }
 }
 
 MoveBy* MoveBy::create(float duration, Vec2 delta) {
@@ -107,8 +110,9 @@ void MoveBy::startWithTarget(Node* target) {
 }
 
 void MoveBy::update(float t) {
-    if (target_)
+    if (target_) {
         target_->setPosition(start_ + delta_ * t);
+    }
 }
 
 // ---- opacity and colour ----
@@ -126,8 +130,9 @@ void FadeTo::startWithTarget(Node* target) {
 }
 
 void FadeTo::update(float t) {
-    if (target_)
+    if (target_) {
         target_->setOpacity(lerpByte(from_, to_, t));
+    }
 }
 
 FadeIn* FadeIn::create(float duration) {
@@ -161,9 +166,10 @@ void TintTo::startWithTarget(Node* target) {
 }
 
 void TintTo::update(float t) {
-    if (target_)
+    if (target_) {
         target_->setColor(
             {lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)});
+    }
 }
 
 // ---- scale and rotation ----
@@ -187,8 +193,9 @@ void ScaleTo::startWithTarget(Node* target) {
 }
 
 void ScaleTo::update(float t) {
-    if (target_)
+    if (target_) {
         target_->setScale(fromX_ + (toX_ - fromX_) * t, fromY_ + (toY_ - fromY_) * t);
+    }
 }
 
 RotateBy* RotateBy::create(float duration, float deltaAngle) {
@@ -204,8 +211,9 @@ void RotateBy::startWithTarget(Node* target) {
 }
 
 void RotateBy::update(float t) {
-    if (target_)
+    if (target_) {
         target_->setRotation(start_ + delta_ * t);
+    }
 }
 
 RotateTo* RotateTo::create(float duration, float angle) {
@@ -221,8 +229,9 @@ void RotateTo::startWithTarget(Node* target) {
 }
 
 void RotateTo::update(float t) {
-    if (target_)
+    if (target_) {
         target_->setRotation(start_ + (end_ - start_) * t);
+    }
 }
 
 // ---- timing ----
@@ -246,14 +255,16 @@ void Blink::startWithTarget(Node* target) {
 }
 
 void Blink::stop() {
-    if (target_)
+    if (target_) {
         target_->setVisible(originalVisible_);
+    }
     ActionInterval::stop();
 }
 
 void Blink::update(float t) {
-    if (!target_)
+    if (!target_) {
         return;
+    }
     // Each blink is a hidden half followed by a shown half.
     const float slice = 1.0f / static_cast<float>(times_);
     const float within = std::fmod(t, slice);
@@ -269,8 +280,9 @@ CallFunc* CallFunc::create(std::function<void()> function) {
 }
 
 void CallFunc::update(float) {
-    if (function_)
+    if (function_) {
         function_();
+    }
 }
 
 CallFuncN* CallFuncN::create(std::function<void(Node*)> function) {
@@ -280,8 +292,9 @@ CallFuncN* CallFuncN::create(std::function<void(Node*)> function) {
 }
 
 void CallFuncN::update(float) {
-    if (function_ && target_)
+    if (function_ && target_) {
         function_(target_);
+    }
 }
 
 Show* Show::create() {
@@ -289,8 +302,9 @@ Show* Show::create() {
 }
 
 void Show::update(float) {
-    if (target_)
+    if (target_) {
         target_->setVisible(true);
+    }
 }
 
 Hide* Hide::create() {
@@ -298,8 +312,9 @@ Hide* Hide::create() {
 }
 
 void Hide::update(float) {
-    if (target_)
+    if (target_) {
         target_->setVisible(false);
+    }
 }
 
 RemoveSelf* RemoveSelf::create(bool cleanup) {
@@ -309,8 +324,9 @@ RemoveSelf* RemoveSelf::create(bool cleanup) {
 }
 
 void RemoveSelf::update(float) {
-    if (target_)
+    if (target_) {
         target_->removeFromParentAndCleanup(cleanup_);
+    }
 }
 
 // ---- composites ----
@@ -329,8 +345,9 @@ std::vector<FiniteTimeAction*> retainAll(const std::vector<FiniteTimeAction*>& a
 }
 
 void releaseAll(std::vector<FiniteTimeAction*>& actions) {
-    for (FiniteTimeAction* a : actions)
+    for (FiniteTimeAction* a : actions) {
         a->release();
+    }
     actions.clear();
 }
 
@@ -342,8 +359,9 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     std::vector<FiniteTimeAction*> kept = retainAll(actions);
-    if (kept.empty())
+    if (kept.empty()) {
         return nullptr;
+    }
     auto* s = new Sequence();
     float total = 0;
     for (FiniteTimeAction* a : kept) {
@@ -366,8 +384,9 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
-    if (currentStarted_ && current_ < actions_.size())
+    if (currentStarted_ && current_ < actions_.size()) {
         actions_[current_]->stop();
+    }
     currentStarted_ = false;
     ActionInterval::stop();
 }
@@ -384,8 +403,9 @@ void Sequence::update(float t) {
         }
         if (t >= 1 || reached >= end - kEndTolerance) {
             a->update(1);
-            if (!target_)
+            if (!target_) {
                 return;  // the step stopped the whole sequence
+            }
             a->stop();
             currentStarted_ = false;
             ++current_;
@@ -404,12 +424,14 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     std::vector<FiniteTimeAction*> kept = retainAll(actions);
-    if (kept.empty())
+    if (kept.empty()) {
         return nullptr;
+    }
     auto* s = new Spawn();
     float longest = 0;
-    for (FiniteTimeAction* a : kept)
+    for (FiniteTimeAction* a : kept) {
         longest = std::max(longest, a->getDuration());
+    }
     s->actions_ = std::move(kept);
     s->finished_.assign(s->actions_.size(), false);
     s->initWithDuration(longest);
@@ -423,8 +445,9 @@ Spawn::~Spawn() {
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     finished_.assign(actions_.size(), false);
-    for (FiniteTimeAction* a : actions_)
+    for (FiniteTimeAction* a : actions_) {
         a->startWithTarget(target);
+    }
 }
 
 void Spawn::stop() {
@@ -440,8 +463,9 @@ void Spawn::stop() {
 void Spawn::update(float t) {
     const double reached = static_cast<double>(t) * duration_;
     for (std::size_t i = 0; i < actions_.size() && target_; ++i) {
-        if (finished_[i])
+        if (finished_[i]) {
             continue;
+        }
         FiniteTimeAction* a = actions_[i];
         const double d = a->getDuration();
         const bool atEnd = t >= 1 || reached >= d - kEndTolerance;
@@ -454,8 +478,9 @@ void Spawn::update(float t) {
 }
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
-    if (!action)
+    if (!action) {
         return nullptr;
+    }
     auto* r = new Repeat();
     action->retain();
     r->inner_ = action;
@@ -465,8 +490,9 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
 }
 
 Repeat::~Repeat() {
-    if (inner_)
+    if (inner_) {
         inner_->release();
+    }
 }
 
 void Repeat::startWithTarget(Node* target) {
@@ -476,8 +502,9 @@ void Repeat::startWithTarget(Node* target) {
 }
 
 void Repeat::stop() {
-    if (innerRunning_)
+    if (innerRunning_) {
         inner_->stop();
+    }
     innerRunning_ = false;
     ActionInterval::stop();
 }
@@ -493,8 +520,9 @@ void Repeat::update(float t) {
         const double roundEnd = round * (completed_ + 1);
         if (t >= 1 || reached >= roundEnd - kEndTolerance) {
             inner_->update(1);
-            if (!target_)
+            if (!target_) {
                 return;
+            }
             inner_->stop();
             innerRunning_ = false;
             ++completed_;
@@ -506,8 +534,9 @@ void Repeat::update(float t) {
 }
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
-    if (!action)
+    if (!action) {
         return nullptr;
+    }
     auto* r = new RepeatForever();
     action->retain();
     r->inner_ = action;
@@ -515,8 +544,9 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
 }
 
 RepeatForever::~RepeatForever() {
-    if (inner_)
+    if (inner_) {
         inner_->release();
+    }
 }
 
 void RepeatForever::startWithTarget(Node* target) {
@@ -525,14 +555,16 @@ void RepeatForever::startWithTarget(Node* target) {
 }
 
 void RepeatForever::stop() {
-    if (target_)
+    if (target_) {
         inner_->stop();
+    }
     Action::stop();
 }
 
 void RepeatForever::step(float dt) {
-    if (!target_)
+    if (!target_) {
         return;
+    }
     inner_->step(dt);
     // Rounds that a long frame completes are finished in turn; a round without duration takes
     // a frame, so a zero-length action cannot spin the frame for ever.
@@ -540,8 +572,9 @@ void RepeatForever::step(float dt) {
         const double overflow = inner_->getElapsed() - inner_->getDuration();
         inner_->stop();
         inner_->startWithTarget(target_);
-        if (inner_->getDuration() <= 0 || overflow <= kEndTolerance)
+        if (inner_->getDuration() <= 0 || overflow <= kEndTolerance) {
             break;
+        }
         inner_->step(static_cast<float>(overflow));
     }
 }
@@ -549,8 +582,9 @@ void RepeatForever::step(float dt) {
 // ---- easing ----
 
 bool ActionEase::initWithAction(ActionInterval* action) {
-    if (!action)
+    if (!action) {
         return false;
+    }
     action->retain();
     inner_ = action;
     initWithDuration(action->getDuration());
@@ -558,8 +592,9 @@ bool ActionEase::initWithAction(ActionInterval* action) {
 }
 
 ActionEase::~ActionEase() {
-    if (inner_)
+    if (inner_) {
         inner_->release();
+    }
 }
 
 void ActionEase::startWithTarget(Node* target) {
@@ -568,8 +603,9 @@ void ActionEase::startWithTarget(Node* target) {
 }
 
 void ActionEase::stop() {
-    if (target_)
+    if (target_) {
         inner_->stop();
+    }
     ActionInterval::stop();
 }
 
@@ -578,8 +614,9 @@ void ActionEase::update(float t) {
 }
 
 EaseSineIn* EaseSineIn::create(ActionInterval* action) {
-    if (!action)
+    if (!action) {
         return nullptr;
+    }
     auto* e = new EaseSineIn();
     e->initWithAction(action);
     return autoreleased(e);
@@ -590,8 +627,9 @@ float EaseSineIn::ease(float t) const {
 }
 
 EaseSineOut* EaseSineOut::create(ActionInterval* action) {
-    if (!action)
+    if (!action) {
         return nullptr;
+    }
     auto* e = new EaseSineOut();
     e->initWithAction(action);
     return autoreleased(e);
@@ -602,8 +640,9 @@ float EaseSineOut::ease(float t) const {
 }
 
 EaseSineInOut* EaseSineInOut::create(ActionInterval* action) {
-    if (!action)
+    if (!action) {
         return nullptr;
+    }
     auto* e = new EaseSineInOut();
     e->initWithAction(action);
     return autoreleased(e);

@@ -13,8 +13,9 @@ ActionManager::~ActionManager() {
 
 ActionManager::Entry* ActionManager::entryFor(const Node* target) {
     if (!target || target->actionSlot_ < 0 ||
-        static_cast<std::size_t>(target->actionSlot_) >= entries_.size())
+        static_cast<std::size_t>(target->actionSlot_) >= entries_.size()) {
         return nullptr;
+    }
     Entry& e = entries_[static_cast<std::size_t>(target->actionSlot_)];
     return e.target == target ? &e : nullptr;
 }
@@ -24,8 +25,9 @@ const ActionManager::Entry* ActionManager::entryFor(const Node* target) const {
 }
 
 void ActionManager::addAction(Action* action, Node* target) {
-    if (!action || !target || action->getTarget())
+    if (!action || !target || action->getTarget()) {
         return;
+    }
     Entry* entry = entryFor(target);
     if (!entry) {
         target->actionSlot_ = static_cast<int>(entries_.size());
@@ -40,31 +42,38 @@ void ActionManager::addAction(Action* action, Node* target) {
 
 void ActionManager::dropSlot(Entry& entry, std::size_t index) {
     Action* action = entry.actions[index];
-    if (!action)
+    if (!action) {
         return;
+    }
     entry.actions[index] = nullptr;
     needsCompaction_ = true;
-    if (action->getTarget())
+    if (action->getTarget()) {
         action->stop();
+    }
     action->release();
-    if (!updating_)
+    if (!updating_) {
         compact();
+    }
 }
 
 void ActionManager::removeAction(Action* action) {
-    if (!action)
+    if (!action) {
         return;
+    }
     Entry* entry = entryFor(action->getTarget());
-    if (!entry)
+    if (!entry) {
         return;
+    }
     const auto it = std::find(entry->actions.begin(), entry->actions.end(), action);
-    if (it != entry->actions.end())
+    if (it != entry->actions.end()) {
         dropSlot(*entry, static_cast<std::size_t>(it - entry->actions.begin()));
+    }
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    if (!entryFor(target))
+    if (!entryFor(target)) {
         return;
+    }
     // The entry dies at once (the node may be on its way out), and is swept up later.
     Entry& entry = entries_[static_cast<std::size_t>(target->actionSlot_)];
     entry.target = nullptr;
@@ -73,49 +82,58 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     entry.actions.clear();
     needsCompaction_ = true;
     for (Action* a : actions) {
-        if (!a)
+        if (!a) {
             continue;
-        if (a->getTarget())
+        }
+        if (a->getTarget()) {
             a->stop();
+        }
         a->release();
     }
-    if (!updating_)
+    if (!updating_) {
         compact();
+    }
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-    if (Action* a = getActionByTag(tag, target))
+    if (Action* a = getActionByTag(tag, target)) {
         removeAction(a);
+    }
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
-    while (Action* a = getActionByTag(tag, target))
+    while (Action* a = getActionByTag(tag, target)) {
         removeAction(a);
+    }
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     const Entry* entry = entryFor(target);
-    if (!entry)
+    if (!entry) {
         return nullptr;
+    }
     for (Action* a : entry->actions) {
-        if (a && a->getTag() == tag)
+        if (a && a->getTag() == tag) {
             return a;
+        }
     }
     return nullptr;
 }
 
 std::size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
     const Entry* entry = entryFor(target);
-    if (!entry)
+    if (!entry) {
         return 0;
+    }
     return static_cast<std::size_t>(std::count_if(entry->actions.begin(), entry->actions.end(),
                                                   [](const Action* a) { return a != nullptr; }));
 }
 
 std::size_t ActionManager::numberOfRunningActions() const {
     std::size_t n = 0;
-    for (const Entry& e : entries_)
+    for (const Entry& e : entries_) {
         n += numberOfRunningActionsInTarget(e.target);
+    }
     return n;
 }
 
@@ -126,23 +144,28 @@ void ActionManager::update(float dt) {
     // look the entry up again after every step.
     for (std::size_t e = 0; e < entries_.size(); ++e) {
         Node* target = entries_[e].target;
-        if (!target || !target->isActive())
+        if (!target || !target->isActive()) {
             continue;
+        }
         target->retain();  // a step may remove the node from the tree
         for (std::size_t i = 0; i < entries_[e].actions.size(); ++i) {
             Action* action = entries_[e].actions[i];
-            if (!action || action->addedInPass_ == pass_)
+            if (!action || action->addedInPass_ == pass_) {
                 continue;
-            if (!entries_[e].target->isActive())
+            }
+            if (!entries_[e].target->isActive()) {
                 break;  // paused or removed by an earlier action
+            }
             action->retain();
             action->step(dt);
             if (action->isDone() && entries_[e].target == target && i < entries_[e].actions.size() &&
-                entries_[e].actions[i] == action)
+                entries_[e].actions[i] == action) {
                 dropSlot(entries_[e], i);
+            }
             action->release();
-            if (entries_[e].target != target)
+            if (entries_[e].target != target) {
                 break;  // all of the node's actions were stopped
+            }
         }
         target->release();
     }
@@ -151,21 +174,24 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::compact() {
-    if (!needsCompaction_)
+    if (!needsCompaction_) {
         return;
+    }
     needsCompaction_ = false;
     std::size_t out = 0;
     for (std::size_t e = 0; e < entries_.size(); ++e) {
         Entry& entry = entries_[e];
         std::erase(entry.actions, nullptr);
-        if (!entry.target)
+        if (!entry.target) {
             continue;
+        }
         if (entry.actions.empty()) {
             entry.target->actionSlot_ = -1;
             continue;
         }
-        if (out != e)
+        if (out != e) {
             entries_[out] = std::move(entry);
+        }
         entries_[out].target->actionSlot_ = static_cast<int>(out);
         ++out;
     }
@@ -176,8 +202,9 @@ void ActionManager::clear() {
     const bool wasUpdating = updating_;
     updating_ = true;
     for (std::size_t e = 0; e < entries_.size(); ++e) {
-        if (entries_[e].target)
+        if (entries_[e].target) {
             removeAllActionsFromTarget(entries_[e].target);
+        }
     }
     updating_ = wasUpdating;
     if (!updating_) {

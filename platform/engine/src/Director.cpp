@@ -19,13 +19,15 @@ Director& Director::instance() {
 Director::Director() = default;
 
 void Director::setDesignResolutionSize(float width, float height) {
-    if (std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0)
+    if (std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0) {
         designSize_ = {width, height};
+    }
 }
 
 Rect Director::getViewportInFrame() const {
-    if (frameSize_.width <= 0 || frameSize_.height <= 0)
+    if (frameSize_.width <= 0 || frameSize_.height <= 0) {
         return {0, 0, designSize_.width, designSize_.height};
+    }
     const float scale =
         std::min(frameSize_.width / designSize_.width, frameSize_.height / designSize_.height);
     const float w = designSize_.width * scale;
@@ -35,16 +37,18 @@ Rect Director::getViewportInFrame() const {
 
 Vec2 Director::convertFrameToDesign(Vec2 framePixel) const {
     const Rect view = getViewportInFrame();
-    if (view.size.width <= 0 || view.size.height <= 0)
+    if (view.size.width <= 0 || view.size.height <= 0) {
         return {};
+    }
     const float scale = view.size.width / designSize_.width;
     return {(framePixel.x - view.origin.x) / scale,
             designSize_.height - (framePixel.y - view.origin.y) / scale};
 }
 
 void Director::setRenderer(Renderer* renderer) {
-    if (renderer != renderer_)
+    if (renderer != renderer_) {
         textures_.clear();  // textures belong to the renderer that made them
+    }
     renderer_ = renderer;
 }
 
@@ -53,37 +57,43 @@ void Director::setPathResolver(std::function<std::string(const std::string&)> re
 }
 
 std::string Director::fullPathForFilename(const std::string& name) const {
-    if (resolver_)
+    if (resolver_) {
         return resolver_(name);
+    }
     return name.empty() ? name : FileUtils::instance().fullPathFor(name);
 }
 
 // ---- scenes ----
 
 void Director::runWithScene(Scene* scene) {
-    if (!scene || running_)
+    if (!scene || running_) {
         return;
+    }
     setRunning(scene);
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene || scene == running_)
+    if (!scene || scene == running_) {
         return;
-    if (auto* fade = dynamic_cast<TransitionFade*>(scene); fade && fade->getInScene() == running_)
+    }
+    if (auto* fade = dynamic_cast<TransitionFade*>(scene); fade && fade->getInScene() == running_) {
         return;  // fading a scene into itself would exit it
+    }
     if (!running_) {
         setRunning(scene);
         return;
     }
     scene->retain();
-    if (pending_)
+    if (pending_) {
         pending_->release();
+    }
     pending_ = scene;
 }
 
 Scene* Director::getContentScene() const {
-    if (auto* fade = dynamic_cast<TransitionFade*>(running_))
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_)) {
         return fade->getInScene();
+    }
     return running_;
 }
 
@@ -105,8 +115,9 @@ void Director::setRunning(Scene* scene) {
         fade->setOutScene(old);  // the transition takes over the old scene
         running_ = scene;
         scene->onEnter();
-        if (old)
+        if (old) {
             old->release();
+        }
         return;
     }
     running_ = scene;
@@ -117,12 +128,14 @@ void Director::setRunning(Scene* scene) {
         old->release();
         textures_.removeUnused();
     }
-    if (!scene->isRunning())
+    if (!scene->isRunning()) {
         scene->onEnter();
+    }
     scene->onEnterTransitionDidFinish();
     ++sceneChanges_;
-    if (sceneChanged_)
+    if (sceneChanged_) {
         sceneChanged_(scene);
+    }
 }
 
 void Director::applyPendingScene() {
@@ -140,8 +153,9 @@ void Director::applyPendingScene() {
         textures_.removeUnused();
         in->onEnterTransitionDidFinish();
         ++sceneChanges_;
-        if (sceneChanged_)
+        if (sceneChanged_) {
             sceneChanged_(in);
+        }
     }
     if (pending_) {
         Scene* next = pending_;
@@ -154,10 +168,12 @@ void Director::applyPendingScene() {
 // ---- the frame ----
 
 void Director::mainLoop(float dt) {
-    if (!animating_)
+    if (!animating_) {
         return;
-    if (!std::isfinite(dt) || dt < 0)
+    }
+    if (!std::isfinite(dt) || dt < 0) {
         dt = 0;
+    }
     if (zeroNextDelta_) {
         dt = 0;
         zeroNextDelta_ = false;
@@ -168,14 +184,16 @@ void Director::mainLoop(float dt) {
     // A hook removed meanwhile is only marked (id 0), so none is destroyed while it runs.
     runningHooks_ = true;
     for (std::size_t i = 0; i < preFrameHooks_.size(); ++i) {
-        if (preFrameHooks_[i].id != 0)
+        if (preFrameHooks_[i].id != 0) {
             preFrameHooks_[i].hook(dt);
+        }
     }
     runningHooks_ = false;
     std::erase_if(preFrameHooks_, [](const PreFrameHook& h) { return h.id == 0; });
     for (PreFrameHook& h : addedHooks_) {
-        if (h.id != 0)
+        if (h.id != 0) {
             preFrameHooks_.push_back(std::move(h));
+        }
     }
     addedHooks_.clear();
     std::vector<std::function<void()>> tasks;
@@ -183,14 +201,16 @@ void Director::mainLoop(float dt) {
         std::lock_guard<std::mutex> lock(tasksMutex_);
         tasks.swap(tasks_);
     }
-    for (auto& task : tasks)
+    for (auto& task : tasks) {
         task();
+    }
 
     scheduler_.updateTimers(dt);
     actions_.update(dt);
     scheduler_.updateHooks(dt);
-    if (auto* fade = dynamic_cast<TransitionFade*>(running_); fade && fade->isFinished())
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_); fade && fade->isFinished()) {
         applyPendingScene();
+    }
 
     draw();
     totalTime_ += dt;
@@ -199,8 +219,9 @@ void Director::mainLoop(float dt) {
 }
 
 void Director::draw() {
-    if (!renderer_)
+    if (!renderer_) {
         return;
+    }
     renderer_->beginFrame(Color4B{0, 0, 0, 255});
     if (running_) {
         const DrawState root{AffineTransform::identity(), Color3B::white(), 255};
@@ -210,8 +231,9 @@ void Director::draw() {
 }
 
 void Director::stopAnimation() {
-    if (!animating_)
+    if (!animating_) {
         return;
+    }
     // Fingers on the screen are lost with the app going away, as the system cancels them.
     if (running_ && !isInTransition()) {
         running_->retain();
@@ -223,35 +245,41 @@ void Director::stopAnimation() {
 }
 
 void Director::startAnimation() {
-    if (!animating_)
+    if (!animating_) {
         zeroNextDelta_ = true;
+    }
     animating_ = true;
 }
 
 int Director::addPreFrameHook(std::function<void(float)> hook) {
-    if (!hook)
+    if (!hook) {
         return 0;
+    }
     const int id = nextHookId_++;
     (runningHooks_ ? addedHooks_ : preFrameHooks_).push_back({id, std::move(hook)});
     return id;
 }
 
 void Director::removePreFrameHook(int id) {
-    if (id == 0)
+    if (id == 0) {
         return;
+    }
     for (std::vector<PreFrameHook>* list : {&preFrameHooks_, &addedHooks_}) {
         for (PreFrameHook& h : *list) {
-            if (h.id == id)
+            if (h.id == id) {
                 h.id = 0;
+            }
         }
     }
-    if (!runningHooks_)
+    if (!runningHooks_) {
         std::erase_if(preFrameHooks_, [](const PreFrameHook& h) { return h.id == 0; });
+    }
 }
 
 void Director::runOnMainThread(std::function<void()> task) {
-    if (!task)
+    if (!task) {
         return;
+    }
     std::lock_guard<std::mutex> lock(tasksMutex_);
     tasks_.push_back(std::move(task));
 }
@@ -263,11 +291,13 @@ void Director::handleTouch(TouchPhase phase, int id, float x, float y) {
 }
 
 void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& touches) {
-    if (!running_ || isInTransition() || !animating_)
+    if (!running_ || isInTransition() || !animating_) {
         return;
+    }
     for (const TouchInput& t : touches) {
-        if (!std::isfinite(t.location.x) || !std::isfinite(t.location.y))
+        if (!std::isfinite(t.location.x) || !std::isfinite(t.location.y)) {
             return;
+        }
     }
     running_->retain();
     Scene* scene = running_;
@@ -276,24 +306,29 @@ void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& to
 }
 
 void Director::handleTextInput(const std::string& utf8) {
-    if (textTarget_)
+    if (textTarget_) {
         textTarget_->insertText(utf8);
+    }
 }
 
 void Director::handleKey(Key key) {
-    if (textTarget_)
+    if (textTarget_) {
         textTarget_->keyPressed(key);
+    }
 }
 
 void Director::setTextInputTarget(TextInputTarget* target) {
-    if (target == textTarget_)
+    if (target == textTarget_) {
         return;
+    }
     TextInputTarget* old = textTarget_;
     textTarget_ = target;
-    if (old)
+    if (old) {
         old->textInputDetached();
-    if (textInputState_ && (old == nullptr) != (target == nullptr))
+    }
+    if (textInputState_ && (old == nullptr) != (target == nullptr)) {
         textInputState_(target != nullptr);
+    }
 }
 
 void Director::setTextInputStateCallback(std::function<void(bool active)> callback) {
@@ -324,8 +359,9 @@ void Director::reset() {
     actions_.clear();
     dispatcher_.removeAllEventListeners();
     if (runningHooks_) {
-        for (PreFrameHook& h : preFrameHooks_)
+        for (PreFrameHook& h : preFrameHooks_) {
             h.id = 0;  // a running hook must outlive its call
+        }
     } else {
         preFrameHooks_.clear();
     }

@@ -30,8 +30,9 @@ Scale9Sprite* Scale9Sprite::create(const std::string& filename, Rect capInsets) 
 bool Scale9Sprite::init(const std::string& filename, Rect capInsets) {
     Director& director = Director::instance();
     texture_ = director.getTextureCache().addImage(director.fullPathForFilename(filename));
-    if (!texture_)
+    if (!texture_) {
         return false;
+    }
     const auto pw = static_cast<float>(texture_->pixelWidth());
     const auto ph = static_cast<float>(texture_->pixelHeight());
     const bool usable = capInsets.size.width > 0 && capInsets.size.height > 0 && capInsets.minX() >= 0 &&
@@ -43,8 +44,9 @@ bool Scale9Sprite::init(const std::string& filename, Rect capInsets) {
 }
 
 void Scale9Sprite::draw(Renderer& renderer, const DrawState& state) {
-    if (!texture_ || state.displayedOpacity == 0)
+    if (!texture_ || state.displayedOpacity == 0) {
         return;
+    }
     const auto pw = static_cast<float>(texture_->pixelWidth());
     const auto ph = static_cast<float>(texture_->pixelHeight());
     const Size box = getContentSize();
@@ -69,8 +71,9 @@ void Scale9Sprite::draw(Renderer& renderer, const DrawState& state) {
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const Rect r{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
-            if (r.size.width <= 0 || r.size.height <= 0)
+            if (r.size.width <= 0 || r.size.height <= 0) {
                 continue;
+            }
             QuadVertex quad[4];
             makeQuad(state.world, r, us[col], vs[row + 1], us[col + 1], vs[row], color, quad);
             submitQuad(renderer, texture_.get(), quad);
@@ -107,14 +110,16 @@ bool EditBox::init(Size size, const std::string& backgroundFile) {
 
 EditBox::~EditBox() {
     editing_ = false;  // no delegate calls from a box being destroyed
-    if (Director::instance().getTextInputTarget() == this)
+    if (Director::instance().getTextInputTarget() == this) {
         Director::instance().setTextInputTarget(nullptr);
+    }
 }
 
 void EditBox::setText(const std::string& text) {
     std::string clean = utf8Sanitize(text, inputMode_ == InputMode::Any);
-    if (maxLength_ > 0)
+    if (maxLength_ > 0) {
         clean = utf8Prefix(clean, static_cast<std::size_t>(maxLength_));
+    }
     text_ = clean;
     refreshLabels();
 }
@@ -193,68 +198,81 @@ void EditBox::layoutLabels() {
 // ---- editing ----
 
 void EditBox::openKeyboard() {
-    if (editing_)
+    if (editing_) {
         return;
+    }
     editing_ = true;
     Director::instance().setTextInputTarget(this);
-    if (delegate_)
+    if (delegate_) {
         delegate_->editBoxEditingDidBegin(this);
+    }
 }
 
 void EditBox::closeKeyboard() {
-    if (!editing_)
+    if (!editing_) {
         return;
+    }
     editing_ = false;
-    if (Director::instance().getTextInputTarget() == this)
+    if (Director::instance().getTextInputTarget() == this) {
         Director::instance().setTextInputTarget(nullptr);
+    }
     if (delegate_) {
         retain();
         delegate_->editBoxEditingDidEnd(this);
-        if (delegate_)
+        if (delegate_) {
             delegate_->editBoxReturn(this);
+        }
         release();
     }
 }
 
 void EditBox::textInputDetached() {
-    if (editing_)
+    if (editing_) {
         closeKeyboard();
+    }
 }
 
 void EditBox::insertText(const std::string& utf8) {
-    if (!editing_)
+    if (!editing_) {
         return;
+    }
     std::string clean = utf8Sanitize(utf8, inputMode_ == InputMode::Any);
     if (maxLength_ > 0) {
         const std::size_t have = utf8Length(text_);
         const std::size_t room = have >= static_cast<std::size_t>(maxLength_) ? 0 : maxLength_ - have;
         clean = utf8Prefix(clean, room);
     }
-    if (clean.empty())
+    if (clean.empty()) {
         return;
+    }
     text_ += clean;
     refreshLabels();
-    if (delegate_)
+    if (delegate_) {
         delegate_->editBoxTextChanged(this, text_);
+    }
 }
 
 void EditBox::keyPressed(Key key) {
-    if (!editing_)
+    if (!editing_) {
         return;
+    }
     switch (key) {
         case Key::Backspace:
-            if (text_.empty())
+            if (text_.empty()) {
                 return;
+            }
             utf8PopBack(text_);
             refreshLabels();
-            if (delegate_)
+            if (delegate_) {
                 delegate_->editBoxTextChanged(this, text_);
+            }
             break;
         case Key::Return:
-            if (inputMode_ == InputMode::Any)
+            if (inputMode_ == InputMode::Any) {
                 insertText("\n");
-            else
+            } else {
                 closeKeyboard();
+            }
             break;
         case Key::Escape:
             closeKeyboard();
@@ -284,17 +302,20 @@ bool EditBox::onTouchBegan(Touch* touch, Event*) {
 
 void EditBox::onTouchEnded(Touch* touch, Event*) {
     const Size s = getContentSize();
-    if (Rect{0, 0, s.width, s.height}.contains(convertToNodeSpace(touch->getLocation())))
+    if (Rect{0, 0, s.width, s.height}.contains(convertToNodeSpace(touch->getLocation()))) {
         openKeyboard();
+    }
 }
 
 void EditBox::draw(Renderer& renderer, const DrawState& state) {
-    if (!editing_ || state.displayedOpacity == 0)
+    if (!editing_ || state.displayedOpacity == 0) {
         return;
+    }
     // The caret blinks twice a second after the text (or where the text would start).
     const double t = Director::instance().getTotalTime();
-    if (std::fmod(t, 1.0) >= 0.5)
+    if (std::fmod(t, 1.0) >= 0.5) {
         return;
+    }
     const Label* label = text_.empty() ? placeholderLabel_ : textLabel_;
     const float width = text_.empty() ? 0 : label->getContentSize().width;
     const float left = label->getPositionX() - label->getAnchorPoint().x * width;

@@ -21,8 +21,9 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     auto* label = new Label();
     label->vAlign_ = vAlign;
     label->init(text, fontFile, fontSize, hAlign);
-    if (dimensions.width > 0 && dimensions.height > 0)
+    if (dimensions.width > 0 && dimensions.height > 0) {
         label->setContentSizeFixed(dimensions);
+    }
     label->autorelease();
     return label;
 }
@@ -44,20 +45,22 @@ void Label::render() {
     if (!renderer) {
         texture_.reset();
         dirty_ = true;  // try again once there is a renderer
-        if (!fixedBox)
+        if (!fixedBox) {
             setContentSize({});
+        }
         return;
     }
     dirty_ = false;
     texture_ = text_.empty() ? nullptr : renderer->renderText(utf8Repair(text_), style_);
     ++renders_;
-    if (fixedBox)
+    if (fixedBox) {
         setContentSize(fixedSize_);
-    else if (texture_)
+    } else if (texture_) {
         setContentSize(
             {static_cast<float>(texture_->pixelWidth()), static_cast<float>(texture_->pixelHeight())});
-    else
+    } else {
         setContentSize({});
+    }
 }
 
 void Label::setContentSizeFixed(Size size) {
@@ -66,63 +69,73 @@ void Label::setContentSizeFixed(Size size) {
 }
 
 void Label::setString(const std::string& text) {
-    if (text == text_ && !dirty_)
+    if (text == text_ && !dirty_) {
         return;
+    }
     text_ = text;
     render();
 }
 
 void Label::setFontFile(const std::string& fontFile) {
-    if (fontFile == fontFile_)
+    if (fontFile == fontFile_) {
         return;
+    }
     fontFile_ = fontFile;
     style_.fontPath = Director::instance().fullPathForFilename(fontFile);
     render();
 }
 
 void Label::setFontSize(float size) {
-    if (!std::isfinite(size) || size <= 0 || size == style_.fontSize)
+    if (!std::isfinite(size) || size <= 0 || size == style_.fontSize) {
         return;
+    }
     style_.fontSize = size;
     render();
 }
 
 void Label::setHorizontalAlignment(TextAlign align) {
-    if (align == style_.align)
+    if (align == style_.align) {
         return;
+    }
     style_.align = align;
     render();
 }
 
 void Label::setLineHeight(float height) {
-    if (!std::isfinite(height) || height < 0 || height == style_.lineHeight)
+    if (!std::isfinite(height) || height < 0 || height == style_.lineHeight) {
         return;
+    }
     style_.lineHeight = height;
     render();
 }
 
 void Label::draw(Renderer& renderer, const DrawState& state) {
-    if (dirty_)
+    if (dirty_) {
         render();
-    if (!texture_ || state.displayedOpacity == 0)
+    }
+    if (!texture_ || state.displayedOpacity == 0) {
         return;
+    }
     const Color4B c{mul(state.displayedColor.r, textColor_.r), mul(state.displayedColor.g, textColor_.g),
                     mul(state.displayedColor.b, textColor_.b), mul(state.displayedOpacity, textColor_.a)};
-    if (c.a == 0)
+    if (c.a == 0) {
         return;
+    }
     const auto w = static_cast<float>(texture_->pixelWidth());
     const auto h = static_cast<float>(texture_->pixelHeight());
     const Size box = getContentSize();
     // Inside a fixed box the text sits by its alignment; otherwise the box is the text.
     float x = 0, y = 0;
-    if (style_.align == TextAlign::Center)
+    if (style_.align == TextAlign::Center) {
         x = (box.width - w) / 2;
-    else if (style_.align == TextAlign::Right)
+    } else if (style_.align == TextAlign::Right) {
         x = box.width - w;
-    if (vAlign_ == VerticalAlign::Top)
+    }
+    if (vAlign_ == VerticalAlign::Top) {
         y = box.height - h;
-    else if (vAlign_ == VerticalAlign::Center)
+    } else if (vAlign_ == VerticalAlign::Center) {
         y = (box.height - h) / 2;
+    }
     QuadVertex quad[4];
     makeQuad(state.world, Rect{x, y, w, h}, 0, 0, 1, 1, c, quad);
     submitQuad(renderer, texture_.get(), quad);

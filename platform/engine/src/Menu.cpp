@@ -50,8 +50,9 @@ void MenuItem::unselected() {
 }
 
 void MenuItem::activate() {
-    if (!enabled_ || !callback_)
+    if (!enabled_ || !callback_) {
         return;
+    }
     retain();  // the callback may remove the item
     Callback callback = callback_;
     callback(this);
@@ -85,10 +86,12 @@ bool MenuItemSprite::init(Node* normal, Node* pressed, Node* disabled, Callback 
 }
 
 void MenuItemSprite::replaceImage(Node*& slot, Node* image) {
-    if (slot == image)
+    if (slot == image) {
         return;
-    if (slot)
+    }
+    if (slot) {
         removeChild(slot, true);
+    }
     slot = nullptr;
     if (image && !image->getParent()) {
         placeImage(image);
@@ -113,13 +116,15 @@ void MenuItemSprite::setDisabledImage(Node* image) {
 
 void MenuItemSprite::updateLook() {
     Node* shown = normal_;
-    if (!isEnabled() && disabled_)
+    if (!isEnabled() && disabled_) {
         shown = disabled_;
-    else if (isEnabled() && isSelected() && pressed_)
+    } else if (isEnabled() && isSelected() && pressed_) {
         shown = pressed_;
+    }
     for (Node* image : {normal_, pressed_, disabled_}) {
-        if (image)
+        if (image) {
             image->setVisible(image == shown);
+        }
     }
 }
 
@@ -175,8 +180,9 @@ bool MenuItemToggle::init(Callback callback, const std::vector<MenuItem*>& items
 }
 
 MenuItemToggle::~MenuItemToggle() {
-    for (MenuItem* item : items_)
+    for (MenuItem* item : items_) {
         item->release();
+    }
 }
 
 MenuItem* MenuItemToggle::getSelectedItem() const {
@@ -184,10 +190,12 @@ MenuItem* MenuItemToggle::getSelectedItem() const {
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned index) {
-    if (index >= items_.size() || index == index_)
+    if (index >= items_.size() || index == index_) {
         return;
-    if (MenuItem* old = getSelectedItem())
+    }
+    if (MenuItem* old = getSelectedItem()) {
         removeChild(old, false);
+    }
     index_ = index;
     MenuItem* item = items_[index_];
     placeImage(item);
@@ -197,25 +205,29 @@ void MenuItemToggle::setSelectedIndex(unsigned index) {
 
 void MenuItemToggle::selected() {
     MenuItem::selected();
-    if (MenuItem* item = getSelectedItem())
+    if (MenuItem* item = getSelectedItem()) {
         item->selected();
+    }
 }
 
 void MenuItemToggle::unselected() {
     MenuItem::unselected();
-    if (MenuItem* item = getSelectedItem())
+    if (MenuItem* item = getSelectedItem()) {
         item->unselected();
+    }
 }
 
 void MenuItemToggle::activate() {
-    if (isEnabled() && !items_.empty())
+    if (isEnabled() && !items_.empty()) {
         setSelectedIndex((index_ + 1) % static_cast<unsigned>(items_.size()));
+    }
     MenuItem::activate();
 }
 
 void MenuItemToggle::updateLook() {
-    for (MenuItem* item : items_)
+    for (MenuItem* item : items_) {
         item->setEnabled(isEnabled());
+    }
 }
 
 // ---- Menu ----
@@ -238,8 +250,9 @@ bool Menu::init(const std::vector<MenuItem*>& items) {
     setContentSize(Director::instance().getWinSize());
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
-    for (MenuItem* item : items)
+    for (MenuItem* item : items) {
         addChild(item);
+    }
     listener_ = listenTouchesOneByOne(this, true);
     return true;
 }
@@ -249,18 +262,21 @@ MenuItem* Menu::itemForTouch(Vec2 location) const {
     const auto& children = getChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
-        if (item && item->isVisible() && item->isEnabled() && containsWorldPoint(item, location))
+        if (item && item->isVisible() && item->isEnabled() && containsWorldPoint(item, location)) {
             return item;
+        }
     }
     return nullptr;
 }
 
 bool Menu::onTouchBegan(Touch* touch, Event*) {
-    if (tracked_ || !enabled_ || !isVisibleInTree())
+    if (tracked_ || !enabled_ || !isVisibleInTree()) {
         return false;
+    }
     MenuItem* item = itemForTouch(touch->getLocation());
-    if (!item)
+    if (!item) {
         return false;
+    }
     item->retain();
     tracked_ = item;
     inside_ = true;
@@ -273,8 +289,9 @@ void Menu::onTouchMoved(Touch* touch, Event* event) {
         draggedView_->onTouchMoved(touch, event);
         return;
     }
-    if (!tracked_)
+    if (!tracked_) {
         return;
+    }
     if (ScrollView* view = ScrollView::enclosing(this); view && view->wantsToDrag(touch)) {
         finishPress(false);
         view->retain();
@@ -284,13 +301,15 @@ void Menu::onTouchMoved(Touch* touch, Event* event) {
         return;
     }
     const bool inside = containsWorldPoint(tracked_, touch->getLocation());
-    if (inside == inside_)
+    if (inside == inside_) {
         return;
+    }
     inside_ = inside;
-    if (inside)
+    if (inside) {
         tracked_->selected();
-    else
+    } else {
         tracked_->unselected();
+    }
 }
 
 void Menu::onTouchEnded(Touch* touch, Event* event) {
@@ -299,8 +318,9 @@ void Menu::onTouchEnded(Touch* touch, Event* event) {
         view->release();
         return;
     }
-    if (tracked_)
+    if (tracked_) {
         finishPress(containsWorldPoint(tracked_, touch->getLocation()) && tracked_->getParent() == this);
+    }
 }
 
 void Menu::onTouchCancelled(Touch*, Event*) {
@@ -309,13 +329,15 @@ void Menu::onTouchCancelled(Touch*, Event*) {
 
 void Menu::finishPress(bool fire) {
     MenuItem* item = tracked_;
-    if (!item)
+    if (!item) {
         return;
+    }
     tracked_ = nullptr;
     inside_ = false;
     item->unselected();
-    if (fire && enabled_)
+    if (fire && enabled_) {
         item->activate();
+    }
     item->release();
 }
 

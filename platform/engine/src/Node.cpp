@@ -45,28 +45,34 @@ Node::~Node() {
     }
     children_.clear();
     Director& director = Director::instance();
-    if (actionSlot_ >= 0)
+    if (actionSlot_ >= 0) {
         director.getActionManager().removeAllActionsFromTarget(this);
-    if (updateScheduled_)
+    }
+    if (updateScheduled_) {
         director.getScheduler().unscheduleUpdate(this);
-    if (timerCount_ > 0)
+    }
+    if (timerCount_ > 0) {
         director.getScheduler().unscheduleAllForTarget(this);
-    if (listenerCount_ > 0)
+    }
+    if (listenerCount_ > 0) {
         director.getEventDispatcher().removeEventListenersForNode(this);
+    }
 }
 
 // ---- transform ----
 
 void Node::setPosition(Vec2 position) {
-    if (position_ == position)
+    if (position_ == position) {
         return;
+    }
     position_ = position;
     transformDirty_ = worldDirty_ = true;
 }
 
 void Node::setAnchorPoint(Vec2 anchor) {
-    if (anchorPoint_ == anchor)
+    if (anchorPoint_ == anchor) {
         return;
+    }
     anchorPoint_ = anchor;
     transformDirty_ = worldDirty_ = true;
 }
@@ -76,8 +82,9 @@ Vec2 Node::getAnchorPointInPoints() const {
 }
 
 void Node::setContentSize(Size size) {
-    if (contentSize_ == size)
+    if (contentSize_ == size) {
         return;
+    }
     contentSize_ = size;
     transformDirty_ = worldDirty_ = true;
 }
@@ -92,36 +99,41 @@ void Node::setScale(float scaleX, float scaleY) {
 }
 
 void Node::setScaleX(float scaleX) {
-    if (scaleX_ == scaleX)
+    if (scaleX_ == scaleX) {
         return;
+    }
     scaleX_ = scaleX;
     transformDirty_ = worldDirty_ = true;
 }
 
 void Node::setScaleY(float scaleY) {
-    if (scaleY_ == scaleY)
+    if (scaleY_ == scaleY) {
         return;
+    }
     scaleY_ = scaleY;
     transformDirty_ = worldDirty_ = true;
 }
 
 void Node::setRotation(float degrees) {
-    if (rotation_ == degrees)
+    if (rotation_ == degrees) {
         return;
+    }
     rotation_ = degrees;
     transformDirty_ = worldDirty_ = true;
 }
 
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
-    if (ignoreAnchor_ == ignore)
+    if (ignoreAnchor_ == ignore) {
         return;
+    }
     ignoreAnchor_ = ignore;
     transformDirty_ = worldDirty_ = true;
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const {
-    if (!transformDirty_)
+    if (!transformDirty_) {
         return toParent_;
+    }
     const Vec2 anchor = getAnchorPointInPoints();
     float cosA = 1, sinA = 0;
     if (rotation_ != 0) {
@@ -145,8 +157,9 @@ const AffineTransform& Node::getNodeToParentTransform() const {
 
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform m = getNodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_)
+    for (const Node* p = parent_; p; p = p->parent_) {
         m = p->getNodeToParentTransform() * m;
+    }
     return m;
 }
 
@@ -170,43 +183,50 @@ Rect Node::getBoundingBox() const {
 
 uint8_t Node::getDisplayedOpacity() const {
     uint8_t result = opacity_;
-    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_)
+    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_) {
         result = multiply(result, p->opacity_);
+    }
     return result;
 }
 
 Color3B Node::getDisplayedColor() const {
     Color3B result = color_;
-    for (const Node* p = parent_; p && p->cascadeColor_; p = p->parent_)
+    for (const Node* p = parent_; p && p->cascadeColor_; p = p->parent_) {
         result = multiply(result, p->color_);
+    }
     return result;
 }
 
 // ---- tree ----
 
 void Node::addChild(Node* child) {
-    if (child)
+    if (child) {
         addChild(child, child->localZOrder_, child->tag_);
+    }
 }
 
 void Node::addChild(Node* child, int localZOrder) {
-    if (child)
+    if (child) {
         addChild(child, localZOrder, child->tag_);
+    }
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (!child)
+    if (!child) {
         return;
+    }
     child->setName(name);
     addChild(child, localZOrder, child->tag_);
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
-    if (!child || child->parent_ || child == this)
+    if (!child || child->parent_ || child == this) {
         return;
+    }
     for (const Node* p = parent_; p; p = p->parent_) {
-        if (p == child)
+        if (p == child) {
             return;  // would make a cycle
+        }
     }
     child->retain();
     child->parent_ = this;
@@ -215,8 +235,9 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
     if (running_) {
         child->retain();
         child->onEnter();
-        if (transitionFinished_ && child->parent_ == this)
+        if (transitionFinished_ && child->parent_ == this) {
             child->onEnterTransitionDidFinish();
+        }
         child->release();
     }
 }
@@ -226,33 +247,38 @@ void Node::insertChild(Node* child, int localZOrder) {
     child->orderOfArrival_ = nextArrival++;
     child->worldDirty_ = true;
     child->culled_ = false;  // only the scroll view that holds a node culls it
-    if (!children_.empty() && children_.back()->localZOrder_ > localZOrder)
+    if (!children_.empty() && children_.back()->localZOrder_ > localZOrder) {
         childrenSorted_ = false;
+    }
     children_.push_back(child);
 }
 
 Node* Node::getChildByTag(int tag) const {
     for (Node* child : children_) {
-        if (child->tag_ == tag)
+        if (child->tag_ == tag) {
             return child;
+        }
     }
     return nullptr;
 }
 
 Node* Node::getChildByName(const std::string& name) const {
     for (Node* child : children_) {
-        if (child->name_ == name)
+        if (child->name_ == name) {
             return child;
+        }
     }
     return nullptr;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    if (!child)
+    if (!child) {
         return;
+    }
     const auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end())
+    if (it != children_.end()) {
         detachChild(static_cast<std::size_t>(it - children_.begin()), cleanup);
+    }
 }
 
 void Node::detachChild(std::size_t index, bool cleanup) {
@@ -262,8 +288,9 @@ void Node::detachChild(std::size_t index, bool cleanup) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    if (cleanup)
+    if (cleanup) {
         child->cleanup();
+    }
     // The exit hooks may have changed the children; find the child again.
     const auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
@@ -279,40 +306,46 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    while (!children_.empty())
+    while (!children_.empty()) {
         detachChild(children_.size() - 1, cleanup);
+    }
 }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
-    if (parent_)
+    if (parent_) {
         parent_->removeChild(this, cleanup);
+    }
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
-    if (!child || child->parent_ != this)
+    if (!child || child->parent_ != this) {
         return;
+    }
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextArrival++;
     childrenSorted_ = false;
 }
 
 void Node::setLocalZOrder(int localZOrder) {
-    if (parent_)
+    if (parent_) {
         parent_->reorderChild(this, localZOrder);
-    else
+    } else {
         localZOrder_ = localZOrder;
+    }
 }
 
 Scene* Node::getScene() const {
     const Node* root = this;
-    while (root->parent_)
+    while (root->parent_) {
         root = root->parent_;
+    }
     return dynamic_cast<Scene*>(const_cast<Node*>(root));
 }
 
 void Node::sortChildrenIfNeeded() {
-    if (childrenSorted_)
+    if (childrenSorted_) {
         return;
+    }
     std::sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
         return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_
                                                   : a->orderOfArrival_ < b->orderOfArrival_;
@@ -326,16 +359,18 @@ void Node::onEnter() {
     running_ = true;
     transitionFinished_ = false;
     forEachChildSafely(children_, [](Node* c) {
-        if (!c->running_)
+        if (!c->running_) {
             c->onEnter();
+        }
     });
 }
 
 void Node::onEnterTransitionDidFinish() {
     transitionFinished_ = true;
     forEachChildSafely(children_, [](Node* c) {
-        if (!c->transitionFinished_)  // a child added meanwhile has been told already
+        if (!c->transitionFinished_) {  // a child added meanwhile has been told already
             c->onEnterTransitionDidFinish();
+        }
     });
 }
 
@@ -347,8 +382,9 @@ void Node::onExit() {
     running_ = false;
     transitionFinished_ = false;
     forEachChildSafely(children_, [](Node* c) {
-        if (c->running_)
+        if (c->running_) {
             c->onExit();
+        }
     });
 }
 
@@ -370,19 +406,22 @@ void Node::resume() {
 // ---- actions ----
 
 Action* Node::runAction(Action* action) {
-    if (action)
+    if (action) {
         Director::instance().getActionManager().addAction(action, this);
+    }
     return action;
 }
 
 void Node::stopAllActions() {
-    if (actionSlot_ >= 0)
+    if (actionSlot_ >= 0) {
         Director::instance().getActionManager().removeAllActionsFromTarget(this);
+    }
 }
 
 void Node::stopAction(Action* action) {
-    if (action && action->getTarget() == this)
+    if (action && action->getTarget() == this) {
         Director::instance().getActionManager().removeAction(action);
+    }
 }
 
 void Node::stopActionByTag(int tag) {
@@ -408,8 +447,9 @@ void Node::scheduleUpdateWithPriority(int priority) {
 }
 
 void Node::unscheduleUpdate() {
-    if (updateScheduled_)
+    if (updateScheduled_) {
         Director::instance().getScheduler().unscheduleUpdate(this);
+    }
 }
 
 void Node::update(float) {}
@@ -436,8 +476,9 @@ void Node::unschedule(const std::string& key) {
 }
 
 void Node::unscheduleAllCallbacks() {
-    if (timerCount_ > 0)
+    if (timerCount_ > 0) {
         Director::instance().getScheduler().unscheduleAllForTarget(this);
+    }
 }
 
 bool Node::isScheduled(const std::string& key) const {
@@ -448,13 +489,15 @@ bool Node::isScheduled(const std::string& key) const {
 
 void Node::visit(Renderer& renderer, const DrawState& parent, bool parentMoved) {
     if (!visible_ || culled_) {
-        if (parentMoved)
+        if (parentMoved) {
             worldDirty_ = true;  // catch up when shown again
+        }
         return;
     }
     const bool moved = parentMoved || worldDirty_;
-    if (moved)
+    if (moved) {
         world_ = parent.world * getNodeToParentTransform();
+    }
     worldDirty_ = false;
 
     const DrawState mine{world_, multiply(color_, parent.displayedColor),
@@ -464,27 +507,31 @@ void Node::visit(Renderer& renderer, const DrawState& parent, bool parentMoved) 
     sortChildrenIfNeeded();
     std::size_t i = 0;
     const std::size_t n = children_.size();
-    for (; i < n && children_[i]->localZOrder_ < 0; ++i)
+    for (; i < n && children_[i]->localZOrder_ < 0; ++i) {
         children_[i]->visit(renderer, forChildren, moved);
+    }
     draw(renderer, mine);
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         children_[i]->visit(renderer, forChildren, moved);
+    }
 }
 
 void Node::draw(Renderer&, const DrawState&) {}
 
 bool Node::isWorldPointUnclipped(Vec2 worldPoint) const {
     for (const Node* p = parent_; p; p = p->parent_) {
-        if (!p->clipContains(worldPoint))
+        if (!p->clipContains(worldPoint)) {
             return false;
+        }
     }
     return true;
 }
 
 bool Node::isVisibleInTree() const {
     for (const Node* p = this; p; p = p->parent_) {
-        if (!p->visible_)
+        if (!p->visible_) {
             return false;
+        }
     }
     return true;
 }

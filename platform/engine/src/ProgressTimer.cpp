@@ -18,8 +18,9 @@ uint8_t mul(uint8_t a, uint8_t b) {
 }  // namespace
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-    if (!sprite)
+    if (!sprite) {
         return nullptr;
+    }
     return makeAutoreleased<ProgressTimer>(sprite);
 }
 
@@ -32,8 +33,9 @@ bool ProgressTimer::init(Sprite* sprite) {
 }
 
 ProgressTimer::~ProgressTimer() {
-    if (sprite_)
+    if (sprite_) {
         sprite_->release();
+    }
 }
 
 void ProgressTimer::setPercentage(float percentage) {
@@ -61,13 +63,15 @@ Rect ProgressTimer::visibleRect() const {
 
 void ProgressTimer::draw(Renderer& renderer, const DrawState& state) {
     const Rect shown = visibleRect();
-    if (shown.size.width <= 0 || shown.size.height <= 0)
+    if (shown.size.width <= 0 || shown.size.height <= 0) {
         return;
+    }
     const Color3B sc = sprite_->getColor();
     const Color4B c{mul(state.displayedColor.r, sc.r), mul(state.displayedColor.g, sc.g),
                     mul(state.displayedColor.b, sc.b), mul(state.displayedOpacity, sprite_->getOpacity())};
-    if (c.a == 0)
+    if (c.a == 0) {
         return;
+    }
     const Size s = getContentSize();
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (const TexturePtr& tex = sprite_->getTexture(); tex && s.width > 0 && s.height > 0) {

@@ -5,8 +5,9 @@
 namespace engine {
 
 void Ref::release() {
-    if (--references_ == 0)
+    if (--references_ == 0) {
         delete this;
+    }
 }
 
 Ref* Ref::autorelease() {
@@ -25,8 +26,9 @@ void AutoreleasePool::drain() {
     // in the same drain.
     while (!objects_.empty()) {
         draining_.swap(objects_);
-        for (Ref* object : draining_)
+        for (Ref* object : draining_) {
             object->release();
+        }
         draining_.clear();
     }
 }

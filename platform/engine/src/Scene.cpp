@@ -79,8 +79,9 @@ bool LayerColor::init(Color4B color, float width, float height) {
 
 void LayerColor::draw(Renderer& renderer, const DrawState& state) {
     const Color4B c = drawColor(state);
-    if (c.a == 0)
+    if (c.a == 0) {
         return;
+    }
     QuadVertex quad[4];
     const Size s = getContentSize();
     makeQuad(state.world, Rect{0, 0, s.width, s.height}, 0, 0, 1, 1, c, quad);
@@ -90,8 +91,9 @@ void LayerColor::draw(Renderer& renderer, const DrawState& state) {
 // ---- TransitionFade ----
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene, Color3B color) {
-    if (!scene)
+    if (!scene) {
         return nullptr;
+    }
     return makeAutoreleased<TransitionFade>(duration, scene, color);
 }
 
@@ -105,41 +107,50 @@ bool TransitionFade::init(float duration, Scene* scene, Color3B color) {
 }
 
 TransitionFade::~TransitionFade() {
-    if (inScene_)
+    if (inScene_) {
         inScene_->release();
-    if (outScene_)
+    }
+    if (outScene_) {
         outScene_->release();
+    }
 }
 
 void TransitionFade::setOutScene(Scene* scene) {
-    if (scene)
+    if (scene) {
         scene->retain();
-    if (outScene_)
+    }
+    if (outScene_) {
         outScene_->release();
+    }
     outScene_ = scene;
 }
 
 float TransitionFade::getProgress() const {
-    if (duration_ <= 0)
+    if (duration_ <= 0) {
         return 1;
+    }
     return static_cast<float>(std::clamp(elapsed_ / duration_, 0.0, 1.0));
 }
 
 void TransitionFade::onEnter() {
     Scene::onEnter();
-    if (outScene_)
+    if (outScene_) {
         outScene_->onExitTransitionDidStart();
-    if (!inScene_->isRunning())
+    }
+    if (!inScene_->isRunning()) {
         inScene_->onEnter();
+    }
     scheduleUpdate();
-    if (duration_ <= 0)
+    if (duration_ <= 0) {
         finished_ = true;
+    }
 }
 
 void TransitionFade::update(float dt) {
     elapsed_ += dt;
-    if (elapsed_ >= duration_ - 1e-5)
+    if (elapsed_ >= duration_ - 1e-5) {
         finished_ = true;
+    }
 }
 
 void TransitionFade::finish() {
@@ -148,8 +159,9 @@ void TransitionFade::finish() {
     unscheduleUpdate();
     if (Scene* out = outScene_) {
         outScene_ = nullptr;
-        if (out->isRunning())
+        if (out->isRunning()) {
             out->onExit();
+        }
         out->cleanup();
         out->release();
     }
@@ -160,8 +172,9 @@ void TransitionFade::onExit() {
     if (!handedOver_) {
         // Ended before handing over (the director was reset): both scenes leave.
         finish();
-        if (inScene_->isRunning())
+        if (inScene_->isRunning()) {
             inScene_->onExit();
+        }
         inScene_->cleanup();
     }
 }
@@ -169,13 +182,15 @@ void TransitionFade::onExit() {
 void TransitionFade::visit(Renderer& renderer, const DrawState& parent, bool parentMoved) {
     const float p = getProgress();
     Scene* shown = p < 0.5f ? outScene_ : inScene_;
-    if (shown)
+    if (shown) {
         shown->visit(renderer, parent, parentMoved);
+    }
     // Black (or the chosen colour) rises over the first half and falls over the second.
     const float cover = p < 0.5f ? p * 2 : (1 - p) * 2;
     const auto alpha = static_cast<uint8_t>(std::clamp(cover * 255.0f + 0.5f, 0.0f, 255.0f));
-    if (alpha == 0)
+    if (alpha == 0) {
         return;
+    }
     const Size win = Director::instance().getWinSize();
     QuadVertex quad[4];
     makeQuad(AffineTransform::identity(), Rect{0, 0, win.width, win.height}, 0, 0, 1, 1,

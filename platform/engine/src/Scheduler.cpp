@@ -32,19 +32,22 @@ void Scheduler::insertHook(const Hook& hook) {
 }
 
 void Scheduler::scheduleUpdate(Node* target, int priority) {
-    if (!target || target->updateScheduled_)
+    if (!target || target->updateScheduled_) {
         return;
+    }
     target->updateScheduled_ = true;
     const Hook hook{target, priority, false};
-    if (updatingHooks_)
+    if (updatingHooks_) {
         pendingHooks_.push_back(hook);
-    else
+    } else {
         insertHook(hook);
+    }
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
-    if (!target || !target->updateScheduled_)
+    if (!target || !target->updateScheduled_) {
         return;
+    }
     target->updateScheduled_ = false;
     for (std::vector<Hook>* list : {&hooks_, &pendingHooks_}) {
         for (Hook& h : *list) {
@@ -54,8 +57,9 @@ void Scheduler::unscheduleUpdate(Node* target) {
             }
         }
     }
-    if (!updatingHooks_)
+    if (!updatingHooks_) {
         std::erase_if(hooks_, [](const Hook& h) { return h.dead; });
+    }
 }
 
 bool Scheduler::isUpdateScheduled(const Node* target) const {
@@ -66,8 +70,9 @@ void Scheduler::updateHooks(float dt) {
     updatingHooks_ = true;
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         Node* target = hooks_[i].target;
-        if (hooks_[i].dead || waits(target))
+        if (hooks_[i].dead || waits(target)) {
             continue;
+        }
         target->retain();
         target->update(dt);
         target->release();
@@ -75,8 +80,9 @@ void Scheduler::updateHooks(float dt) {
     updatingHooks_ = false;
     std::erase_if(hooks_, [](const Hook& h) { return h.dead; });
     for (const Hook& h : pendingHooks_) {
-        if (!h.dead)
+        if (!h.dead) {
             insertHook(h);
+        }
     }
     pendingHooks_.clear();
 }
@@ -85,26 +91,31 @@ void Scheduler::updateHooks(float dt) {
 
 Scheduler::Timer* Scheduler::findTimer(const std::string& key, const Node* target) const {
     for (const auto& t : timers_) {
-        if (!t->dead && t->target == target && t->key == key)
+        if (!t->dead && t->target == target && t->key == key) {
             return t.get();
+        }
     }
     return nullptr;
 }
 
 void Scheduler::killTimer(Timer& timer) {
-    if (timer.dead)
+    if (timer.dead) {
         return;
+    }
     timer.dead = true;
-    if (timer.target)
+    if (timer.target) {
         --timer.target->timerCount_;
+    }
 }
 
 void Scheduler::schedule(std::function<void(float)> callback, Node* target, float interval, unsigned repeat,
                          float delay, const std::string& key) {
-    if (!callback)
+    if (!callback) {
         return;
-    if (Timer* old = findTimer(key, target))
+    }
+    if (Timer* old = findTimer(key, target)) {
         killTimer(*old);
+    }
     auto timer = std::make_unique<Timer>();
     timer->target = target;
     timer->key = key;
@@ -114,26 +125,30 @@ void Scheduler::schedule(std::function<void(float)> callback, Node* target, floa
     timer->delay = sanitized(delay);
     timer->useDelay = timer->delay > 0;
     timer->addedInPass = updatingTimers_ ? pass_ : 0;
-    if (target)
+    if (target) {
         ++target->timerCount_;
+    }
     timers_.push_back(std::move(timer));
     sweep();
 }
 
 void Scheduler::unschedule(const std::string& key, const Node* target) {
-    if (Timer* t = findTimer(key, target))
+    if (Timer* t = findTimer(key, target)) {
         killTimer(*t);
+    }
     sweep();
 }
 
 void Scheduler::unscheduleAllForTarget(const Node* target) {
     for (auto& t : timers_) {
-        if (t->target == target)
+        if (t->target == target) {
             killTimer(*t);
+        }
     }
     sweep();
-    if (target && target->updateScheduled_)
+    if (target && target->updateScheduled_) {
         unscheduleUpdate(const_cast<Node*>(target));
+    }
 }
 
 bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
@@ -141,8 +156,9 @@ bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
 }
 
 void Scheduler::sweep() {
-    if (!updatingTimers_)
+    if (!updatingTimers_) {
         std::erase_if(timers_, [](const std::unique_ptr<Timer>& t) { return t->dead; });
+    }
 }
 
 void Scheduler::fire(Timer& timer, float dt) {
@@ -152,11 +168,13 @@ void Scheduler::fire(Timer& timer, float dt) {
         // schedule the same key again.
         killTimer(timer);
     }
-    if (timer.target)
+    if (timer.target) {
         timer.target->retain();
+    }
     timer.callback(dt);
-    if (timer.target)
+    if (timer.target) {
         timer.target->release();
+    }
 }
 
 void Scheduler::updateTimers(float dt) {
@@ -165,21 +183,24 @@ void Scheduler::updateTimers(float dt) {
     const double step = std::isfinite(dt) && dt > 0 ? dt : 0.0;
     for (std::size_t i = 0; i < timers_.size(); ++i) {
         Timer& t = *timers_[i];  // unique_ptr: stays put when others are added
-        if (t.dead || t.addedInPass == pass_ || waits(t.target))
+        if (t.dead || t.addedInPass == pass_ || waits(t.target)) {
             continue;
+        }
         t.elapsed += step;
         int firings = 0;
         if (t.useDelay) {
-            if (t.elapsed < t.delay - kTolerance)
+            if (t.elapsed < t.delay - kTolerance) {
                 continue;
+            }
             t.elapsed = std::max(0.0, t.elapsed - t.delay);
             t.useDelay = false;
             fire(t, static_cast<float>(t.delay));
             ++firings;
         }
         if (t.interval <= 0) {
-            if (firings == 0 && !t.dead)
+            if (firings == 0 && !t.dead) {
                 fire(t, static_cast<float>(step));
+            }
             t.elapsed = 0;
             continue;
         }
@@ -188,27 +209,32 @@ void Scheduler::updateTimers(float dt) {
             fire(t, static_cast<float>(t.interval));
             ++firings;
         }
-        if (firings >= kMaxFiringsPerFrame)
+        if (firings >= kMaxFiringsPerFrame) {
             t.elapsed = std::fmod(t.elapsed, t.interval);
+        }
     }
     updatingTimers_ = false;
     sweep();
 }
 
 void Scheduler::clear() {
-    for (auto& t : timers_)
+    for (auto& t : timers_) {
         killTimer(*t);
+    }
     sweep();
     for (std::vector<Hook>* list : {&hooks_, &pendingHooks_}) {
         for (Hook& h : *list) {
-            if (h.target)
+            if (h.target) {
                 h.target->updateScheduled_ = false;
+            }
         }
-        if (!updatingHooks_)
+        if (!updatingHooks_) {
             list->clear();
-        else
-            for (Hook& h : *list)
+        } else {
+            for (Hook& h : *list) {
                 h.dead = true, h.target = nullptr;
+            }
+        }
     }
 }
 

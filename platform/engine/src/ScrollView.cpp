@@ -46,8 +46,9 @@ void ScrollView::onEnter() {
 void ScrollView::onExit() {
     if (touch_) {
         touch_ = nullptr;
-        if (!dragging_ && !std::exchange(catching_, false))
+        if (!dragging_ && !std::exchange(catching_, false)) {
             pressCancelled();
+        }
         dragging_ = false;
     }
     Node::onExit();
@@ -57,8 +58,9 @@ void ScrollView::onExit() {
 
 void ScrollView::setContentSize(Size size) {
     Node::setContentSize(size);
-    if (inner_)
+    if (inner_) {
         setInnerContainerSize(inner_->getContentSize());
+    }
 }
 
 void ScrollView::setInnerContainerSize(Size size) {
@@ -123,22 +125,25 @@ void ScrollView::jumpToBottom() {
 // ---- children go into the inner container ----
 
 void ScrollView::addChild(Node* child, int localZOrder, int tag) {
-    if (inner_)
+    if (inner_) {
         inner_->addChild(child, localZOrder, tag);
-    else
+    } else {
         Node::addChild(child, localZOrder, tag);
+    }
 }
 
 void ScrollView::removeChild(Node* child, bool cleanup) {
-    if (child && inner_ && child->getParent() == inner_)
+    if (child && inner_ && child->getParent() == inner_) {
         inner_->removeChild(child, cleanup);
-    else
+    } else {
         Node::removeChild(child, cleanup);
+    }
 }
 
 void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
-    if (inner_)
+    if (inner_) {
         inner_->removeAllChildrenWithCleanup(cleanup);
+    }
 }
 
 void ScrollView::addToView(Node* child) {
@@ -148,11 +153,13 @@ void ScrollView::addToView(Node* child) {
 // ---- touches ----
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
-    if (touch_ || !isVisibleInTree())
+    if (touch_ || !isVisibleInTree()) {
         return false;
+    }
     const Vec2 world = touch->getLocation();
-    if (!clipContains(world) || !isWorldPointUnclipped(world))
+    if (!clipContains(world) || !isWorldPointUnclipped(world)) {
         return false;
+    }
     // A finger that lands on a gliding view only stops it: that touch presses nothing.
     const bool catching = settling_ && velocity_.length() > kCatchSpeed;
     touch_ = touch;
@@ -161,8 +168,9 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
     recentMove_ = {};
     recentStart_ = lastMoveTime_ = Director::instance().getTotalTime();
     catching_ = catching;
-    if (!catching)
+    if (!catching) {
         pressBegan(world);
+    }
     return true;
 }
 
@@ -173,11 +181,13 @@ void ScrollView::moveBy(Vec2 delta) {
     const Vec2 lo = minOffset(), hi = maxOffset();
     const Size view = getContentSize();
     auto along = [&](float pos, float d, float low, float high, float extent) {
-        if (!bounce_)
+        if (!bounce_) {
             return std::clamp(pos + d, low, high);
+        }
         // Past an end the content follows the finger at half speed, at most half a view.
-        if ((pos >= high && d > 0) || (pos <= low && d < 0))
+        if ((pos >= high && d > 0) || (pos <= low && d < 0)) {
             d *= kOvershootDrag;
+        }
         return std::clamp(pos + d, low - extent / 2, high + extent / 2);
     };
     p.x = along(p.x, delta.x, lo.x, hi.x, view.width);
@@ -187,15 +197,17 @@ void ScrollView::moveBy(Vec2 delta) {
 
 ScrollView* ScrollView::enclosing(const Node* node) {
     for (const Node* p = node ? node->getParent() : nullptr; p; p = p->getParent()) {
-        if (auto* view = dynamic_cast<ScrollView*>(const_cast<Node*>(p)))
+        if (auto* view = dynamic_cast<ScrollView*>(const_cast<Node*>(p))) {
             return view;
+        }
     }
     return nullptr;
 }
 
 bool ScrollView::wantsToDrag(const Touch* touch) const {
-    if (touch_ || !isVisibleInTree() || !isRunning())
+    if (touch_ || !isVisibleInTree() || !isRunning()) {
         return false;
+    }
     const Vec2 mask = axisMask();
     const Vec2 travel = touch->getLocation() - touch->getStartLocation();
     return Vec2{travel.x * mask.x, travel.y * mask.y}.length() > dragThreshold_;
@@ -210,16 +222,19 @@ void ScrollView::adoptTouch(Touch* touch) {
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
-    if (touch != touch_)
+    if (touch != touch_) {
         return;
+    }
     const Vec2 mask = axisMask();
     if (!dragging_) {
         const Vec2 travel = touch->getLocation() - touch->getStartLocation();
-        if (Vec2{travel.x * mask.x, travel.y * mask.y}.length() <= dragThreshold_)
+        if (Vec2{travel.x * mask.x, travel.y * mask.y}.length() <= dragThreshold_) {
             return;
+        }
         dragging_ = true;
-        if (!std::exchange(catching_, false))
+        if (!std::exchange(catching_, false)) {
             pressBecameDrag();
+        }
     }
     const Vec2 delta = touch->getDelta();
     moveBy(delta);
@@ -233,8 +248,9 @@ void ScrollView::onTouchMoved(Touch* touch, Event*) {
 }
 
 void ScrollView::onTouchEnded(Touch* touch, Event*) {
-    if (touch != touch_)
+    if (touch != touch_) {
         return;
+    }
     touch_ = nullptr;
     if (dragging_) {
         dragging_ = false;
@@ -247,16 +263,19 @@ void ScrollView::onTouchEnded(Touch* touch, Event*) {
         return;
     }
     settling_ = true;  // in case the press interrupted a spring-back
-    if (!std::exchange(catching_, false))
+    if (!std::exchange(catching_, false)) {
         pressEnded(touch->getLocation());
+    }
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, Event*) {
-    if (touch != touch_)
+    if (touch != touch_) {
         return;
+    }
     touch_ = nullptr;
-    if (!dragging_ && !std::exchange(catching_, false))
+    if (!dragging_ && !std::exchange(catching_, false)) {
         pressCancelled();
+    }
     dragging_ = false;
     velocity_ = {};
     settling_ = true;
@@ -265,8 +284,9 @@ void ScrollView::onTouchCancelled(Touch* touch, Event*) {
 // ---- motion after release ----
 
 void ScrollView::update(float dt) {
-    if (touch_ || !settling_ || dt <= 0)
+    if (touch_ || !settling_ || dt <= 0) {
         return;
+    }
     Vec2 p = inner_->getPosition();
     const Vec2 lo = minOffset(), hi = maxOffset();
     auto settleAxis = [&](float& pos, float& v, float low, float high) {
@@ -282,22 +302,26 @@ void ScrollView::update(float dt) {
             if ((pos > high && v > 0) || (pos < low && v < 0)) {
                 v *= std::exp(-dt * kSpringPerSecond * 2);
                 pos += v * dt;
-                if (std::fabs(v) < kStopSpeed * 10)
+                if (std::fabs(v) < kStopSpeed * 10) {
                     v = 0;
+                }
                 return;
             }
             v = 0;
             pos += (target - pos) * std::min(1.0f, dt * kSpringPerSecond);
-            if (std::fabs(target - pos) < 0.5f)
+            if (std::fabs(target - pos) < 0.5f) {
                 pos = target;
+            }
             return;
         }
-        if (v == 0)
+        if (v == 0) {
             return;
+        }
         pos += v * dt;
         v *= std::exp(-dt * kFrictionPerSecond);
-        if (std::fabs(v) < kStopSpeed)
+        if (std::fabs(v) < kStopSpeed) {
             v = 0;
+        }
         if (!bounce_ && (pos < low || pos > high)) {
             pos = std::clamp(pos, low, high);
             v = 0;
@@ -307,8 +331,9 @@ void ScrollView::update(float dt) {
     settleAxis(p.y, velocity_.y, lo.y, hi.y);
     inner_->setPosition(p);
     const Vec2 clamped = clampToBounds(p);
-    if (velocity_ == Vec2{} && clamped == p)
+    if (velocity_ == Vec2{} && clamped == p) {
         settling_ = false;
+    }
 }
 
 // ---- drawing ----
@@ -318,8 +343,9 @@ void ScrollView::layoutScrollBar() {
     const Size in = inner_->getContentSize();
     const bool show = scrollBar_ && direction_ != Direction::Horizontal && in.height > view.height + 0.5f;
     bar_->setVisible(show);
-    if (!show)
+    if (!show) {
         return;
+    }
     const float track = std::max(0.0f, view.height - 2 * scrollBarCorner_.y);
     const float length = std::max(std::min(track, scrollBarWidth_ * 2), track * view.height / in.height);
     const float lowest = minOffset().y;  // the inner position when showing the top
@@ -367,8 +393,9 @@ bool ScrollView::clipContains(Vec2 worldPoint) const {
 // ---- ListView ----
 
 ListView::~ListView() {
-    for (Node* row : rows_)
+    for (Node* row : rows_) {
         row->release();
+    }
 }
 
 bool ListView::init() {
@@ -387,8 +414,9 @@ void ListView::pushBackCustomItem(Node* row) {
 }
 
 void ListView::insertCustomItem(Node* row, std::size_t index) {
-    if (!row || row->getParent())
+    if (!row || row->getParent()) {
         return;
+    }
     row->retain();
     rows_.insert(rows_.begin() + static_cast<long>(std::min(index, rows_.size())), row);
     getInnerContainer()->addChild(row);
@@ -396,20 +424,23 @@ void ListView::insertCustomItem(Node* row, std::size_t index) {
 }
 
 void ListView::removeItem(std::size_t index) {
-    if (index >= rows_.size())
+    if (index >= rows_.size()) {
         return;
+    }
     Node* row = rows_[index];
     rows_.erase(rows_.begin() + static_cast<long>(index));
     row->removeFromParentAndCleanup(true);
     row->release();
-    if (pressed_ >= 0)
+    if (pressed_ >= 0) {
         pressed_ = -1;
+    }
     layoutRows();
 }
 
 void ListView::removeAllItems() {
-    while (!rows_.empty())
+    while (!rows_.empty()) {
         removeItem(rows_.size() - 1);
+    }
     selected_ = -1;
 }
 
@@ -430,8 +461,9 @@ void ListView::setItemsMargin(float margin) {
 void ListView::pruneDetachedRows() {
     // A row that took itself out of the list (removeFromParent) is no longer one of its rows.
     std::erase_if(rows_, [this](Node* row) {
-        if (row->getParent() == getInnerContainer())
+        if (row->getParent() == getInnerContainer()) {
             return false;
+        }
         row->release();
         return true;
     });
@@ -439,10 +471,11 @@ void ListView::pruneDetachedRows() {
 
 void ListView::removeChild(Node* child, bool cleanup) {
     const long index = getIndex(child);
-    if (index >= 0)
+    if (index >= 0) {
         removeItem(static_cast<std::size_t>(index));
-    else
+    } else {
         ScrollView::removeChild(child, cleanup);
+    }
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
@@ -451,12 +484,14 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void ListView::layoutRows() {
-    if (!getInnerContainer())
+    if (!getInnerContainer()) {
         return;
+    }
     pruneDetachedRows();
     float total = 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
         total += rows_[i]->getContentSize().height * rows_[i]->getScaleY() + (i > 0 ? margin_ : 0);
+    }
     setInnerContainerSize({getContentSize().width, total});
     float top = getInnerContainerSize().height;
     for (Node* row : rows_) {
@@ -471,8 +506,9 @@ void ListView::layoutRows() {
 long ListView::rowAt(Vec2 worldPoint) const {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Size s = rows_[i]->getContentSize();
-        if (Rect{0, 0, s.width, s.height}.contains(rows_[i]->convertToNodeSpace(worldPoint)))
+        if (Rect{0, 0, s.width, s.height}.contains(rows_[i]->convertToNodeSpace(worldPoint))) {
             return static_cast<long>(i);
+        }
     }
     return -1;
 }
@@ -489,12 +525,14 @@ bool rowTakesTouches(const Node* row) {
 void ListView::pressBegan(Vec2 worldPoint) {
     const std::size_t before = rows_.size();
     pruneDetachedRows();
-    if (rows_.size() != before)
+    if (rows_.size() != before) {
         layoutRows();
+    }
     const long row = rowAt(worldPoint);
     pressed_ = -1;
-    if (row < 0 || !rowTakesTouches(rows_[static_cast<std::size_t>(row)]))
+    if (row < 0 || !rowTakesTouches(rows_[static_cast<std::size_t>(row)])) {
         return;
+    }
     pressed_ = row;
     selected_ = row;
     notify(EventType::PressStarted);
@@ -507,8 +545,9 @@ void ListView::pressBecameDrag() {
 void ListView::pressEnded(Vec2 worldPoint) {
     const long row = pressed_;
     pressed_ = -1;
-    if (row < 0 || rowAt(worldPoint) != row)
+    if (row < 0 || rowAt(worldPoint) != row) {
         return;
+    }
     selected_ = row;
     notify(EventType::Selected);
 }
@@ -518,8 +557,9 @@ void ListView::pressCancelled() {
 }
 
 void ListView::notify(EventType type) {
-    if (!listener_)
+    if (!listener_) {
         return;
+    }
     retain();  // the handler may remove the list
     Listener l = listener_;
     l(this, type);

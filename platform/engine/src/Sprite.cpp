@@ -21,8 +21,9 @@ Color4B drawColor(const DrawState& state) {
 void submitQuad(Renderer& renderer, const Texture* texture, const QuadVertex (&corners)[4]) {
     for (const QuadVertex& v : corners) {
         if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y) || !std::isfinite(v.texCoord.x) ||
-            !std::isfinite(v.texCoord.y))
+            !std::isfinite(v.texCoord.y)) {
             return;
+        }
     }
     renderer.drawQuad(texture, corners);
 }
@@ -39,14 +40,16 @@ Sprite* Sprite::create(const std::string& filename) {
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rectInPixels) {
     Sprite* s = create(filename);
-    if (s)
+    if (s) {
         s->setTextureRect(rectInPixels);
+    }
     return s;
 }
 
 Sprite* Sprite::createWithTexture(TexturePtr texture) {
-    if (!texture)
+    if (!texture) {
         return nullptr;
+    }
     auto* s = new Sprite();
     const Rect whole{0, 0, static_cast<float>(texture->pixelWidth()),
                      static_cast<float>(texture->pixelHeight())};
@@ -74,8 +77,9 @@ bool Sprite::init() {
 bool Sprite::initWithFile(const std::string& filename) {
     Director& director = Director::instance();
     TexturePtr texture = director.getTextureCache().addImage(director.fullPathForFilename(filename));
-    if (!texture)
+    if (!texture) {
         return false;
+    }
     const Rect whole{0, 0, static_cast<float>(texture->pixelWidth()),
                      static_cast<float>(texture->pixelHeight())};
     return initWithTexture(std::move(texture), whole, true);
@@ -91,15 +95,17 @@ bool Sprite::initWithTexture(TexturePtr texture, const Rect& rectInPixels, bool)
 bool Sprite::setTexture(const std::string& filename) {
     Director& director = Director::instance();
     TexturePtr texture = director.getTextureCache().addImage(director.fullPathForFilename(filename));
-    if (!texture)
+    if (!texture) {
         return false;
+    }
     setTexture(std::move(texture));
     return true;
 }
 
 void Sprite::setTexture(TexturePtr texture) {
-    if (!texture)
+    if (!texture) {
         return;
+    }
     const Rect whole{0, 0, static_cast<float>(texture->pixelWidth()),
                      static_cast<float>(texture->pixelHeight())};
     texture_ = std::move(texture);
@@ -123,16 +129,19 @@ void Sprite::buildQuad(const DrawState& state, QuadVertex (&corners)[4]) const {
         v0 = textureRect_.minY() / h;
         v1 = textureRect_.maxY() / h;
     }
-    if (flipX_)
+    if (flipX_) {
         std::swap(u0, u1);
-    if (flipY_)
+    }
+    if (flipY_) {
         std::swap(v0, v1);
+    }
     makeQuad(state.world, Rect{0, 0, size.width, size.height}, u0, v0, u1, v1, drawColor(state), corners);
 }
 
 void Sprite::draw(Renderer& renderer, const DrawState& state) {
-    if (!hasRect_ || state.displayedOpacity == 0)
+    if (!hasRect_ || state.displayedOpacity == 0) {
         return;
+    }
     QuadVertex quad[4];
     buildQuad(state, quad);
     submitQuad(renderer, texture_.get(), quad);

@@ -5,16 +5,20 @@
 namespace engine {
 
 TexturePtr TextureCache::addImage(const std::string& fullPath) {
-    if (fullPath.empty())
+    if (fullPath.empty()) {
         return nullptr;
-    if (auto it = textures_.find(fullPath); it != textures_.end())
+    }
+    if (auto it = textures_.find(fullPath); it != textures_.end()) {
         return it->second;
+    }
     Renderer* renderer = Director::instance().getRenderer();
-    if (!renderer)
+    if (!renderer) {
         return nullptr;
+    }
     TexturePtr texture = renderer->loadTexture(fullPath);
-    if (!texture || texture->pixelWidth() <= 0 || texture->pixelHeight() <= 0)
+    if (!texture || texture->pixelWidth() <= 0 || texture->pixelHeight() <= 0) {
         return nullptr;
+    }
     textures_.emplace(fullPath, texture);
     return texture;
 }

@@ -44,8 +44,9 @@ EventDispatcher::~EventDispatcher() {
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
-    if (!listener || !node || listener->registered_)
+    if (!listener || !node || listener->registered_) {
         return;
+    }
     listener->retain();
     listener->registered_ = true;
     listener->node_ = node;
@@ -56,8 +57,9 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
-    if (!listener || listener->registered_)
+    if (!listener || listener->registered_) {
         return;
+    }
     listener->retain();
     listener->registered_ = true;
     listener->node_ = nullptr;
@@ -68,33 +70,40 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
     const auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-    if (it == listeners_.end())
+    if (it == listeners_.end()) {
         return;
+    }
     listeners_.erase(it);
     listener->registered_ = false;
-    if (listener->node_)
+    if (listener->node_) {
         --listener->node_->listenerCount_;
+    }
     listener->node_ = nullptr;
-    if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(listener))
+    if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(listener)) {
         one->claimed_.clear();
+    }
     listener->release();
 }
 
 void EventDispatcher::removeEventListenersForNode(Node* node) {
     std::vector<EventListener*> doomed;
     for (EventListener* l : listeners_) {
-        if (l->node_ == node)
+        if (l->node_ == node) {
             doomed.push_back(l);
+        }
     }
-    for (EventListener* l : doomed)
+    for (EventListener* l : doomed) {
         removeEventListener(l);
+    }
 }
 
 void EventDispatcher::removeAllEventListeners() {
-    while (!listeners_.empty())
+    while (!listeners_.empty()) {
         removeEventListener(listeners_.back());
-    for (Touch* t : active_)
+    }
+    for (Touch* t : active_) {
         t->release();
+    }
     active_.clear();
 }
 
@@ -106,11 +115,13 @@ void numberInDrawOrder(Node* node, std::vector<std::pair<const Node*, long>>& ou
     node->sortChildrenIfNeeded();
     const auto& children = node->getChildren();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
         numberInDrawOrder(children[i], out, next);
+    }
     out.emplace_back(node, next++);
-    for (; i < children.size(); ++i)
+    for (; i < children.size(); ++i) {
         numberInDrawOrder(children[i], out, next);
+    }
 }
 
 }  // namespace
@@ -121,11 +132,13 @@ std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sc
     bool anySceneGraph = false;
     for (EventListener* l : listeners_) {
         const bool isOne = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
-        if (isOne != oneByOne || !l->enabled_)
+        if (isOne != oneByOne || !l->enabled_) {
             continue;
+        }
         if (l->node_) {
-            if (!l->node_->isActive())
+            if (!l->node_->isActive()) {
                 continue;
+            }
             anySceneGraph = true;
             result.push_back({l, 1, 0});
         } else {
@@ -138,8 +151,9 @@ std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sc
         numberInDrawOrder(sceneRoot, order, next);
         std::sort(order.begin(), order.end());
         for (Ordered& o : result) {
-            if (o.band != 1)
+            if (o.band != 1) {
                 continue;
+            }
             const auto it =
                 std::lower_bound(order.begin(), order.end(), std::make_pair(o.listener->node_, 0L),
                                  [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -148,10 +162,12 @@ std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sc
         }
     }
     std::stable_sort(result.begin(), result.end(), [](const Ordered& a, const Ordered& b) {
-        if (a.band != b.band)
+        if (a.band != b.band) {
             return a.band < b.band;
-        if (a.rank != b.rank)
+        }
+        if (a.rank != b.rank) {
             return a.rank < b.rank;
+        }
         return a.listener->order_ > b.listener->order_;  // the newer listener of a node first
     });
     return result;
@@ -180,23 +196,28 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchI
             touches.push_back(*it);
         }
     }
-    if (touches.empty())
+    if (touches.empty()) {
         return;
-    for (Touch* t : touches)
+    }
+    for (Touch* t : touches) {
         t->retain();
+    }
     deliver(phase, touches, sceneRoot);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
-        for (Touch* t : touches)
+        for (Touch* t : touches) {
             forgetTouch(t);
+        }
     }
-    for (Touch* t : touches)
+    for (Touch* t : touches) {
         t->release();
+    }
 }
 
 void EventDispatcher::forgetTouch(Touch* touch) {
     for (EventListener* l : listeners_) {
-        if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l))
+        if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l)) {
             std::erase(one->claimed_, touch);
+        }
     }
     const auto it = std::find(active_.begin(), active_.end(), touch);
     if (it != active_.end()) {
@@ -206,11 +227,13 @@ void EventDispatcher::forgetTouch(Touch* touch) {
 }
 
 void EventDispatcher::cancelAllTouches(Node* sceneRoot) {
-    if (active_.empty())
+    if (active_.empty()) {
         return;
+    }
     std::vector<Touch*> touches = active_;
-    for (Touch* t : touches)
+    for (Touch* t : touches) {
         t->retain();
+    }
     deliver(TouchPhase::Cancelled, touches, sceneRoot);
     for (Touch* t : touches) {
         forgetTouch(t);
@@ -222,14 +245,16 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
     // One-by-one listeners first, each touch on its own.
     std::vector<Touch*> left;
     const std::vector<Ordered> ones = orderedListeners(sceneRoot, true);
-    for (const Ordered& o : ones)
+    for (const Ordered& o : ones) {
         o.listener->retain();
+    }
     for (Touch* touch : touches) {
         bool swallowed = false;
         for (const Ordered& o : ones) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(o.listener);
-            if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive()))
+            if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
                 continue;
+            }
             Event event(phase);
             event.currentTarget_ = l->node_;
             bool claimedNow = false;
@@ -240,60 +265,73 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
                 }
             } else if (l->claims(touch)) {
                 claimedNow = true;
-                if (phase == TouchPhase::Moved && l->onTouchMoved)
+                if (phase == TouchPhase::Moved && l->onTouchMoved) {
                     l->onTouchMoved(touch, &event);
-                else if (phase == TouchPhase::Ended && l->onTouchEnded)
+                } else if (phase == TouchPhase::Ended && l->onTouchEnded) {
                     l->onTouchEnded(touch, &event);
-                else if (phase == TouchPhase::Cancelled && l->onTouchCancelled)
+                } else if (phase == TouchPhase::Cancelled && l->onTouchCancelled) {
                     l->onTouchCancelled(touch, &event);
-                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+                }
+                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
                     std::erase(l->claimed_, touch);
+                }
             }
             if ((claimedNow && l->swallow_) || event.isStopped()) {
                 swallowed = true;
                 break;
             }
         }
-        if (!swallowed)
+        if (!swallowed) {
             left.push_back(touch);
+        }
     }
-    for (const Ordered& o : ones)
+    for (const Ordered& o : ones) {
         o.listener->release();
-    if (left.empty())
+    }
+    if (left.empty()) {
         return;
+    }
 
     const std::vector<Ordered> alls = orderedListeners(sceneRoot, false);
-    for (const Ordered& o : alls)
+    for (const Ordered& o : alls) {
         o.listener->retain();
+    }
     for (const Ordered& o : alls) {
         auto* l = static_cast<EventListenerTouchAllAtOnce*>(o.listener);
-        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive()))
+        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
             continue;
+        }
         Event event(phase);
         event.currentTarget_ = l->node_;
         switch (phase) {
             case TouchPhase::Began:
-                if (l->onTouchesBegan)
+                if (l->onTouchesBegan) {
                     l->onTouchesBegan(left, &event);
+                }
                 break;
             case TouchPhase::Moved:
-                if (l->onTouchesMoved)
+                if (l->onTouchesMoved) {
                     l->onTouchesMoved(left, &event);
+                }
                 break;
             case TouchPhase::Ended:
-                if (l->onTouchesEnded)
+                if (l->onTouchesEnded) {
                     l->onTouchesEnded(left, &event);
+                }
                 break;
             case TouchPhase::Cancelled:
-                if (l->onTouchesCancelled)
+                if (l->onTouchesCancelled) {
                     l->onTouchesCancelled(left, &event);
+                }
                 break;
         }
-        if (event.isStopped())
+        if (event.isStopped()) {
             break;
+        }
     }
-    for (const Ordered& o : alls)
+    for (const Ordered& o : alls) {
         o.listener->release();
+    }
 }
 
 }  // namespace engine

@@ -16,8 +16,9 @@ struct Sequence {
 // Reads one UTF-8 sequence at i; a broken one takes a single byte.
 Sequence readSequence(const std::string& s, std::size_t i) {
     const auto lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80)
+    if (lead < 0x80) {
         return {1, true, lead};
+    }
     std::size_t length = 0;
     char32_t cp = 0;
     char32_t minimum = 0;
@@ -36,16 +37,19 @@ Sequence readSequence(const std::string& s, std::size_t i) {
     } else {
         return {1, false, 0};
     }
-    if (i + length > s.size())
+    if (i + length > s.size()) {
         return {1, false, 0};
+    }
     for (std::size_t k = 1; k < length; ++k) {
         const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80)
+        if ((c & 0xC0) != 0x80) {
             return {1, false, 0};
+        }
         cp = (cp << 6) | (c & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return {1, false, 0};
+    }
     return {length, true, cp};
 }
 
@@ -53,15 +57,17 @@ Sequence readSequence(const std::string& s, std::size_t i) {
 
 std::size_t utf8Length(const std::string& text) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); i += readSequence(text, i).length)
+    for (std::size_t i = 0; i < text.size(); i += readSequence(text, i).length) {
         ++n;
+    }
     return n;
 }
 
 std::string utf8Prefix(const std::string& text, std::size_t characters) {
     std::size_t i = 0;
-    for (std::size_t n = 0; n < characters && i < text.size(); ++n)
+    for (std::size_t n = 0; n < characters && i < text.size(); ++n) {
         i += readSequence(text, i).length;
+    }
     return text.substr(0, i);
 }
 
@@ -72,8 +78,9 @@ std::string utf8Sanitize(const std::string& text, bool multiLine) {
         const Sequence seq = readSequence(text, i);
         const char32_t cp = seq.codepoint;
         const bool control = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
-        if (seq.valid && (!control || (multiLine && cp == '\n')))
+        if (seq.valid && (!control || (multiLine && cp == '\n'))) {
             out.append(text, i, seq.length);
+        }
         i += seq.length;
     }
     return out;
@@ -84,29 +91,33 @@ std::string utf8Repair(const std::string& text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const Sequence seq = readSequence(text, i);
-        if (seq.valid)
+        if (seq.valid) {
             out.append(text, i, seq.length);
-        else
+        } else {
             out += "\xEF\xBF\xBD";
+        }
         i += seq.length;
     }
     return out;
 }
 
 void utf8PopBack(std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     // The last sequence starts at the last byte that is not a continuation byte, if that
     // sequence really reaches the end; otherwise the last byte alone is broken.
     std::size_t start = text.size() - 1;
     for (std::size_t back = 0;
-         back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++back)
+         back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++back) {
         --start;
+    }
     const Sequence seq = readSequence(text, start);
-    if (start + seq.length == text.size())
+    if (start + seq.length == text.size()) {
         text.erase(start);
-    else
+    } else {
         text.pop_back();
+    }
 }
 
 }  // namespace engine

@@ -101,8 +101,9 @@ struct AffineTransform {
 
 inline AffineTransform AffineTransform::inverse() const {
     const float det = a * d - b * c;
-    if (det == 0 || !std::isfinite(det))
+    if (det == 0 || !std::isfinite(det)) {
         return {};
+    }
     const float k = 1.0f / det;
     return {d * k, -b * k, -c * k, a * k, (c * ty - d * tx) * k, (b * tx - a * ty) * k};
 }

@@ -63,8 +63,9 @@ class RefPtr {
   public:
     RefPtr() = default;
     RefPtr(T* p) : p_(p) {  // NOLINT: implicit on purpose, like a raw pointer
-        if (p_)
+        if (p_) {
             p_->retain();
+        }
     }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -73,8 +74,9 @@ class RefPtr {
         return *this;
     }
     ~RefPtr() {
-        if (p_)
+        if (p_) {
             p_->release();
+        }
     }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
