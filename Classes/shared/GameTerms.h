@@ -1,0 +1,60 @@
+#pragma once
+
+// The play's numbers, each named once with the value that charts, save files, server records and
+// sound banks store. Use the names: swapping two of these must not compile into a silent fault.
+namespace terms {
+
+// Note kinds, as chart rows and the play's note list carry them.
+constexpr int kTap = 1;
+constexpr int kFlickUp = 2;
+constexpr int kFlickDown = 3;
+constexpr int kFlickLeft = 4;
+constexpr int kFlickRight = 5;
+constexpr int kHoldStart = 6;
+constexpr int kRelease = 7;
+
+constexpr bool isFlick(int kind) { return kind >= kFlickUp && kind <= kFlickRight; }
+
+// Judgement grades of a note.
+constexpr int kMiss = 0;
+constexpr int kGood = 1;
+constexpr int kGreat = 2;
+constexpr int kPerfect = 3;
+
+// Clear states of a play's result record.
+constexpr int kClearNoResult = 1;
+constexpr int kClearPlayed = 2;
+constexpr int kClearCleared = 3;
+constexpr int kClearFullChain = 6;
+
+// The sound wrapper's players; bank slot i belongs to player i.
+constexpr int kSongPlayer = 0;
+constexpr int kMusicPlayer = 1;
+constexpr int kEffectPlayer = 2;
+constexpr int kTouchPlayer = 3;
+
+// Cues of the shared effect bank (the song bank has only cue 0, the whole song).
+constexpr int kSongCue = 0;
+constexpr int kCueTitleTap = 1;
+constexpr int kCueButton = 2;
+constexpr int kCuePanel = 3;
+constexpr int kCueTab = 4;
+constexpr int kCueStart = 5;
+constexpr int kCuePlayEnd = 6;
+constexpr int kCueRank = 7;
+constexpr int kCueMenuMusic = 8;
+constexpr int kCueTitleMusic = 9;
+constexpr int kCueTouchFirst = 100;  // the three touch sounds are 100, 101 and 102
+constexpr int kCueTouchLast = 102;
+
+// Playback status of a cue.
+constexpr int kStatusPreparing = 1;
+constexpr int kStatusPlaying = 2;
+constexpr int kStatusRemoved = 3;
+
+// Difficulties.
+constexpr int kEasy = 1;
+constexpr int kNormal = 2;
+constexpr int kHard = 3;
+
+}  // namespace terms
