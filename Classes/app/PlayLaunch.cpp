@@ -1,5 +1,6 @@
 #include "app/PlayLaunch.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <picojson.h>
@@ -7,20 +8,44 @@
 #include "app/AppDelegate.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "play/GameScene.h"
 #include "play/auto/PlayAutomation.h"
 #include "play/auto/TouchScript.h"
+#include "result/Outbox.h"
 #include "result/ResultScene.h"
 #include "shared/BridgeData.h"
 
 namespace {
 
 constexpr int kExitRefused = 2;
+constexpr int kSettleSeconds = 90;
 
 bool fail(const std::string& message) {
     std::fprintf(stderr, "velnari: %s\n", message.c_str());
     AppDelegate::requestQuit(kExitRefused);
     return false;
+}
+
+// The result is stored and on the screen; the run ends once the server has answered what the
+// screen sent (the submissions and the ranking query), so that a headless run really submits.
+// The client's time-outs bound each request; the deadline bounds the whole wait.
+void quitWhenSettled() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
+    engine::Director::instance().getScheduler().schedule(
+        [deadline](float) {
+            const bool settled =
+                !Outbox::isFlushing() && engine::HttpClient::getInstance()->pendingCount() == 0;
+            if (!settled && std::chrono::steady_clock::now() < deadline) {
+                return;
+            }
+            if (!settled) {
+                std::fprintf(stderr,
+                             "velnari: the server did not answer in time; the result waits to be sent\n");
+            }
+            AppDelegate::requestQuit(0);
+        },
+        nullptr, 0, engine::Node::kRepeatForever, 0, "result-settled");
 }
 
 }  // namespace
@@ -87,7 +112,7 @@ bool PlayLaunch::start(const LaunchOptions& options) {
                                 std::move(script), options.headless);
     }
     if (options.exitAfterResult) {
-        ResultScene::setBuiltHandler([](ResultScene&) { AppDelegate::requestQuit(0); });
+        ResultScene::setBuiltHandler([](ResultScene&) { quitWhenSettled(); });
     }
     engine::Director::instance().runWithScene(GameScene::scene());
     return true;

@@ -1,28 +1,11 @@
 #include "online/RankingReply.h"
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 
-namespace {
+#include "shared/ServerReply.h"
 
-// A JSON number truncated toward zero, saturating at the ends of 64 bits.
-int64_t truncated(const picojson::value& v) {
-    if (v.is<int64_t>()) {
-        return v.get<int64_t>();
-    }
-    const double d = v.get<double>();
-    if (std::isnan(d)) {
-        return 0;
-    }
-    if (d >= 9.2233720368547758e18) {
-        return INT64_MAX;
-    }
-    if (d <= -9.2233720368547758e18) {
-        return INT64_MIN;
-    }
-    return static_cast<int64_t>(std::trunc(d));
-}
+namespace {
 
 bool has(const picojson::object& o, const char* key, bool number) {
     const auto it = o.find(key);
@@ -43,11 +26,17 @@ std::optional<RankingReply> RankingReply::fromEntries(const picojson::array& ent
         if (!has(o, "player", true) || !has(o, "name", false) || !has(o, "score", true)) {
             return std::nullopt;
         }
+        // A number that fits no 64-bit integer spoils the reply like any malformed member; a
+        // negative player number is simply no one's.
+        const std::optional<int64_t> score = ServerReply::integer<int64_t>(o.at("score"));
+        const std::optional<uint64_t> player = ServerReply::integer<uint64_t>(o.at("player"));
+        if (!score || (!player && !ServerReply::integer<int64_t>(o.at("player")))) {
+            return std::nullopt;
+        }
         Row row;
         row.name = o.at("name").get<std::string>();
-        row.score = truncated(o.at("score"));
-        const int64_t player = truncated(o.at("player"));
-        row.own = player >= 0 && static_cast<uint64_t>(player) == playerNumber;
+        row.score = *score;
+        row.own = player && *player == playerNumber;
         const int position = static_cast<int>(reply.rows.size()) + 1;
         if (reply.rows.empty()) {
             row.rank = 1;

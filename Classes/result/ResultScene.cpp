@@ -11,10 +11,12 @@
 #include "engine/Utf8.h"
 #include "kit/PanelParts.h"
 #include "online/RankingList.h"
+#include "online/RankingQuery.h"
 #include "online/RankingReply.h"
 #include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
 #include "play/panels/Pause.h"
+#include "result/Outbox.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/GameTerms.h"
@@ -104,6 +106,16 @@ bool ResultScene::init() {
         saveClearData();
     }
     createDisplay();
+    if (counts) {
+        upRanking();
+    }
+    // The query waits for the submissions, so that the list already holds this play; a screen
+    // that has gone by then asks nothing.
+    Outbox::flush([screen = engine::WeakRef<ResultScene>(this)] {
+        if (ResultScene* alive = screen.get()) {
+            alive->getRanking();
+        }
+    });
     current = PlayResult{};
 
     // The line that tools and tests read: the figures this screen shows and the save file holds.
@@ -259,8 +271,27 @@ void ResultScene::createRanking() {
     const PlayResult& r = bridge->getLatestResult();
     char best[24];
     std::snprintf(best, sizeof best, "%" PRId64,
-                  ClearRecords::bestScore(SaveFile::read(), r.songId, shownDifficulty_));
+                  ClearRecords::bestScore(SaveFile::read(), r.songId, r.difficulty));
     bestLabel_ = addText(host, best, smallFontSize, {o.x + 274, o.y + 62}, {1, 0.5f}, false);
+}
+
+void ResultScene::upRanking() {
+    const PlayResult& r = bridge->getLatestResult();
+    Outbox::add(Outbox::fieldsOf(r, r.difficulty));
+}
+
+void ResultScene::getRanking() {
+    const PlayResult& r = bridge->getLatestResult();
+    RankingQuery::send(this, r.songId, r.difficulty,
+                       [this](engine::HttpClient* client, engine::HttpResponse* response) {
+                           getRankingRequest(client, response);
+                       });
+}
+
+void ResultScene::getRankingRequest(engine::HttpClient*, engine::HttpResponse* response) {
+    if (const std::optional<RankingReply> reply = RankingQuery::read(response, bridge->getPlayerNumber())) {
+        showRanking(*reply);
+    }
 }
 
 void ResultScene::showRanking(const RankingReply& reply) {

@@ -12,6 +12,10 @@
 #include "kit/XTLayer.h"
 
 class RankingReply;
+namespace engine {
+class HttpClient;
+class HttpResponse;
+}  // namespace engine
 
 // The result of the play just finished: takes it out of the hand-over state, stores it when it
 // counts, shows the song, the judgements, the score and the rank, and leads on to the music
@@ -27,6 +31,11 @@ class ResultScene : public XTLayer {
     void createDetail();
     void createScore();
     void createRanking();
+    // Puts the latest result into the outbox and sends what waits there, oldest first.
+    void upRanking();
+    // Asks for the ranking of the song and difficulty just played.
+    void getRanking();
+    void getRankingRequest(engine::HttpClient* client, engine::HttpResponse* response);
     // Stores the latest result in the save file by the best-result rules; marks the screen for
     // the hard-mode notice the first time a Normal clear opens Hard.
     void saveClearData();

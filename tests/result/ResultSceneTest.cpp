@@ -7,6 +7,7 @@
 
 #include "../field/FieldFixture.h"
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "engine/Label.h"
 #include "engine/PropertyList.h"
 #include "online/RankingList.h"
@@ -76,6 +77,8 @@ class ResultSceneTest : public fieldtest::FieldTest {
             addPicture("res/icon_dif" + std::to_string(d) + "_m.png", 120, 40);
         }
         bridge_ = BridgeData::sharedData();
+        // Nothing listens there: what the screen sends fails at once and reaches no one.
+        bridge_->setServerUrl("http://127.0.0.1:9/");
         engine::VariantMap song;
         song["id"] = 12;
         song["grp"] = 1;
@@ -87,6 +90,12 @@ class ResultSceneTest : public fieldtest::FieldTest {
         bridge_->setSelectMusic(song);
         bridge_->setLanguage(0);
         userDefaults().removeKey("hard12");
+    }
+
+    void TearDown() override {
+        // The failed replies end the screen's submission round before the next test.
+        engine::HttpClient::getInstance()->deliverResponses(true);
+        FieldTest::TearDown();
     }
 
     // The play hands this result over and the result screen opens, as at the end of a play.

@@ -1,5 +1,6 @@
 // The clear records: the best-result rules over a sequence of plays, the rank table, and the save
-// file on disk (a broken file is kept, a failed write is reported and leaves the old file whole).
+// file on disk (a broken file is kept, a failed write is reported and leaves the old file whole),
+// and the outbox of results waiting to be sent.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -11,7 +12,10 @@
 #include <sstream>
 
 #include "engine/FileUtils.h"
+#include "engine/HttpRequest.h"
+#include "engine/HttpResponse.h"
 #include "engine/PropertyList.h"
+#include "result/Outbox.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/SaveFile.h"
@@ -266,6 +270,70 @@ TEST_F(SaveFileTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
     EXPECT_FALSE(written);
     EXPECT_NE(err.find("cannot write the save file"), std::string::npos) << err;
     EXPECT_EQ(readAll(dir_ / "save/save.plist"), before);
+}
+
+// ---- the outbox ------------------------------------------------------------------------------
+
+TEST(Outbox, TheSubmissionFieldsAreTheResultAsText) {
+    PlayResult r = play(12, 6, 1000000, 40, 0, 0, 0, 40, 40);
+    const engine::VariantMap fields = Outbox::fieldsOf(r, 2);
+    const std::pair<const char*, const char*> expected[] = {
+        {"mid", "12"},     {"diff", "2"},  {"clear", "6"}, {"score", "1000000"}, {"total", "120"},
+        {"perfect", "40"}, {"great", "0"}, {"good", "0"},  {"miss", "0"},        {"chain", "40"}};
+    EXPECT_EQ(fields.size(), std::size(expected));
+    for (const auto& [key, value] : expected) {
+        ASSERT_TRUE(fields.count(key)) << key;
+        EXPECT_EQ(fields.at(key).type(), engine::Variant::Type::String) << key;
+        EXPECT_EQ(fields.at(key).asString(), value) << key;
+    }
+}
+
+TEST(Outbox, WhatARepliedStatusMeansForTheEntry) {
+    struct Case {
+        bool exchanged;
+        long status;
+        Outbox::Verdict verdict;
+    };
+    using V = Outbox::Verdict;
+    for (const Case c : {Case{true, 200, V::Acknowledged},
+                         {true, 204, V::Acknowledged},
+                         {false, 0, V::TryLater},
+                         {false, 200, V::TryLater},
+                         {true, 500, V::TryLater},
+                         {true, 503, V::TryLater},
+                         {true, 429, V::TryLater},
+                         {true, 403, V::TryLater},
+                         {true, 401, V::TryLater},
+                         {true, 408, V::TryLater},
+                         {true, 400, V::Refused},
+                         {true, 404, V::Refused},
+                         {true, 422, V::Refused},
+                         {true, 302, V::Refused}}) {
+        SCOPED_TRACE(::testing::Message() << c.exchanged << " " << c.status);
+        auto* request = new engine::HttpRequest();
+        auto* response = new engine::HttpResponse(request);
+        response->setSucceed(c.exchanged);
+        response->setResponseCode(c.status);
+        EXPECT_EQ(Outbox::verdictOf(response), c.verdict);
+        response->release();
+        request->release();
+    }
+    EXPECT_EQ(Outbox::verdictOf(nullptr), Outbox::Verdict::TryLater);
+}
+
+TEST_F(SaveFileTest, TheOutboxKeepsItsEntriesInOrderAndTakesOutOnlyTheOneAnswered) {
+    EXPECT_TRUE(Outbox::entries().empty());
+    const engine::VariantMap a = Outbox::fieldsOf(play(1, 3, 10, 1, 0, 0, 0, 1, 1), 1);
+    const engine::VariantMap b = Outbox::fieldsOf(play(2, 3, 20, 1, 0, 0, 0, 1, 1), 1);
+    ASSERT_TRUE(Outbox::add(a));
+    ASSERT_TRUE(Outbox::add(b));
+    ASSERT_TRUE(Outbox::add(a));
+    EXPECT_EQ(Outbox::entries(),
+              (engine::VariantList{engine::Variant(a), engine::Variant(b), engine::Variant(a)}));
+    ASSERT_TRUE(Outbox::remove(a));
+    EXPECT_EQ(Outbox::entries(), (engine::VariantList{engine::Variant(b), engine::Variant(a)}));
+    EXPECT_FALSE(Outbox::remove(Outbox::fieldsOf(play(3, 3, 30, 1, 0, 0, 0, 1, 1), 1)));
+    EXPECT_EQ(Outbox::entries().size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "online/Ranking.h"
+
+#include "kit/PanelParts.h"
+#include "online/RankingList.h"
+#include "online/RankingQuery.h"
+#include "shared/BridgeData.h"
+#include "shared/ClearRecords.h"
+#include "shared/SaveFile.h"
+
+namespace {
+
+constexpr int kDepth = 2;
+// The packaged popup's size; a missing picture still gives the list its room.
+constexpr engine::Size kPopupSize{600, 700};
+
+}  // namespace
+
+Ranking* Ranking::create(int songId, int difficulty) {
+    return engine::makeAutoreleased<Ranking>(songId, difficulty);
+}
+
+bool Ranking::init(int songId, int difficulty) {
+    if (!XTLayer::init()) {
+        return false;
+    }
+    // Swallowing, as every popup does: a tap on the popup must not reach the cover beneath.
+    listenTouchesOneByOne(true);
+    setCascadeOpacityEnabled(true);
+    songId_ = songId;
+    difficulty_ = difficulty;
+    createData();
+    getRanking();
+    return true;
+}
+
+void Ranking::createData() {
+    const float w = winSize.width;
+    const float h = winSize.height;
+    engine::Sprite* dimmer = engine::Sprite::createPlain({{0, 0}, {w, h * 1.2f}}, engine::Color3B::black());
+    dimmer->setPosition(w / 2, h / 2);
+    dimmer->setOpacity(PanelParts::kShadeOpacity);
+    dimmer->setCascadeOpacityEnabled(true);
+    addChild(dimmer);
+
+    popup_ = engine::Sprite::create("res/popup_ranking.png");
+    if (popup_ == nullptr) {
+        popup_ = engine::Sprite::create();
+        popup_->setContentSize(kPopupSize);
+    }
+    popup_->setPosition(w / 2, h / 2);
+    popup_->setCascadeOpacityEnabled(true);
+    addChild(popup_, 1);
+
+    PanelParts::picture(this, "res/icon_ranking.png", {w / 2 - 264, h / 2 + 287}, kDepth);
+    const auto text = [this](const std::string& s, float size, engine::Vec2 at, float anchorX, bool caption) {
+        engine::Label* label = engine::Label::createWithTTF(s, fontFile, size);
+        label->setAnchorPoint({anchorX, 0.5f});
+        label->setPosition(at);
+        if (caption) {
+            label->setColor(PanelParts::kCaptionColour);
+        }
+        addChild(label, kDepth);
+        return label;
+    };
+    text("Best Score Ranking", largeFontSize, {w / 2 - 212, h / 2 + 288}, 0, false);
+    text("AVE.", smallFontSize, {w / 2 - 274, h / 2 + 234}, 0, true);
+    text("YOUR BEST", smallFontSize, {w / 2 + 21, h / 2 + 234}, 0, true);
+    averageLabel_ = text("0", smallFontSize, {w / 2 - 21, h / 2 + 234}, 1, false);
+    bestLabel_ =
+        text(RankingReply::scoreText(ClearRecords::bestScore(SaveFile::read(), songId_, difficulty_)),
+             smallFontSize, {w / 2 + 274, h / 2 + 234}, 1, false);
+
+    closeButton_ = engine::MenuItemImage::create("res/button_cancel.png", "res/button_cancel.png",
+                                                 [this](engine::Ref* sender) { closePressed(sender); });
+    closeButton_->setPosition(w / 2 - 272, 48);
+    engine::Menu* menu = engine::Menu::create({closeButton_});
+    menu->setPosition(0, 0);
+    addChild(menu, 1);
+}
+
+void Ranking::getRanking() {
+    RankingQuery::send(this, songId_, difficulty_,
+                       [this](engine::HttpClient* client, engine::HttpResponse* response) {
+                           getRankingRequest(client, response);
+                       });
+}
+
+void Ranking::getRankingRequest(engine::HttpClient*, engine::HttpResponse* response) {
+    if (const std::optional<RankingReply> reply = RankingQuery::read(response, bridge->getPlayerNumber())) {
+        showRanking(*reply);
+    }
+}
+
+void Ranking::showRanking(const RankingReply& reply) {
+    if (list_) {
+        list_->removeFromParent();
+    }
+    const float width = popup_->getContentSize().width;
+    list_ = RankingList::create(reply, {{width, 525.5f}, 33, 33, 6, 302, 20, 568}, fontFile, largeFontSize);
+    popup_->addChild(list_);
+    averageLabel_->setString(RankingReply::scoreText(reply.average));
+}
+
+void Ranking::closePressed(engine::Ref* sender) {
+    buttonMotion(sender);
+    popDown();
+}
