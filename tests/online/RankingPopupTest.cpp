@@ -3,7 +3,9 @@
 // popup closed before its reply came.
 #include <httplib.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "../field/FieldFixture.h"
 #include "LoopbackServer.h"
@@ -33,7 +35,14 @@ class RankingPopupTest : public fieldtest::FieldTest {
     void serve(const std::string& body) {
         body_ = body;
         server_ = std::make_unique<LoopbackServer>([this](httplib::Server& s) {
-            s.Post("/php/getRanking.php", [this](const httplib::Request&, httplib::Response& res) {
+            // One request a connection: stopping the server never waits on an idle client.
+            s.set_keep_alive_max_count(1);
+            s.Post("/php/getRanking.php", [this](const httplib::Request& req, httplib::Response& res) {
+                // Noted before the reply goes out, so the test sees it once the reply has come.
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    queries_.push_back(req.body);
+                }
                 res.set_content(body_, "text/plain");
             });
         });
@@ -55,7 +64,14 @@ class RankingPopupTest : public fieldtest::FieldTest {
         return popup;
     }
 
+    std::vector<std::string> queries() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queries_;
+    }
+
     std::string body_;
+    std::mutex mutex_;
+    std::vector<std::string> queries_;
     std::unique_ptr<LoopbackServer> server_;
 };
 
@@ -65,8 +81,8 @@ TEST_F(RankingPopupTest, ShowsTheReplyWithTiesAtTheTopSharingRankOne) {
     Ranking* popup = openAndWait(12, 3);
     ASSERT_NE(popup, nullptr);
     // The query: the song and difficulty of this popup, room 1, as text.
-    ASSERT_EQ(server_->seen().size(), 1u);
-    const std::string sent = server_->seen()[0].body;
+    ASSERT_EQ(queries().size(), 1u);
+    const std::string sent = queries()[0];
     EXPECT_NE(sent.find("\"diff\":\"3\",\"mid\":\"12\",\"player\":\"31\",\"room\":\"1\""), std::string::npos)
         << sent;
 
@@ -118,10 +134,11 @@ TEST_F(RankingPopupTest, UnusableRepliesLeaveNoListAndTheAverageZero) {
           std::string("[  ]"), std::string(R"({"player":5,"name":"Aki","score":1})"),
           std::string("<html>")}) {
         SCOPED_TRACE(body);
+        queries_.clear();
         serve(body);
         Ranking* popup = openAndWait(12, 1);
         ASSERT_NE(popup, nullptr);
-        EXPECT_EQ(server_->seen().size(), 1u);
+        EXPECT_EQ(queries().size(), 1u);
         EXPECT_EQ(popup->getList(), nullptr);
         EXPECT_EQ(popup->getAverageLabel()->getString(), "0");
         popup->removeFromParent();
@@ -137,7 +154,7 @@ TEST_F(RankingPopupTest, APopupClosedBeforeItsReplyLeavesNoTrace) {
     step(30);  // closed and gone before any reply was delivered
     EXPECT_EQ(scene()->getChildrenCount(), 0u);
     engine::HttpClient::getInstance()->deliverResponses(true);
-    EXPECT_EQ(server_->seen().size(), 1u);  // the reply came, and went to no one
+    EXPECT_EQ(queries().size(), 1u);  // the reply came, and went to no one
     EXPECT_EQ(scene()->getChildrenCount(), 0u);
 }
 
