@@ -133,6 +133,11 @@ Outbox::Verdict Outbox::verdictOf(const engine::HttpResponse* response) {
 }
 
 void Outbox::sendOldest() {
+    // Without a player number the server can only refuse: the results wait for a registration.
+    if (BridgeData::sharedData()->getPlayerNumber() == 0) {
+        endRound();
+        return;
+    }
     const engine::VariantList list = entries();
     const auto oldest = std::find_if(list.begin(), list.end(), [](const engine::Variant& entry) {
         return entry.type() == engine::Variant::Type::Map;

@@ -37,7 +37,8 @@ class Outbox {
     static bool remove(const engine::VariantMap& fields);
 
     // Sends the entries one at a time, oldest first, each once the one before has been answered,
-    // and stops at the first that has to wait (no reply, 5xx, not logged in, overloaded). A call
+    // and stops at the first that has to wait (no reply, 5xx, not logged in, overloaded); while
+    // the player has no number nothing is sent. A call
     // while a round is under way starts none: that round goes on to entries added meanwhile.
     // `finished` runs when the round under way ends.
     static void flush(std::function<void()> finished = {});

@@ -175,6 +175,15 @@ TEST_F(ResultServerTest, TheOutboxDropsWhatIsRefusedForGoodAndKeepsWhatMustWait)
     EXPECT_EQ(Outbox::entries(), (engine::VariantList{engine::Variant(better), engine::Variant(good)}));
     EXPECT_EQ(resulttest::rankingOf(server_, 12, 2)[3].score, 700000);
     EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php"), 3 + 2 + 1);
+
+    // An unregistered player sends nothing at all: the server could only refuse the results.
+    bridge_->setPlayerNumber(0);
+    finished = false;
+    Outbox::flush([&finished] { finished = true; });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(Outbox::entries().size(), 2u);
+    EXPECT_EQ(engine::HttpClient::getInstance()->pendingCount(), 0u);
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php"), 3 + 2 + 1);
 }
 
 }  // namespace
