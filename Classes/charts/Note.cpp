@@ -175,7 +175,7 @@ void Note::noteUpdate(int64_t now, float speedRate) {
         y = std::max(y, kLowestY);
         setPosition(getPositionX(), y);
     }
-    if (kind == 6) {
+    if (kind == 6 && !isLoneHoldStart()) {
         if (holdBar != nullptr && connectedNote != nullptr) {
             holdBar->setPercentage((connectedNote->getPositionY() - getPositionY()) / 20.0f);
         }
