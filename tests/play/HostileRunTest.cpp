@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../services/TempDir.h"
+#include "PlayFixture.h"
 #include "ProgramRun.h"
 #include "engine/PropertyList.h"
 
@@ -31,35 +32,26 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+// A short song of the test's own with the packaged pictures, fonts and sounds; the program is run
+// in the test's folder, stdout and stderr together.
 class HostileRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* source = std::getenv("VELNARI_SOURCE_DIR");
-        packaged = fs::path(source ? source : VELNARI_SOURCE_ROOT) / "assets";
-        if (!fs::exists(packaged / "catalogue.json") || !fs::exists(packaged / "cue/1.acb")) {
-            GTEST_SKIP() << "the packaged content is not built (scripts/build-content)";
-        }
+        assets.addSongRecord(R"({"id":901,"bpm":"100","title":"t","artist":"a"})");
+        assets.addSilentSong(901, 3000);
+        assets.addChart(901, 1, "#BPM 100\n#00111:01\n#00211:01\n");
+        assets.writeCatalogue();
     }
 
-    // The program in the test's folder, stdout and stderr together. Mesa draws nothing: these runs
-    // read only what the program says.
     ProgramRun run(const std::string& args) const {
-        return testsupport::runProgram("cd " + dir.path() +
-                                       " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy GALLIUM_NOOP=1 " +
-                                       VELNARI_PROGRAM + " " + args + " 2>&1");
-    }
-
-    // The packaged content as links, in the test's folder, for a case to break one file of.
-    fs::path assetsCopy() const {
-        const fs::path copy = fs::path(dir.path()) / "assets";
-        if (!fs::exists(copy)) {
-            fs::copy(packaged, copy, fs::copy_options::recursive | fs::copy_options::create_symlinks);
-        }
-        return copy;
+        return testsupport::runProgram(
+            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+            playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + assets.dir().string() +
+            "/ " + args + " 2>&1");
     }
 
     TempDir dir;
-    fs::path packaged;
+    playtest::PlayAssets assets{true};
 };
 
 engine::VariantMap preferencesIn(const fs::path& file) {
@@ -78,7 +70,7 @@ TEST_F(HostileRun, ARelativeDataFolderKeepsEveryPreferenceAcrossRuns) {
     dir.write("reldata/UserDefault.plist", engine::PropertyList::serialize(engine::Variant(prefs)));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        const ProgramRun play = run("--headless --play 1:1 --autoplay --data reldata");
+        const ProgramRun play = run("--play 901:1 --autoplay --data reldata");
         EXPECT_EQ(play.status, 0) << play.output;
         EXPECT_NE(play.output.find("RESULT {"), std::string::npos) << play.output;
         // The options panel writes that its help was shown; everything else stays as it was.
@@ -100,7 +92,7 @@ TEST_F(HostileRun, EachBrokenPreferencesFileIsKeptUnderItsOwnNameAndSaidOnce) {
     for (const std::string& broken : contents) {
         SCOPED_TRACE(broken);
         dir.write("data/UserDefault.plist", broken);
-        const ProgramRun play = run("--headless --play 1:1 --autoplay --data data");
+        const ProgramRun play = run("--play 901:1 --autoplay --data data");
         EXPECT_EQ(play.status, 0) << play.output;
         EXPECT_EQ(
             occurrences(play.output, "velnari: the preferences file " + prefs.string() + " cannot be read: "),
@@ -122,7 +114,7 @@ TEST_F(HostileRun, EachBrokenPreferencesFileIsKeptUnderItsOwnNameAndSaidOnce) {
 
 TEST_F(HostileRun, ADataFolderThatCannotBeWrittenIsSaidAndThePlayGoesOn) {
     // Even root cannot make a file in /proc.
-    const ProgramRun play = run("--headless --play 1:1 --autoplay --data /proc/");
+    const ProgramRun play = run("--play 901:1 --autoplay --data /proc/");
     EXPECT_EQ(play.status, 0) << play.output;
     EXPECT_EQ(occurrences(play.output, "velnari: the data folder /proc/ cannot be written"), 1u)
         << play.output;
