@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppDelegate.h"
-#include "app/ResultLine.h"
 #include "charts/Bar.h"
 #include "charts/Note.h"
 #include "engine/Director.h"
@@ -21,6 +19,7 @@
 #include "play/field/Judge.h"
 #include "play/panels/GameOption.h"
 #include "play/panels/Pause.h"
+#include "result/ResultScene.h"
 #include "shared/BridgeData.h"
 #include "shared/Vornix.h"
 
@@ -606,10 +605,7 @@ void GameScene::handOver() {
         handler();
         return;
     }
-    // The result screen is not built yet: the result is printed and the run ends.
-    std::printf("%s\n", ResultLine::format(bridge->getCurrentResult()).c_str());
-    std::fflush(stdout);
-    AppDelegate::requestQuit(0);
+    engine::Director::instance().replaceScene(engine::TransitionFade::create(1.2f, ResultScene::scene()));
 }
 
 // ---- judgement ----

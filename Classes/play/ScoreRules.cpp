@@ -1,5 +1,7 @@
 #include "play/ScoreRules.h"
 
+#include "shared/Vornix.h"
+
 int64_t ScoreRules::pointsFor(int judgeNo, int32_t scoreVol) {
     switch (judgeNo) {
         case 3:
@@ -26,22 +28,8 @@ float ScoreRules::overflowPercent(float groove) {
 }
 
 int ScoreRules::rankFor(uint64_t score) {
-    if (score == kMaxScore) {
-        return 8;
-    }
-    if (score >= 950000) {
-        return 7;
-    }
-    if (score >= 900000) {
-        return 6;
-    }
-    if (score >= 850000) {
-        return 5;
-    }
-    if (score >= 800000) {
-        return 4;
-    }
-    return 3;
+    // The save data and the play share one table; no score reaches past an int.
+    return Vornix::rankSelect(score > kMaxScore ? static_cast<int>(kMaxScore) + 1 : static_cast<int>(score));
 }
 
 int ScoreRules::clearStateFor(int32_t maxChain, int32_t noteCount, float groove) {

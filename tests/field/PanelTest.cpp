@@ -192,7 +192,9 @@ TEST_F(GameOptionTest, AStartMenuTakesThePlaceOfTheCloseButton) {
 
 // Help panel ---------------------------------------------------------------------------------
 
-TEST_F(PanelTest, TheHelpPanelRunsItsDemonstrationInOrder) {
+class HowToPlayTest : public PanelTest {};
+
+TEST_F(HowToPlayTest, TheHelpPanelRunsItsDemonstrationInOrder) {
     HowToPlay* help = HowToPlay::create();
     ASSERT_NE(help, nullptr);
     scene()->addChild(help, 20);
@@ -212,7 +214,7 @@ TEST_F(PanelTest, TheHelpPanelRunsItsDemonstrationInOrder) {
     }
 }
 
-TEST_F(PanelTest, ClosingTheHelpStopsTheDemonstration) {
+TEST_F(HowToPlayTest, ClosingTheHelpStopsTheDemonstration) {
     HowToPlay* help = HowToPlay::create();
     scene()->addChild(help, 20);
     help->retain();
@@ -262,7 +264,7 @@ TEST_F(PanelTest, PanelsKeepTouchesFromTheScreenBeneath) {
     }
 }
 
-TEST_F(PanelTest, TheHelpKeepsItsTimingWithoutPictures) {
+TEST_F(HowToPlayTest, TheHelpKeepsItsTimingWithoutPictures) {
     std::filesystem::remove_all(content_ / "res");
     engine::Director::instance().getTextureCache().clear();
     HowToPlay* help = HowToPlay::create();
@@ -545,7 +547,9 @@ TEST_F(PauseTest, TextsFollowTheLanguage) {
 
 // Hard mode notice -------------------------------------------------------------------------------
 
-TEST_F(PanelTest, TheHardNoticeNamesTheSongInEitherLanguage) {
+class HardReleaseTest : public PanelTest {};
+
+TEST_F(HardReleaseTest, TheHardNoticeNamesTheSongInEitherLanguage) {
     EXPECT_EQ(HardRelease::message("Skyline", 1), "Hard mode has been added for\nSkyline.");
     EXPECT_EQ(HardRelease::message("Skyline", 0), "Skyline に\nHard モードが追加されました。");
     engine::VariantMap song;
@@ -559,7 +563,7 @@ TEST_F(PanelTest, TheHardNoticeNamesTheSongInEitherLanguage) {
     EXPECT_EQ(notice->getMessageLabel()->getAnchorPoint(), (engine::Vec2{0.5f, 1}));
 }
 
-TEST_F(PanelTest, OkOnTheHardNoticeCallsBackOnceAndCloses) {
+TEST_F(HardReleaseTest, OkOnTheHardNoticeCallsBackOnceAndCloses) {
     int calls = 0;
     HardRelease* seen = nullptr;
     HardRelease* notice = HardRelease::create([&](HardRelease* panel) {
