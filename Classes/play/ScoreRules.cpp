@@ -4,11 +4,11 @@
 
 int64_t ScoreRules::pointsFor(int judgeNo, int32_t scoreVol) {
     switch (judgeNo) {
-        case 3:
+        case terms::kPerfect:
             return scoreVol;
-        case 2:
+        case terms::kGreat:
             return (2 * int64_t{scoreVol}) / 3;
-        case 1:
+        case terms::kGood:
             return int64_t{scoreVol} / 3;
         default:
             return 0;
@@ -34,11 +34,11 @@ int ScoreRules::rankFor(uint64_t score) {
 
 int ScoreRules::clearStateFor(int32_t maxChain, int32_t noteCount, float groove) {
     if (maxChain == noteCount) {
-        return 6;
+        return terms::kClearFullChain;
     }
-    return groove >= kClearGroove ? 3 : 2;
+    return groove >= kClearGroove ? terms::kClearCleared : terms::kClearPlayed;
 }
 
 int32_t ScoreRules::judgeTotal(int32_t perfect, int32_t great, int32_t good) {
-    return 3 * perfect + 2 * great + good;
+    return terms::kPerfect * perfect + terms::kGreat * great + terms::kGood * good;
 }

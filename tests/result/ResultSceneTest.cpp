@@ -344,7 +344,7 @@ TEST_F(ResultSceneTest, TheButtonsWorkBeforeTheyHaveFadedIn) {
     // The menu music plays on the music player and is the current background music.
     EXPECT_NE(bridge_->getMusicPlaybackId(), 0u);
     step(3);
-    EXPECT_EQ(criadx2le::getStatus(bridge_->getMusicPlaybackId()), criadx2le::kStatusPlaying);
+    EXPECT_EQ(criadx2le::getStatus(bridge_->getMusicPlaybackId()), terms::kStatusPlaying);
 
     step(80);
     ResultScene* retry = open(sampleResult(), 1);
