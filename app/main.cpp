@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -80,6 +81,10 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
         return full.empty() ? name : full;
     });
     FrameLoop loop(window, std::move(nullOutput));
+    // VELNARI_DRAW_EVERY_FRAME=1: a headless run rasterises the frames it does not capture too.
+    if (const char* every = std::getenv("VELNARI_DRAW_EVERY_FRAME"); every && std::string(every) == "1") {
+        loop.rasteriseEveryFrame(true);
+    }
     if (!options.screenshotsDir.empty()) {
         loop.takeScreenshotsIn(options.screenshotsDir);
     }
