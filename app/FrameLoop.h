@@ -19,6 +19,9 @@ class Window;
 // A fixed-step run (one with fixedStepAudio) waits at the start of each frame for the replies to
 // the requests sent before it, so every reply comes exactly one frame after its request and the
 // same input gives the same frames, however fast the server answers.
+//
+// Without a window no one sees a frame but in its screenshot, so a headless run rasterises only
+// the frames it captures; the others still visit the whole scene, so the play is the same.
 class FrameLoop {
   public:
     static constexpr float kFixedStep = 1.0f / 60;
@@ -30,6 +33,8 @@ class FrameLoop {
 
     void takeScreenshotsIn(const std::string& dir);
     Screenshots* screenshots() { return screenshots_.get(); }
+    // Every frame rasterised, headless too (to compare with the frames left out, or to measure).
+    void rasteriseEveryFrame(bool every) { rasteriseEveryFrame_ = every; }
 
     void runFrame(float dt);
     // A screenshot still waiting is taken now (a run that ends early shows where it was).
@@ -42,4 +47,5 @@ class FrameLoop {
     std::shared_ptr<audio::NullOutput> audio_;
     std::unique_ptr<Screenshots> screenshots_;
     int repliesHook_ = 0;
+    bool rasteriseEveryFrame_ = false;
 };

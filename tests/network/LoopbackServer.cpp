@@ -22,7 +22,9 @@ void LoopbackServer::start(const std::function<void(httplib::Server&)>& routes) 
     if (!server_->is_valid()) {
         return;
     }
-    server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Recorded once handled but before the reply goes out, so a client that has its reply finds
+    // its request here.
+    server_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.push_back({request.method, request.path, request.body, request.headers});
     });
