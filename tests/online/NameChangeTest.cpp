@@ -93,7 +93,7 @@ TEST_F(NameChangeTest, TheNewNameIsKeptOnlyOnceTheServerHasTakenIt) {
     EXPECT_EQ(userDefaults().getStringForKey("name"), "Kaede");
     EXPECT_EQ(popup->getParent(), nullptr);  // closed
     popup->release();
-    EXPECT_EQ(resulttest::requestsIn(log(), "nameChange.php"), 1);
+    EXPECT_EQ(resulttest::requestsIn(log(), "nameChange.php", 1), 1);
     EXPECT_EQ(resulttest::rankingOf(server_, 12, 2).size(), 0u);
     // The server's own record has it too: a ranking entry shows the new name.
     ASSERT_EQ(resulttest::submit(server_, player_, 12, 2, 500000, 10), 200);
@@ -124,7 +124,7 @@ TEST_F(NameChangeTest, ARefusalKeepsTheOldNameAndOnlyCloseWorks) {
     EXPECT_FALSE(popup->getOkButton()->isEnabled());
     tap(popup->getOkButton());
     deliver(2);
-    EXPECT_EQ(resulttest::requestsIn(log(), "nameChange.php"), 1);
+    EXPECT_EQ(resulttest::requestsIn(log(), "nameChange.php", 1), 1);
     popup->retain();
     tap(popup->getCloseButton());
     step(25);

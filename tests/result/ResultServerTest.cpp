@@ -120,7 +120,7 @@ TEST_F(ResultServerTest, AFinishedPlayIsStoredSubmittedAndRankedOnTheBoard) {
     ASSERT_EQ(ranking.size(), 4u);
     EXPECT_EQ(ranking[3].player, me_.id);
     EXPECT_EQ(ranking[3].score, 800000);
-    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php"), 4);  // three by hand, one by the screen
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 4), 4);  // three by hand, one by the screen
 }
 
 TEST_F(ResultServerTest, APlayWithoutAResultIsNeitherStoredNorSubmittedButItsRankingIsShown) {
@@ -136,7 +136,7 @@ TEST_F(ResultServerTest, APlayWithoutAResultIsNeitherStoredNorSubmittedButItsRan
     EXPECT_EQ(screen->getAverageLabel()->getString(), "866666");  // 2600000 / 3
     EXPECT_EQ(screen->getBestLabel()->getString(), "0");
     EXPECT_FALSE(std::filesystem::exists(SaveFile::path()));
-    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php"), 3);
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 3), 3);
     EXPECT_EQ(resulttest::rankingOf(server_, 12, 2).size(), 3u);
 }
 
@@ -174,7 +174,7 @@ TEST_F(ResultServerTest, TheOutboxDropsWhatIsRefusedForGoodAndKeepsWhatMustWait)
     ASSERT_TRUE(finished);
     EXPECT_EQ(Outbox::entries(), (engine::VariantList{engine::Variant(better), engine::Variant(good)}));
     EXPECT_EQ(resulttest::rankingOf(server_, 12, 2)[3].score, 700000);
-    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php"), 3 + 2 + 1);
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 3 + 2 + 1), 3 + 2 + 1);
 
     // An unregistered player sends nothing at all: the server could only refuse the results.
     bridge_->setPlayerNumber(0);
@@ -183,7 +183,7 @@ TEST_F(ResultServerTest, TheOutboxDropsWhatIsRefusedForGoodAndKeepsWhatMustWait)
     EXPECT_TRUE(finished);
     EXPECT_EQ(Outbox::entries().size(), 2u);
     EXPECT_EQ(engine::HttpClient::getInstance()->pendingCount(), 0u);
-    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php"), 3 + 2 + 1);
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 3 + 2 + 1), 3 + 2 + 1);
 }
 
 }  // namespace

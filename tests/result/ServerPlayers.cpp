@@ -2,7 +2,9 @@
 
 #include <picojson.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace resulttest {
 
@@ -101,16 +103,22 @@ std::vector<Entry> rankingOf(const servertest::ServerProcess& server, int songId
     return entries;
 }
 
-int requestsIn(const std::string& logFile, const std::string& endpoint) {
-    std::istringstream lines(servertest::readFile(logFile));
+int requestsIn(const std::string& logFile, const std::string& endpoint, int expected) {
     const std::string needle = " /php/" + endpoint + " ";
-    int count = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(needle) != std::string::npos) {
-            ++count;
+    const auto count = [&] {
+        std::istringstream lines(servertest::readFile(logFile));
+        int n = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(needle) != std::string::npos) {
+                ++n;
+            }
         }
+        return n;
+    };
+    for (int wait = 0; wait < 500 && count() < expected; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return count;
+    return count();
 }
 
 }  // namespace resulttest

@@ -37,7 +37,8 @@ struct Entry {
 // The server's ranking of a song and difficulty, best first.
 std::vector<Entry> rankingOf(const servertest::ServerProcess& server, int songId, int difficulty);
 
-// How many requests to an endpoint the server's log shows.
-int requestsIn(const std::string& logFile, const std::string& endpoint);
+// How many requests to an endpoint the server's log shows. The server writes a request's line
+// just after its reply, so this waits (up to 5 s) for at least `expected` lines before counting.
+int requestsIn(const std::string& logFile, const std::string& endpoint, int expected);
 
 }  // namespace resulttest
