@@ -9,6 +9,7 @@
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
 
 namespace {
@@ -50,7 +51,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::loadSharedSoundBank() {
     // The music, effect and touch players each read the shared bank from their own slot.
-    for (const int slot : {1, 2, 3}) {
+    for (const int slot : {terms::kMusicPlayer, terms::kEffectPlayer, terms::kTouchPlayer}) {
         if (!criadx2le::loadAcbFile(slot, kSharedBankAcb, kSharedBankAwb)) {
             std::fprintf(stderr, "velnari: cannot load the sound bank %s into slot %d\n", kSharedBankAcb,
                          slot);

@@ -10,6 +10,7 @@
 #include "play/GameScene.h"
 #include "play/auto/PlayAutomation.h"
 #include "play/auto/TouchScript.h"
+#include "result/ResultScene.h"
 #include "shared/BridgeData.h"
 
 namespace {
@@ -84,6 +85,9 @@ bool PlayLaunch::start(const LaunchOptions& options) {
                                 : !options.inputFile.empty() ? PlayAutomation::Fingers::Script
                                                              : PlayAutomation::Fingers::None,
                                 std::move(script), options.headless);
+    }
+    if (options.exitAfterResult) {
+        ResultScene::setBuiltHandler([](ResultScene&) { AppDelegate::requestQuit(0); });
     }
     engine::Director::instance().runWithScene(GameScene::scene());
     return true;

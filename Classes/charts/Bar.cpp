@@ -15,8 +15,8 @@ bool Bar::init(int barNo_, int64_t endCount_, float speed_) {
     barNo = barNo_;
     endCount = endCount_;
     speed = speed_;
-    moveCount = 9600;
-    startCount = static_cast<int64_t>(static_cast<float>(endCount) - 9600.0f / speed);
+    moveCount = terms::kCountsPerBar;
+    startCount = static_cast<int64_t>(static_cast<float>(endCount) - float{terms::kCountsPerBar} / speed);
     startPoint = {320, 1074};
     endPoint = {320, 241};
     travelCounts = static_cast<double>(endCount - startCount);

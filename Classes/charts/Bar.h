@@ -4,6 +4,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
+#include "shared/GameTerms.h"
 #include "shared/Property.h"
 
 class BridgeData;
@@ -34,5 +35,5 @@ class Bar : public engine::Sprite {
     VELNARI_PROPERTY(int32_t, barNo, BarNo) = 0;
     VELNARI_PROPERTY(int64_t, startCount, StartCount) = 0;
     VELNARI_PROPERTY(int64_t, endCount, EndCount) = 0;
-    VELNARI_PROPERTY(int64_t, moveCount, MoveCount) = 9600;
+    VELNARI_PROPERTY(int64_t, moveCount, MoveCount) = terms::kCountsPerBar;
 };

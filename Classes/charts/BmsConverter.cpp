@@ -1,6 +1,7 @@
 #include "charts/BmsConverter.h"
 
 #include "charts/ChartLoader.h"
+#include "shared/GameTerms.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -443,19 +444,20 @@ void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int spl
     int kind = value;
     int pairNo = 0;
     if (holdChannel && value >= 1 && value <= 15) {
-        kind = 6;
+        kind = terms::kHoldStart;
         pairNo = value;
-    } else if (tapChannel && (value == 6 || value == 7)) {
-        kind = 1;
+    } else if (tapChannel && (value == terms::kHoldStart || value == terms::kRelease)) {
+        // The hold kinds on a tap channel make a tap that keeps the value as its pair number.
+        kind = terms::kTap;
         pairNo = value;
     }
     const std::string where = "channel " + std::to_string(channel);
-    if (line < 1 || line > 5) {
+    if (line < 1 || line > terms::kLanes) {
         report(Severity::Warning, where + " puts notes on lane " + std::to_string(line) +
                                       ", which is not on the field; notes not made");
         return;
     }
-    if (kind >= 8) {
+    if (kind > terms::kRelease) {
         report(Severity::Warning, "object " + hexText(value) + " on " + where + " is note kind " +
                                       std::to_string(kind) + ", which nothing plays; note not made");
         return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "charts/Note.h"
+#include "shared/GameTerms.h"
 
 namespace {
 
@@ -49,13 +50,13 @@ std::vector<ChartProblem> checkPlayability(const BmsConverter& converter, const 
     }
 
     for (const Note* note : chart.noteList) {
-        if (note->getKind() == 6 && !note->getHoldData()) {
+        if (note->getKind() == terms::kHoldStart && !note->getHoldData()) {
             problems.push_back({sourceLine(converter, chart, *note), Severity::Error,
                                 "hold note on " + lane(*note) + " (pair " +
                                     std::to_string(note->getPairNo()) + ") has no end"});
         }
         const Note* end = note->getConnectedNote();
-        if (note->getKind() != 6 || end == nullptr) {
+        if (note->getKind() != terms::kHoldStart || end == nullptr) {
             continue;
         }
         // Anything strictly between the start and the end of a hold on its lane.

@@ -7,6 +7,7 @@
 #include "charts/Bar.h"
 #include "charts/Note.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 
 namespace {
 
@@ -163,7 +164,8 @@ void ChartLoader::plistContein() {
             !fieldAt(row.info, 13, 2, kind) || !fieldAt(row.info, 15, 3, pairNo)) {
             continue;
         }
-        if (barIndex >= kMaxBars || line < 1 || line > 5 || kind < 1 || kind > 7) {
+        if (barIndex >= kMaxBars || line < 1 || line > terms::kLanes || kind < terms::kTap ||
+            kind > terms::kRelease) {
             continue;
         }
         currentRow_ = row.index;
@@ -173,13 +175,14 @@ void ChartLoader::plistContein() {
         createHold();
     }
 
-    // 1000000 points shared out: the first `rest` notes get one point more.
+    // The whole score shared out: the first `rest` notes get one point more.
     const int64_t total = static_cast<int64_t>(noteList.size());
     if (total == 0) {
         return;
     }
-    const int64_t base = 1000000 / total;
-    const int64_t rest = 1000000 - total * base;
+    constexpr auto kPoints = static_cast<int64_t>(terms::kMaxScore);
+    const int64_t base = kPoints / total;
+    const int64_t rest = kPoints - total * base;
     for (int64_t i = 0; i < total; ++i) {
         noteList[static_cast<size_t>(i)]->setScore(static_cast<int>(i < rest ? base + 1 : base));
     }
@@ -231,7 +234,7 @@ void ChartLoader::addBar(int barIndex, int numerator, int denominator) {
     record.numerator = numerator;
     record.denominator = denominator;
     record.startCount = chartEndCount;
-    record.lengthCounts = static_cast<int64_t>(record.lengthRatio * 9600.0f);
+    record.lengthCounts = static_cast<int64_t>(record.lengthRatio * float{terms::kCountsPerBar});
     chartEndCount += record.lengthCounts;
 
     Bar* bar = Bar::create(barIndex, record.startCount + offsetCounts, speedRate);
@@ -259,7 +262,7 @@ void ChartLoader::addNotes(int barIndex, int, int line, int kind, int pairNo, in
     note->setPosition(note->getStartPoint());
     note->setVisible(false);
     getChartLayer()->addChild(note, kNoteZOrder);
-    (kind == 6 ? holdList : noteList).push_back(note);
+    (kind == terms::kHoldStart ? holdList : noteList).push_back(note);
     noteRows_[note->getNoteNo()] = currentRow_;
     result.noteCount += 1;
 }
@@ -347,8 +350,8 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
     if (tempoCount > 0) {
         tempo = tempoTable[0].bpm;
         for (int i = 0; i < tempoCount; ++i) {
-            const double t =
-                baseTime + static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) / 2400.0;
+            const double t = baseTime + static_cast<double>(tempoTable[i].count - baseCount) /
+                                            (tempo / 60.0) / double{terms::kCountsPerBeat};
             if (t > seconds) {
                 break;
             }
@@ -358,7 +361,7 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
         }
         currentBpm = tempo;
     }
-    const double counts = (seconds - baseTime) * 2400.0 * tempo / 60.0;
+    const double counts = (seconds - baseTime) * double{terms::kCountsPerBeat} * tempo / 60.0;
     if (!std::isfinite(counts)) {
         return baseCount;
     }
@@ -370,12 +373,13 @@ double ChartLoader::getTimeFromCount(int64_t count) const {
     double baseTime = 0;
     double tempo = tempoCount > 0 ? static_cast<double>(tempoTable[0].bpm) : songTempo();
     for (int i = 0; i < tempoCount && tempoTable[i].count <= count; ++i) {
-        baseTime += static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) / 2400.0;
+        baseTime += static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) /
+                    double{terms::kCountsPerBeat};
         tempo = tempoTable[i].bpm;
         baseCount = tempoTable[i].count;
     }
     if (!(tempo > 0)) {
         return std::numeric_limits<double>::infinity();
     }
-    return baseTime + static_cast<double>(count - baseCount) * 60.0 / (2400.0 * tempo);
+    return baseTime + static_cast<double>(count - baseCount) * 60.0 / (double{terms::kCountsPerBeat} * tempo);
 }

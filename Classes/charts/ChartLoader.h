@@ -58,8 +58,6 @@ class ChartLoader {
   public:
     static constexpr int kMaxBars = 256;
     static constexpr int kMaxTempos = 512;
-    static constexpr int kCountsPerBeat = 2400;
-    static constexpr int kCountsPerBar = 9600;
 
     ChartLoader();
     virtual ~ChartLoader();

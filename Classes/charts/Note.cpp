@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 
 namespace {
 
@@ -33,16 +34,16 @@ Note* Note::create(int noteNo, int line, int64_t endCount, int kind, int pairNo,
 
 const char* Note::imageFor(int kind) {
     switch (kind) {
-        case 1:
+        case terms::kTap:
             return "game/1.png";
-        case 2:
-        case 3:
-        case 4:
-        case 5:
+        case terms::kFlickUp:
+        case terms::kFlickDown:
+        case terms::kFlickLeft:
+        case terms::kFlickRight:
             return "game/2.png";
-        case 6:
+        case terms::kHoldStart:
             return "game/6.png";
-        case 7:
+        case terms::kRelease:
             return "game/7.png";
         default:
             return nullptr;
@@ -51,11 +52,11 @@ const char* Note::imageFor(int kind) {
 
 float Note::rotationFor(int kind) {
     switch (kind) {
-        case 3:
+        case terms::kFlickDown:
             return 180.0f;
-        case 4:
+        case terms::kFlickLeft:
             return 270.0f;
-        case 5:
+        case terms::kFlickRight:
             return 90.0f;
         default:
             return 0.0f;
@@ -66,11 +67,11 @@ bool Note::init(int noteNo_, int line_, int64_t endCount_, int kind_, int pairNo
                 float bpm_, int barIndex_, int position_) {
     designSize = {640, 1136};
     bridge = BridgeData::sharedData();
-    basePerfect = 1000;
-    baseGreat = 1100;
-    baseGood = 1200;
+    basePerfect = TimingWindows::kBasePerfect;
+    baseGreat = TimingWindows::kBaseGreat;
+    baseGood = TimingWindows::kBaseGood;
     judgementRate = bpm_ * 0.01f;
-    moveCount = 9600;
+    moveCount = terms::kCountsPerBar;
     speed = speed_;
     bpm = bpm_;
     noteNo = noteNo_;
@@ -94,7 +95,7 @@ bool Note::init(int noteNo_, int line_, int64_t endCount_, int kind_, int pairNo
     endPoint = {laneX(line), kJudgeLineY};
     travelCounts = static_cast<double>(endCount - startCount);
 
-    if (kind == 6) {
+    if (kind == terms::kHoldStart) {
         // The bar grows upward from the note's centre toward its end note.
         if (engine::Sprite* barPicture = engine::Sprite::create("game/9.png")) {
             holdBar = engine::ProgressTimer::create(barPicture);
@@ -116,9 +117,10 @@ bool Note::init(int noteNo_, int line_, int64_t endCount_, int kind_, int pairNo
 void Note::update(float) {}
 
 void Note::computeWindows() {
-    perfect = static_cast<int32_t>(std::ceil(static_cast<float>(basePerfect) * judgementRate));
-    great = static_cast<int32_t>(std::ceil(static_cast<float>(baseGreat) * judgementRate));
-    good = static_cast<int32_t>(std::ceil(static_cast<float>(baseGood) * judgementRate));
+    const TimingWindows w = TimingWindows{basePerfect, baseGreat, baseGood}.scaledBy(judgementRate);
+    perfect = static_cast<int32_t>(w.perfect);
+    great = static_cast<int32_t>(w.great);
+    good = static_cast<int32_t>(w.good);
 }
 
 void Note::judgementChange(float newBpm) {
@@ -175,7 +177,7 @@ void Note::noteUpdate(int64_t now, float speedRate) {
         y = std::max(y, kLowestY);
         setPosition(getPositionX(), y);
     }
-    if (kind == 6) {
+    if (kind == terms::kHoldStart) {
         if (holdBar != nullptr && connectedNote != nullptr) {
             holdBar->setPercentage((connectedNote->getPositionY() - getPositionY()) / 20.0f);
         }
@@ -205,15 +207,15 @@ void Note::noteUpdate(int64_t now, float speedRate) {
 }
 
 void Note::noteChange(Note& startNote) {
-    if (startNote.getKind() != 6) {
+    if (startNote.getKind() != terms::kHoldStart) {
         return;
     }
-    kind = 7;
+    kind = terms::kRelease;
     if (holdBar != nullptr) {
         holdBar->removeFromParent();
         holdBar = nullptr;
     }
-    if (pairNo >= 2 && pairNo <= 5) {
+    if (terms::isFlick(pairNo)) {
         // A hold that ends in a flick: the release arrow points the flick's way.
         setTexture("game/8.png");
         kind = pairNo;

@@ -5,7 +5,9 @@
 #include "engine/Geometry.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
+#include "shared/GameTerms.h"
 #include "shared/Property.h"
+#include "shared/TimingWindows.h"
 
 class BridgeData;
 
@@ -39,7 +41,8 @@ class Note : public engine::Sprite {
     // A broken hold: start, bar and end faded to 64 and no longer judged.
     void setOpenDel();
 
-    // Inclusive window bounds in counts around endCount.
+    // The current windows; the bounds below are theirs around endCount, inclusive.
+    TimingWindows windows() const { return {perfect, great, good}; }
     int64_t getPerfectMin() const { return endCount - perfect; }
     int64_t getPerfectMax() const { return endCount + perfect; }
     int64_t getGreatMin() const { return endCount - great; }
@@ -68,9 +71,9 @@ class Note : public engine::Sprite {
     int64_t lastCount = 0;
     float judgementRate = 1.0f;
     double travelCounts = 0;
-    int32_t basePerfect = 1000;
-    int32_t baseGreat = 1100;
-    int32_t baseGood = 1200;
+    int32_t basePerfect = TimingWindows::kBasePerfect;
+    int32_t baseGreat = TimingWindows::kBaseGreat;
+    int32_t baseGood = TimingWindows::kBaseGood;
 
     VELNARI_PROPERTY(int32_t, noteNo, NoteNo) = 0;
     VELNARI_PROPERTY(bool, start, Start) = false;
@@ -96,7 +99,7 @@ class Note : public engine::Sprite {
     VELNARI_PROPERTY(int32_t, split, Split) = 0;
     VELNARI_PROPERTY(int64_t, startCount, StartCount) = 0;
     VELNARI_PROPERTY(int64_t, endCount, EndCount) = 0;
-    VELNARI_PROPERTY(int64_t, moveCount, MoveCount) = 9600;
+    VELNARI_PROPERTY(int64_t, moveCount, MoveCount) = terms::kCountsPerBar;
     VELNARI_PROPERTY(int32_t, scoreVol, ScoreVol) = 0;
     VELNARI_PROPERTY(int32_t, perfect, perfect) = 0;
     VELNARI_PROPERTY(int32_t, great, Great) = 0;

@@ -8,17 +8,13 @@
 #include "engine/Director.h"
 #include "engine/UserDefault.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
 
 namespace {
 
-// Cues of the shared effect bank on the effect player.
-constexpr int kEffectPlayer = 2;
-constexpr int kButtonCue = 2;
-constexpr int kPanelCue = 3;
-
 void playPanelSound() {
-    criadx2le::playCueById(kEffectPlayer, kPanelCue);
+    criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
 }
 
 std::function<int64_t()>& millisecondClock() {
@@ -184,7 +180,7 @@ void XTLayer::xtLongTapGesture(engine::Vec2) {}
 void XTLayer::xtSwipeGesture(XTTouchDirection, float, float) {}
 
 void XTLayer::buttonMotion(engine::Ref* sender) {
-    bridge->setEffectPlaybackId(criadx2le::playCueById(kEffectPlayer, kButtonCue));
+    bridge->setEffectPlaybackId(criadx2le::playCueById(terms::kEffectPlayer, terms::kCueButton));
     buttonMotionNoSE(sender);
 }
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppDelegate.h"
-#include "app/ResultLine.h"
 #include "charts/Bar.h"
 #include "charts/Note.h"
 #include "engine/Director.h"
@@ -20,7 +18,9 @@
 #include "play/field/Judge.h"
 #include "play/panels/GameOption.h"
 #include "play/panels/Pause.h"
+#include "result/ResultScene.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 
 engine::Scene* GameScene::scene() {
     engine::Scene* scene = engine::Scene::create();
@@ -79,8 +79,8 @@ bool GameScene::loadBmsData(const std::string& path) {
 
 namespace {
 
-constexpr int kLookAheadCounts = 24000;  // ten beats: notes farther ahead are not touched
-constexpr int kJudgeLeadCounts = 1000;   // judging starts this many counts before a note
+constexpr int kLookAheadCounts = 10 * terms::kCountsPerBeat;  // notes farther ahead are not touched
+constexpr int kJudgeLeadCounts = 1000;                        // judging starts this many counts before a note
 constexpr engine::Color3B kCaptionColour{56, 195, 253};
 
 std::string scoreText(uint64_t score) {
@@ -190,14 +190,14 @@ void GameScene::createBackGround() {
     PlayResult& result = bridge->getCurrentResult();
     result.songId = musicId;
     result.difficulty = bridge->getDifficulty();
-    if (criadx2le::alreadyLoadAcbFile(0)) {
-        criadx2le::releaseAcbFile(0);
+    if (criadx2le::alreadyLoadAcbFile(terms::kSongPlayer)) {
+        criadx2le::releaseAcbFile(terms::kSongPlayer);
     }
     char acb[32];
     char awb[32];
     std::snprintf(acb, sizeof acb, "cue/%i.acb", musicId);
     std::snprintf(awb, sizeof awb, "cue/%i.awb", musicId);
-    bankLoaded = criadx2le::loadAcbFile(0, acb, awb);
+    bankLoaded = criadx2le::loadAcbFile(terms::kSongPlayer, acb, awb);
 
     engine::Sprite* cover = engine::Sprite::createPlain({0, 0, w, h * 1.4f}, engine::Color3B::black());
     cover->setOpacity(153);
@@ -320,7 +320,7 @@ void GameScene::gameStart(engine::Ref* sender) {
     if (option) {
         option->endOption();
     }
-    criadx2le::setVolume(3, static_cast<float>(bridge->getSoundVolume()) * 0.1f);
+    criadx2le::setVolume(terms::kTouchPlayer, static_cast<float>(bridge->getSoundVolume()) * 0.1f);
     offsetCounts = bridge->getNoteOffset() * 100;
     speedRate = static_cast<float>(bridge->getNoteSpeed()) * 0.1f + 1.0f;
     // Notes take the tempo in force as their first windows: with it set before they are made,
@@ -344,7 +344,7 @@ void GameScene::pausePressed(engine::Ref* sender) {
     if (!running || endShown || finishing) {
         return;
     }
-    criadx2le::pause(0, 1);
+    criadx2le::pause(terms::kSongPlayer, 1);
     running = false;
     if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId))) {
         panel->setOpacity(0);
@@ -354,7 +354,7 @@ void GameScene::pausePressed(engine::Ref* sender) {
 }
 
 void GameScene::resumePlay() {
-    criadx2le::pause(0, 0);
+    criadx2le::pause(terms::kSongPlayer, 0);
     running = true;
 }
 
@@ -408,17 +408,18 @@ void GameScene::musicTimer(float dt) {
     }
     if (!musicStarted) {
         musicStarted = true;
-        songPlaybackId = criadx2le::playCueById(0, 0);
-        criadx2le::musicInfomation(0, 0, &musicInfo);
+        songPlaybackId = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
+        criadx2le::musicInfomation(terms::kSongPlayer, terms::kSongCue, &musicInfo);
         musicLengthMs = musicInfo.length;
     }
     const int status = criadx2le::getStatus(songPlaybackId);
     // A song that cannot play (no bank, no cue) is over as soon as it starts; the clock then runs
     // on by itself so that every note still times out.
-    const bool songOver = !bankLoaded || (status != 1 && status != 2);
+    const bool songOver =
+        !bankLoaded || (status != terms::kStatusPreparing && status != terms::kStatusPlaying);
     sequenceMs = songClock.advance(criadx2le::getSequence(songPlaybackId), songOver, dt);
     nowCount = getCountFromTime(static_cast<double>(sequenceMs) * 0.001);
-    if (status == 2) {
+    if (status == terms::kStatusPlaying) {
         timeBar();
     }
     if (!endShown) {
@@ -452,7 +453,7 @@ void GameScene::moveNote() {
                 if (note->getJudge() && note->getEndCount() <= nowCount) {
                     noteEnd(*note);
                     noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
-                    if (note->getHoldData() && note->getKind() != 6) {
+                    if (note->getHoldData() && note->getKind() != terms::kHoldStart) {
                         // A hold start keeps pointing at its end; the end may go first.
                         endedHoldEnds.emplace_back(note);
                     }
@@ -499,8 +500,8 @@ void GameScene::timeBar() {
     }
     // The beat pulse: 0 on every beat, 1 half-way between beats.
     if (core) {
-        core->waveBlink(
-            static_cast<float>(std::fabs(std::sin(static_cast<double>(nowCount) * 3.1415926535 / 2400.0))));
+        core->waveBlink(static_cast<float>(std::fabs(
+            std::sin(static_cast<double>(nowCount) * 3.1415926535 / double{terms::kCountsPerBeat}))));
     }
 }
 
@@ -508,12 +509,12 @@ void GameScene::endShow() {
     const PlayResult& result = bridge->getCurrentResult();
     const float cx = winSize.width / 2;
     const float cy = winSize.height / 2;
-    engine::Sprite* first = engine::Sprite::create(
-        result.score == ScoreRules::kMaxScore ? "game/c_allperfect.png" : "game/c_fullchain.png");
+    engine::Sprite* first = engine::Sprite::create(result.score == terms::kMaxScore ? "game/c_allperfect.png"
+                                                                                    : "game/c_fullchain.png");
     const bool cleared = groove >= ScoreRules::kClearGroove;
     engine::Sprite* second = engine::Sprite::create(cleared ? "game/c_clear.png" : "game/c_failed.png");
     if (cleared) {
-        criadx2le::playCueById(2, 6);
+        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePlayEnd);
         if (ClearAnime* anime = ClearAnime::create()) {
             anime->setPosition(cx, cy);
             anime->setScale(2);
@@ -546,11 +547,11 @@ void GameScene::endShow() {
 
 void GameScene::dataMove(bool noResult) {
     criadx2le::stop(songPlaybackId);
-    criadx2le::setVolume(3, 1.0f);
-    criadx2le::releaseAcbFile(0);
+    criadx2le::setVolume(terms::kTouchPlayer, 1.0f);
+    criadx2le::releaseAcbFile(terms::kSongPlayer);
     PlayResult& r = bridge->getCurrentResult();
     if (r.score == 0 || r.maxChain == 0 || noResult) {
-        r.clearState = 1;
+        r.clearState = terms::kClearNoResult;
         r.judgeTotal = 0;
         r.noResult = true;
     } else {
@@ -580,42 +581,30 @@ void GameScene::handOver() {
         handler();
         return;
     }
-    // The result screen is not built yet: the result is printed and the run ends.
-    std::printf("%s\n", ResultLine::format(bridge->getCurrentResult()).c_str());
-    std::fflush(stdout);
-    AppDelegate::requestQuit(0);
+    engine::Director::instance().replaceScene(engine::TransitionFade::create(1.2f, ResultScene::scene()));
 }
 
 // ---- judgement ----
 
 int GameScene::gradeOf(const Note& note, int64_t count) {
-    if (note.getPerfectMin() <= count && count <= note.getPerfectMax()) {
-        return 3;
-    }
-    if (note.getGreatMin() <= count && count <= note.getGreatMax()) {
-        return 2;
-    }
-    if (note.getGoodMin() <= count && count <= note.getGoodMax()) {
-        return 1;
-    }
-    return 0;
+    return note.windows().gradeAt(count, note.getEndCount());
 }
 
 void GameScene::judgement(Note& note) {
     switch (note.getKind()) {
-        case 1:
+        case terms::kTap:
             tapJudge(note);
             break;
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-            flickJudge(note, note.getKind() - 1);
+        case terms::kFlickUp:
+        case terms::kFlickDown:
+        case terms::kFlickLeft:
+        case terms::kFlickRight:
+            flickJudge(note, terms::flickDirectionOf(note.getKind()));
             break;
-        case 6:
+        case terms::kHoldStart:
             holdJudge(note);
             break;
-        case 7:
+        case terms::kRelease:
             openJudge(note);
             break;
         default:
@@ -629,10 +618,10 @@ void GameScene::tapJudge(Note& note) {
         return;
     }
     // Judged by the moment of touching, not by now.
-    if (const int g = gradeOf(note, lane.touchCount); g > 0) {
+    if (const int g = gradeOf(note, lane.touchCount); g != terms::kMiss) {
         note.judgeNoEntry(g);
     }
-    if (note.getJudgeNo() >= 1) {
+    if (note.getJudgeNo() >= terms::kGood) {
         lane.used = true;
         note.setJudge(true);
     }
@@ -648,7 +637,7 @@ void GameScene::flickJudge(Note& note, int direction) {
             return;
         }
         const int g = gradeOf(note, nowCount);
-        if (g == 0) {
+        if (g == terms::kMiss) {
             return;
         }
         note.setHold(true);
@@ -658,8 +647,8 @@ void GameScene::flickJudge(Note& note, int direction) {
         return;
     }
     // A grade below perfect follows the current count while it stays within the good window.
-    if (note.getFlickJudge() <= 2) {
-        if (const int g = gradeOf(note, nowCount); g > 0) {
+    if (note.getFlickJudge() <= terms::kGreat) {
+        if (const int g = gradeOf(note, nowCount); g != terms::kMiss) {
             note.setFlickJudge(g);
         }
     }
@@ -668,9 +657,10 @@ void GameScene::flickJudge(Note& note, int direction) {
     const engine::Vec2 start = note.getTouchStart();
     const engine::Vec2 now = laneInput.lastLocation(note.getTouchID() - 1).value_or(lane.location);
     constexpr float kTravel = 5.0f;
-    const bool fired =
-        (direction == 1 && start.y + kTravel < now.y) || (direction == 2 && now.y + kTravel < start.y) ||
-        (direction == 3 && now.x + kTravel < start.x) || (direction == 4 && start.x + kTravel < now.x);
+    const bool fired = (direction == terms::kDirectionUp && start.y + kTravel < now.y) ||
+                       (direction == terms::kDirectionDown && now.y + kTravel < start.y) ||
+                       (direction == terms::kDirectionLeft && now.x + kTravel < start.x) ||
+                       (direction == terms::kDirectionRight && start.x + kTravel < now.x);
     if (fired) {
         note.judgeNoEntry(note.getFlickJudge());
         note.setJudge(true);
@@ -687,7 +677,7 @@ void GameScene::holdJudge(Note& note) {
             return;
         }
         const int g = gradeOf(note, lane.touchCount);
-        if (g == 0) {
+        if (g == terms::kMiss) {
             return;
         }
         note.setHold(true);
@@ -701,7 +691,7 @@ void GameScene::holdJudge(Note& note) {
     }
     // Let go after the press window has passed: the hold is broken.
     if (nowCount >= note.getGoodMax() && lane.released) {
-        note.setHoldJudgeNo(0);
+        note.setHoldJudgeNo(terms::kMiss);
         note.setOpenDel();
     }
 }
@@ -717,7 +707,7 @@ void GameScene::openJudge(Note& note) {
         }
         if (note.getGoodMin() <= nowCount && nowCount <= note.getGoodMax()) {
             note.setTouchID(note.getLine());
-            note.judgeNoEntry(0);
+            note.judgeNoEntry(terms::kMiss);
             note.setOpen(true);
         }
         return;
@@ -725,7 +715,7 @@ void GameScene::openJudge(Note& note) {
     if (lane.released) {
         note.setJudge(true);
         // Graded by the moment the finger left the lane.
-        if (const int g = gradeOf(note, lane.touchCount); g > 0) {
+        if (const int g = gradeOf(note, lane.touchCount); g != terms::kMiss) {
             note.judgeNoEntry(g);
         }
     }
@@ -738,16 +728,16 @@ void GameScene::noteEnd(Note& note) {
     note.setComp(true);
     PlayResult& r = bridge->getCurrentResult();
     const int n = note.getJudgeNo();
-    if (n != 0) {
+    if (n != terms::kMiss) {
         const int32_t before = chain;
         ++chain;
         if (r.maxChain <= before) {
             r.maxChain = chain;
         }
         r.score += static_cast<uint64_t>(ScoreRules::pointsFor(n, note.getScoreVol()));
-        if (n == 3) {
+        if (n == terms::kPerfect) {
             ++r.perfect;
-        } else if (n == 2) {
+        } else if (n == terms::kGreat) {
             ++r.great;
         } else {
             ++r.good;
@@ -769,7 +759,7 @@ void GameScene::noteEnd(Note& note) {
     if (grooveOverflowGauge) {
         grooveOverflowGauge->setPercentage(ScoreRules::overflowPercent(groove));
     }
-    if (n != 0 && core) {
+    if (n != terms::kMiss && core) {
         core->createExplode(note.getKind(), note.getPairNo(), n, note.getEndPoint());
     }
 }

@@ -25,8 +25,8 @@ int LaneInput::laneOf(float x) {
     if (!(lane >= 2.0f)) {
         return 1;
     }
-    if (lane >= 5.0f) {
-        return 5;
+    if (lane >= float{kLanes}) {
+        return kLanes;
     }
     return static_cast<int>(lane);
 }

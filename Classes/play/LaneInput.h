@@ -7,6 +7,7 @@
 
 #include "engine/Geometry.h"
 #include "play/LaneState.h"
+#include "shared/GameTerms.h"
 
 // What lane input shows on the field: the lane lights and the hidden diagnostic labels.
 class LaneInputView {
@@ -21,7 +22,7 @@ class LaneInputView {
 // and where that touch is now. Judgement reads only this state, never the touches themselves.
 class LaneInput {
   public:
-    static constexpr int kLanes = 5;
+    static constexpr int kLanes = terms::kLanes;
     static constexpr int kTouchIds = 20;
 
     // Lanes for touch purposes are 128 units wide; left of the field is lane 1, right of it lane 5.

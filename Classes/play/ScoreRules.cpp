@@ -1,12 +1,14 @@
 #include "play/ScoreRules.h"
 
+#include "shared/Vornix.h"
+
 int64_t ScoreRules::pointsFor(int judgeNo, int32_t scoreVol) {
     switch (judgeNo) {
-        case 3:
+        case terms::kPerfect:
             return scoreVol;
-        case 2:
+        case terms::kGreat:
             return (2 * int64_t{scoreVol}) / 3;
-        case 1:
+        case terms::kGood:
             return int64_t{scoreVol} / 3;
         default:
             return 0;
@@ -26,31 +28,17 @@ float ScoreRules::overflowPercent(float groove) {
 }
 
 int ScoreRules::rankFor(uint64_t score) {
-    if (score == kMaxScore) {
-        return 8;
-    }
-    if (score >= 950000) {
-        return 7;
-    }
-    if (score >= 900000) {
-        return 6;
-    }
-    if (score >= 850000) {
-        return 5;
-    }
-    if (score >= 800000) {
-        return 4;
-    }
-    return 3;
+    // The save data and the play share one table; no score reaches past an int.
+    return Vornix::rankSelect(score > kMaxScore ? static_cast<int>(kMaxScore) + 1 : static_cast<int>(score));
 }
 
 int ScoreRules::clearStateFor(int32_t maxChain, int32_t noteCount, float groove) {
     if (maxChain == noteCount) {
-        return 6;
+        return terms::kClearFullChain;
     }
-    return groove >= kClearGroove ? 3 : 2;
+    return groove >= kClearGroove ? terms::kClearCleared : terms::kClearPlayed;
 }
 
 int32_t ScoreRules::judgeTotal(int32_t perfect, int32_t great, int32_t good) {
-    return 3 * perfect + 2 * great + good;
+    return terms::kPerfect * perfect + terms::kGreat * great + terms::kGood * good;
 }

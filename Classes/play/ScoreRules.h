@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "shared/GameTerms.h"
+
 // The arithmetic of a play's result: what a judged note is worth, the groove gauge, the rank and
 // the clear state handed to the result screen.
 struct ScoreRules {
-    static constexpr uint64_t kMaxScore = 1000000;
+    static constexpr uint64_t kMaxScore = terms::kMaxScore;
     static constexpr float kClearGroove = 80.0f;
 
     // Points a note of scoreVol earns for judgement 3 perfect, 2 great, 1 good, 0 miss; a share

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/FileUtils.h"
+#include "shared/SaveFile.h"
 
 namespace {
 
@@ -114,4 +115,25 @@ std::string Vornix::speedStr(int n) {
     // Tenths as integers, so 0.5 and 4.0 come out exactly.
     const int tenths = 10 + n;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+engine::VariantList Vornix::getSaveData() {
+    return SaveFile::read();
+}
+
+int Vornix::rankSelect(int score) {
+    struct Step {
+        int from;
+        int rank;
+    };
+    // Above 1000000 cannot be scored; such a figure ranks with the near-perfect plays.
+    if (score == 1000000) {
+        return 8;
+    }
+    for (const Step step : {Step{950000, 7}, {900000, 6}, {850000, 5}, {800000, 4}, {0, 3}}) {
+        if (score >= step.from) {
+            return step.rank;
+        }
+    }
+    return 0;
 }

@@ -6,8 +6,8 @@
 
 #include "engine/Variant.h"
 
-// Static helpers of the game, no instances: storage folders, random values, the song filter of
-// the selection lists and the reading of chart files.
+// Static helpers of the game, no instances: storage folders, random values, the save-data
+// readers, the song filter of the selection lists and the reading of chart files.
 class Vornix {
   public:
     Vornix() = delete;
@@ -25,6 +25,12 @@ class Vornix {
     // count characters drawn uniformly from [a-zA-Z0-9] with the system's secure source; empty
     // for count <= 0, and empty when the secure source fails (a guessable code is never made).
     static std::string createRandomString(int count);
+
+    // The clear records of "save/save.plist"; an empty list when the file is missing or unreadable.
+    static engine::VariantList getSaveData();
+    // The rank code of a score: 8 for 1000000, 7 from 950000, 6 from 900000, 5 from 850000, 4 from
+    // 800000, 3 below that, 0 for a negative score.
+    static int rankSelect(int score);
 
     // The scroll speed setting as the player reads it: 1 + n / 10 with one decimal for n from
     // -5 to 30 ("0.5" to "4.0"), empty for anything else.

@@ -178,7 +178,7 @@ int64_t criadx2le::getSequence(uint32_t playbackId) {
 }
 
 int criadx2le::getStatus(uint32_t playbackId) {
-    return state().engine ? state().engine->status(playbackId) : kStatusRemoved;
+    return state().engine ? state().engine->status(playbackId) : terms::kStatusRemoved;
 }
 
 bool criadx2le::musicExist(int slot, int cueId) {

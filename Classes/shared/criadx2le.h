@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/GameTerms.h"
+
 namespace audio {
 class Engine;
 }
@@ -21,10 +23,6 @@ class Engine;
 // at the start of every fixed-step frame. With nothing selected, a silent null output is used.
 class criadx2le {
   public:
-    // Playback status values that getStatus() reports.
-    static constexpr int kStatusPreparing = 1;
-    static constexpr int kStatusPlaying = 2;
-    static constexpr int kStatusRemoved = 3;
     // Bank paths must be shorter than this many bytes.
     static constexpr size_t kMaxPathBytes = 256;
 
@@ -71,7 +69,7 @@ class criadx2le {
 
     // The position in ms of the sample being heard; never goes backwards. -1 for an unknown id.
     static int64_t getSequence(uint32_t playbackId);
-    // 1 preparing, 2 playing, 3 removed (finished by itself, or stopped).
+    // terms::kStatusPreparing, kStatusPlaying, or kStatusRemoved (finished by itself, or stopped).
     static int getStatus(uint32_t playbackId);
 
     static bool musicExist(int slot, int cueId);

@@ -163,12 +163,12 @@ TEST_F(CriAdx2leTest, StopAllStopsMusicFirstThenSongEffectsAndTouch) {
     const uint32_t ids[] = {criadx2le::playCueById(0, 0), criadx2le::playCueById(1, 8),
                             criadx2le::playCueById(2, 3), criadx2le::playCueById(3, 100)};
     for (uint32_t id : ids) {
-        EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusPlaying);
+        EXPECT_EQ(criadx2le::getStatus(id), terms::kStatusPlaying);
     }
     criadx2le::stopAll();
     EXPECT_EQ(order, (std::vector<int>{1, 0, 2, 3}));
     for (uint32_t id : ids) {
-        EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusRemoved);
+        EXPECT_EQ(criadx2le::getStatus(id), terms::kStatusRemoved);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(CriAdx2leTest, PlayStartTimeReplacesThePlaybackAndKeepsItsStart) {
     EXPECT_EQ(criadx2le::getSequence(first), 166);
     const uint32_t second = criadx2le::playStartTime(0, first, 0, 0);
     EXPECT_NE(second, first);
-    EXPECT_EQ(criadx2le::getStatus(first), criadx2le::kStatusRemoved);
+    EXPECT_EQ(criadx2le::getStatus(first), terms::kStatusRemoved);
     EXPECT_EQ(criadx2le::getSequence(second), 0);
     output->advance();
     EXPECT_EQ(audio::testing::counterFrame(left(0)), 0) << "from the beginning";
@@ -222,11 +222,11 @@ TEST_F(CriAdx2leTest, ASongThatEndsByItselfIsRemoved) {
     ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/7.acb", "cue/7.awb"));
     const uint32_t id = criadx2le::playCueById(0, 0);
     int frames = 0;
-    while (criadx2le::getStatus(id) == criadx2le::kStatusPlaying && frames < 400) {
+    while (criadx2le::getStatus(id) == terms::kStatusPlaying && frames < 400) {
         output->advance();
         ++frames;
     }
-    EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusRemoved);
+    EXPECT_EQ(criadx2le::getStatus(id), terms::kStatusRemoved);
     EXPECT_EQ(frames, 181) << "3 s is 180 frames; the end is noticed on the next";
     EXPECT_EQ(criadx2le::getSequence(id), 3000);
 }
@@ -236,12 +236,12 @@ TEST_F(CriAdx2leTest, TheMenuMusicPlaysUntilItIsStopped) {
     const uint32_t id = criadx2le::playCueById(1, 8);
     for (int j = 1; j <= 900; ++j) {  // 15 s of an 11-second cue
         output->advance();
-        ASSERT_EQ(criadx2le::getStatus(id), criadx2le::kStatusPlaying) << j;
+        ASSERT_EQ(criadx2le::getStatus(id), terms::kStatusPlaying) << j;
     }
     EXPECT_EQ(criadx2le::getSequence(id), 15000);
     EXPECT_NEAR(left(0), 0.2, 1e-4);  // round again, at full level after the fade-in
     criadx2le::stop(id);
-    EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusRemoved);
+    EXPECT_EQ(criadx2le::getStatus(id), terms::kStatusRemoved);
     for (int j = 0; j < 30; ++j) {  // the 500 ms release: 22,050 frames
         output->advance();
     }
@@ -261,7 +261,7 @@ TEST_F(CriAdx2leTest, PauseFreezesTheSongPosition) {
         output->advance();
     }
     EXPECT_EQ(criadx2le::getSequence(id), 100);
-    EXPECT_EQ(criadx2le::getStatus(id), criadx2le::kStatusPlaying);
+    EXPECT_EQ(criadx2le::getStatus(id), terms::kStatusPlaying);
     EXPECT_EQ(peak(), 0.0f);
     criadx2le::pause(0, 0);
     for (int j = 0; j < 6; ++j) {
@@ -317,7 +317,7 @@ TEST_F(CriAdx2leTest, CueQueries) {
         }
     }
     EXPECT_FALSE(criadx2le::musicInfomation(1, 8, nullptr));
-    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(0, 0)), criadx2le::kStatusRemoved)
+    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(0, 0)), terms::kStatusRemoved)
         << "an empty slot plays nothing";
     EXPECT_EQ(criadx2le::playCueById(9, 1), audio::kNoPlayback);
 }

@@ -8,6 +8,9 @@
 using namespace engine;
 using enginetest::EngineTest;
 
+// Suites named after what they test, on the shared running-scene fixture.
+class ActionRuns : public EngineTest {};
+
 namespace {
 
 struct Probe {
@@ -20,7 +23,7 @@ struct Probe {
 
 }  // namespace
 
-TEST_F(EngineTest, IntervalActionsFollowFrameTime) {
+TEST_F(ActionRuns, IntervalActionsFollowFrameTime) {
     // Expected values by hand at t = frames / 60 / duration.
     const Probe probes[] = {
         {"move to halfway",
@@ -66,7 +69,7 @@ TEST_F(EngineTest, IntervalActionsFollowFrameTime) {
     }
 }
 
-TEST_F(EngineTest, ActionEndsAfterItsDurationAndIsReleased) {
+TEST_F(ActionRuns, ActionEndsAfterItsDurationAndIsReleased) {
     Node* node = Node::create();
     node->setOpacity(0);
     scene->addChild(node);
@@ -82,7 +85,7 @@ TEST_F(EngineTest, ActionEndsAfterItsDurationAndIsReleased) {
     fade->release();
 }
 
-TEST_F(EngineTest, SineEasingBendsProgress) {
+TEST_F(ActionRuns, SineEasingBendsProgress) {
     struct Case {
         const char* name;
         std::function<Action*(ActionInterval*)> ease;
@@ -108,7 +111,7 @@ TEST_F(EngineTest, SineEasingBendsProgress) {
     }
 }
 
-TEST_F(EngineTest, SequenceFiresEachInstantOnceWhenReached) {
+TEST_F(ActionRuns, SequenceFiresEachInstantOnceWhenReached) {
     std::vector<std::pair<char, int>> fired;
     int frame = 0;
     auto mark = [&](char c) {
@@ -125,7 +128,7 @@ TEST_F(EngineTest, SequenceFiresEachInstantOnceWhenReached) {
     EXPECT_EQ(fired, (std::vector<std::pair<char, int>>{{'a', 1}, {'b', 6}, {'c', 6}, {'d', 12}}));
 }
 
-TEST_F(EngineTest, LongFrameCompletesEverythingASequencePassesInOrder) {
+TEST_F(ActionRuns, LongFrameCompletesEverythingASequencePassesInOrder) {
     std::string order;
     Node* node = Node::create();
     scene->addChild(node);
@@ -141,7 +144,7 @@ TEST_F(EngineTest, LongFrameCompletesEverythingASequencePassesInOrder) {
     EXPECT_EQ(order, "ab");
 }
 
-TEST_F(EngineTest, SpawnRunsSideBySideAsLongAsTheLongest) {
+TEST_F(ActionRuns, SpawnRunsSideBySideAsLongAsTheLongest) {
     Node* node = Node::create();
     scene->addChild(node);
     int calls = 0;
@@ -158,7 +161,7 @@ TEST_F(EngineTest, SpawnRunsSideBySideAsLongAsTheLongest) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(EngineTest, RepeatRestartsItsActionEachRound) {
+TEST_F(ActionRuns, RepeatRestartsItsActionEachRound) {
     Node* node = Node::create();
     scene->addChild(node);
     int rounds = 0;
@@ -173,7 +176,7 @@ TEST_F(EngineTest, RepeatRestartsItsActionEachRound) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(EngineTest, ColourCycleRepeatedForeverEndsEveryCycleOnBlack) {
+TEST_F(ActionRuns, ColourCycleRepeatedForeverEndsEveryCycleOnBlack) {
     const Color3B steps[] = {{0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 255, 0},
                              {0, 0, 255},   {255, 0, 0}, {0, 0, 0}};
     std::vector<FiniteTimeAction*> tints;
@@ -199,7 +202,7 @@ TEST_F(EngineTest, ColourCycleRepeatedForeverEndsEveryCycleOnBlack) {
     EXPECT_EQ(label->getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(EngineTest, BlinkTogglesVisibilityAndRestoresIt) {
+TEST_F(ActionRuns, BlinkTogglesVisibilityAndRestoresIt) {
     Node* node = Node::create();
     scene->addChild(node);
     node->runAction(Blink::create(1, 5));  // a blink every 0.2 s: hidden half, shown half
@@ -219,7 +222,7 @@ TEST_F(EngineTest, BlinkTogglesVisibilityAndRestoresIt) {
     EXPECT_TRUE(gauge->isVisible());
 }
 
-TEST_F(EngineTest, RemoveSelfEndsTheSequenceWithTheNode) {
+TEST_F(ActionRuns, RemoveSelfEndsTheSequenceWithTheNode) {
     bool afterwards = false;
     Node* panel = Node::create();
     scene->addChild(panel);
@@ -233,7 +236,7 @@ TEST_F(EngineTest, RemoveSelfEndsTheSequenceWithTheNode) {
     EXPECT_FALSE(afterwards);
 }
 
-TEST_F(EngineTest, CallbackMayRemoveAndDeleteOtherNodesWithActions) {
+TEST_F(ActionRuns, CallbackMayRemoveAndDeleteOtherNodesWithActions) {
     Node* a = Node::create();
     Node* b = Node::create();
     scene->addChild(a);
@@ -248,7 +251,7 @@ TEST_F(EngineTest, CallbackMayRemoveAndDeleteOtherNodesWithActions) {
     EXPECT_EQ(Director::instance().getActionManager().numberOfRunningActions(), 0u);
 }
 
-TEST_F(EngineTest, ActionsFreezeWhileTheNodeIsOutOfTheSceneOrPaused) {
+TEST_F(ActionRuns, ActionsFreezeWhileTheNodeIsOutOfTheSceneOrPaused) {
     Node* node = Node::create();
     node->retain();
     scene->addChild(node);
@@ -281,7 +284,7 @@ TEST_F(EngineTest, ActionsFreezeWhileTheNodeIsOutOfTheSceneOrPaused) {
     node->release();
 }
 
-TEST_F(EngineTest, CleanupStopsActionsForGood) {
+TEST_F(ActionRuns, CleanupStopsActionsForGood) {
     Node* node = Node::create();
     node->retain();
     scene->addChild(node);
@@ -295,7 +298,7 @@ TEST_F(EngineTest, CleanupStopsActionsForGood) {
     node->release();
 }
 
-TEST_F(EngineTest, OneActionRunsOnOneNodeAtATime) {
+TEST_F(ActionRuns, OneActionRunsOnOneNodeAtATime) {
     Node* a = Node::create();
     Node* b = Node::create();
     scene->addChild(a);
@@ -308,7 +311,7 @@ TEST_F(EngineTest, OneActionRunsOnOneNodeAtATime) {
     EXPECT_EQ(b->getPositionX(), 0);
 }
 
-TEST_F(EngineTest, ActionsAreFoundAndStoppedByTag) {
+TEST_F(ActionRuns, ActionsAreFoundAndStoppedByTag) {
     Node* node = Node::create();
     scene->addChild(node);
     Action* fade = FadeOut::create(1);
@@ -324,7 +327,7 @@ TEST_F(EngineTest, ActionsAreFoundAndStoppedByTag) {
     EXPECT_EQ(node->getOpacity(), 255);
 }
 
-TEST_F(EngineTest, CompositesRefuseNothingToRun) {
+TEST_F(ActionRuns, CompositesRefuseNothingToRun) {
     EXPECT_EQ(Sequence::create({nullptr, nullptr}), nullptr);
     EXPECT_EQ(Spawn::create({}), nullptr);
     EXPECT_EQ(Repeat::create(nullptr, 2), nullptr);

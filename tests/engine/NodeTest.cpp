@@ -7,6 +7,9 @@
 using namespace engine;
 using enginetest::EngineTest;
 
+// Suites named after what they test, on the shared running-scene fixture.
+class NodeTree : public EngineTest {};
+
 namespace {
 
 void expectNear(Vec2 actual, Vec2 expected) {
@@ -46,7 +49,7 @@ class TracingNode : public Node {
 
 }  // namespace
 
-TEST_F(EngineTest, ChildrenDrawByZOrderThenArrival) {
+TEST_F(NodeTree, ChildrenDrawByZOrderThenArrival) {
     struct Case {
         const char* name;
         int z;
@@ -71,7 +74,7 @@ TEST_F(EngineTest, ChildrenDrawByZOrderThenArrival) {
               (std::vector<std::string>{"b.png", "e.png", "parent.png", "d.png", "c.png", "a.png"}));
 }
 
-TEST_F(EngineTest, HiddenNodeHidesItsSubtreeAndTransparentQuadsAreSkipped) {
+TEST_F(NodeTree, HiddenNodeHidesItsSubtreeAndTransparentQuadsAreSkipped) {
     Sprite* a = Sprite::create("a.png");
     a->addChild(Sprite::create("child.png"));
     Sprite* b = Sprite::create("b.png");
@@ -84,7 +87,7 @@ TEST_F(EngineTest, HiddenNodeHidesItsSubtreeAndTransparentQuadsAreSkipped) {
     EXPECT_EQ(renderer.drawnNames(), (std::vector<std::string>{"visible-child.png"}));
 }
 
-TEST_F(EngineTest, TransformsPlaceTheAnchorPointAtThePosition) {
+TEST_F(NodeTree, TransformsPlaceTheAnchorPointAtThePosition) {
     renderer.addPicture("box.png", 100, 50);
     Node* parent = Node::create();
     parent->setPosition(200, 300);
@@ -118,7 +121,7 @@ TEST_F(EngineTest, TransformsPlaceTheAnchorPointAtThePosition) {
     expectNear(renderer.quads[0].corners[2].position, {320, 390});
 }
 
-TEST_F(EngineTest, LayersIgnoreTheAnchorPointForPosition) {
+TEST_F(NodeTree, LayersIgnoreTheAnchorPointForPosition) {
     Layer* panel = Layer::create();
     EXPECT_EQ(panel->getContentSize(), (Size{640, 1136}));
     panel->setPosition(0, -50);
@@ -129,7 +132,7 @@ TEST_F(EngineTest, LayersIgnoreTheAnchorPointForPosition) {
     expectNear(panel->convertToWorldSpace({320, 568}), {320, 568 - 50});
 }
 
-TEST_F(EngineTest, OpacityAndColourCascadeOnlyThroughCascadingParents) {
+TEST_F(NodeTree, OpacityAndColourCascadeOnlyThroughCascadingParents) {
     struct Case {
         bool rootCascades, midCascades;
         uint8_t expectedLeafOpacity;
@@ -167,7 +170,7 @@ TEST_F(EngineTest, OpacityAndColourCascadeOnlyThroughCascadingParents) {
     }
 }
 
-TEST_F(EngineTest, PlainSpriteDrawsItsRectangleAndMissingPictureGivesNoSprite) {
+TEST_F(NodeTree, PlainSpriteDrawsItsRectangleAndMissingPictureGivesNoSprite) {
     EXPECT_EQ(Sprite::create("missing.png"), nullptr);
     EXPECT_EQ(Sprite::create("notes.txt"), nullptr);
 
@@ -186,7 +189,7 @@ TEST_F(EngineTest, PlainSpriteDrawsItsRectangleAndMissingPictureGivesNoSprite) {
     expectNear(renderer.quads[0].corners[2].position, {640, 568 + 1136 * 0.7f});
 }
 
-TEST_F(EngineTest, TexturesAreCachedByFullPath) {
+TEST_F(NodeTree, TexturesAreCachedByFullPath) {
     ASSERT_NE(Sprite::create("res/a.png"), nullptr);
     ASSERT_NE(Sprite::create("res/a.png"), nullptr);
     ASSERT_NE(Sprite::create("res/b.png"), nullptr);
@@ -198,7 +201,7 @@ TEST_F(EngineTest, TexturesAreCachedByFullPath) {
     EXPECT_EQ(renderer.loads, 4);
 }
 
-TEST_F(EngineTest, ReferencesFollowTheTreeAndThePool) {
+TEST_F(NodeTree, ReferencesFollowTheTreeAndThePool) {
     std::vector<std::string> log;
     Node* kept = TracingNode::create("kept", &log);
     TracingNode::create("dropped", &log);
@@ -212,7 +215,7 @@ TEST_F(EngineTest, ReferencesFollowTheTreeAndThePool) {
     EXPECT_EQ(log, (std::vector<std::string>{"kept.exit", "kept.deleted"}));
 }
 
-TEST_F(EngineTest, EnterAndExitReachTheWholeSubtree) {
+TEST_F(NodeTree, EnterAndExitReachTheWholeSubtree) {
     std::vector<std::string> log;
     Node* parent = TracingNode::create("parent", &log);
     parent->addChild(TracingNode::create("child", &log));
@@ -230,7 +233,7 @@ TEST_F(EngineTest, EnterAndExitReachTheWholeSubtree) {
     Director::instance().drainAutoreleasePool();  // before the log goes
 }
 
-TEST_F(EngineTest, TreeRefusesCyclesDuplicatesAndNull) {
+TEST_F(NodeTree, TreeRefusesCyclesDuplicatesAndNull) {
     Node* a = Node::create();
     Node* b = Node::create();
     scene->addChild(a);
@@ -245,7 +248,7 @@ TEST_F(EngineTest, TreeRefusesCyclesDuplicatesAndNull) {
     EXPECT_EQ(b->getScene(), scene);
 }
 
-TEST_F(EngineTest, TagsAndNamesFindChildren) {
+TEST_F(NodeTree, TagsAndNamesFindChildren) {
     Node* a = Node::create();
     Node* b = Node::create();
     scene->addChild(a, 0, 7);
@@ -258,7 +261,7 @@ TEST_F(EngineTest, TagsAndNamesFindChildren) {
     EXPECT_EQ(scene->getChildrenCount(), 1u);
 }
 
-TEST_F(EngineTest, NodeShownAgainIsDrawnWhereItsParentHasMovedMeanwhile) {
+TEST_F(NodeTree, NodeShownAgainIsDrawnWhereItsParentHasMovedMeanwhile) {
     Node* parent = Node::create();
     scene->addChild(parent);
     Sprite* child = Sprite::create("child.png");  // 10 x 20, centred on the parent's origin
@@ -275,7 +278,7 @@ TEST_F(EngineTest, NodeShownAgainIsDrawnWhereItsParentHasMovedMeanwhile) {
     EXPECT_EQ(renderer.quads[0].corners[0].position, (Vec2{195, -10}));
 }
 
-TEST_F(EngineTest, ChildAddedWhileItsParentFinishesEnteringIsToldOnce) {
+TEST_F(NodeTree, ChildAddedWhileItsParentFinishesEnteringIsToldOnce) {
     std::vector<std::string> log;
     struct Opener : Node {
         std::vector<std::string>* log = nullptr;
@@ -297,7 +300,7 @@ TEST_F(EngineTest, ChildAddedWhileItsParentFinishesEnteringIsToldOnce) {
     Director::instance().reset();
 }
 
-TEST_F(EngineTest, NodeAtANonFinitePlaceDrawsNothing) {
+TEST_F(NodeTree, NodeAtANonFinitePlaceDrawsNothing) {
     Sprite* lost = Sprite::create("note.png");
     lost->setPosition(std::numeric_limits<float>::quiet_NaN(), 10);
     Sprite* huge = Sprite::create("note.png");

@@ -5,6 +5,9 @@
 using namespace engine;
 using enginetest::EngineTest;
 
+// Suites named after what they test, on the shared running-scene fixture.
+class SchedulerTimers : public EngineTest {};
+
 namespace {
 
 class Counter : public Node {
@@ -24,7 +27,7 @@ class Counter : public Node {
 
 }  // namespace
 
-TEST_F(EngineTest, TimerRepeatCountsTheFiringsAfterTheFirst) {
+TEST_F(SchedulerTimers, TimerRepeatCountsTheFiringsAfterTheFirst) {
     struct Case {
         unsigned repeat;
         float delay;
@@ -52,7 +55,7 @@ TEST_F(EngineTest, TimerRepeatCountsTheFiringsAfterTheFirst) {
     }
 }
 
-TEST_F(EngineTest, TimerThatUnschedulesItselfOnFirstFiringFiresOnce) {
+TEST_F(SchedulerTimers, TimerThatUnschedulesItselfOnFirstFiringFiresOnce) {
     // The double-tap window: interval 0.25 s, repeat 1, and the handler unschedules itself.
     Node* layer = Node::create();
     scene->addChild(layer);
@@ -72,7 +75,7 @@ TEST_F(EngineTest, TimerThatUnschedulesItselfOnFirstFiringFiresOnce) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(EngineTest, TimerCanScheduleItsOwnKeyAgain) {
+TEST_F(SchedulerTimers, TimerCanScheduleItsOwnKeyAgain) {
     Node* node = Node::create();
     scene->addChild(node);
     std::vector<int> fired;
@@ -91,7 +94,7 @@ TEST_F(EngineTest, TimerCanScheduleItsOwnKeyAgain) {
     EXPECT_EQ(fired, (std::vector<int>{6, 12, 18}));
 }
 
-TEST_F(EngineTest, ZeroIntervalFiresEveryFrameAndScheduleOnceOnce) {
+TEST_F(SchedulerTimers, ZeroIntervalFiresEveryFrameAndScheduleOnceOnce) {
     Node* node = Node::create();
     scene->addChild(node);
     int every = 0, once = 0;
@@ -112,7 +115,7 @@ TEST_F(EngineTest, ZeroIntervalFiresEveryFrameAndScheduleOnceOnce) {
     EXPECT_EQ(every, 60);
 }
 
-TEST_F(EngineTest, TimersAndUpdatesFreezeOutsideTheSceneAndStopOnCleanup) {
+TEST_F(SchedulerTimers, TimersAndUpdatesFreezeOutsideTheSceneAndStopOnCleanup) {
     Counter* node = Counter::create();
     node->retain();
     scene->addChild(node);
@@ -138,7 +141,7 @@ TEST_F(EngineTest, TimersAndUpdatesFreezeOutsideTheSceneAndStopOnCleanup) {
     node->release();
 }
 
-TEST_F(EngineTest, UpdatesRunByPriorityThenOrderOfScheduling) {
+TEST_F(SchedulerTimers, UpdatesRunByPriorityThenOrderOfScheduling) {
     std::string order;
     Counter* a = Counter::create();
     Counter* b = Counter::create();
@@ -156,7 +159,7 @@ TEST_F(EngineTest, UpdatesRunByPriorityThenOrderOfScheduling) {
     EXPECT_EQ(order, "bac");
 }
 
-TEST_F(EngineTest, UpdateHookMayRemoveOthersAndScheduleNewOnes) {
+TEST_F(SchedulerTimers, UpdateHookMayRemoveOthersAndScheduleNewOnes) {
     Counter* a = Counter::create();
     Counter* b = Counter::create();
     Counter* late = Counter::create();

@@ -5,6 +5,11 @@
 using namespace engine;
 using enginetest::EngineTest;
 
+// Suites named after what they test, on the shared running-scene fixture.
+class LabelDrawing : public EngineTest {};
+class ProgressBarDrawing : public EngineTest {};
+class NineSliceDrawing : public EngineTest {};
+
 TEST(Utf8, CountsCutsAndCleansByCharacters) {
     struct Case {
         std::string text;
@@ -154,7 +159,7 @@ TEST_F(EditBoxTest, LeavingTheSceneEndsEditing) {
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"begin", "end", "return "}));
 }
 
-TEST_F(EngineTest, LabelRendersAgainOnlyWhenItsTextOrStyleChanges) {
+TEST_F(LabelDrawing, LabelRendersAgainOnlyWhenItsTextOrStyleChanges) {
     Label* score = Label::createWithTTF("0", "fonts/NotoSans.ttf", 26);
     scene->addChild(score);
     EXPECT_EQ(score->getContentSize(), (Size{10, 26}));
@@ -177,7 +182,7 @@ TEST_F(EngineTest, LabelRendersAgainOnlyWhenItsTextOrStyleChanges) {
     EXPECT_EQ(renderer.quads[0].corners[0].color, (Color4B{56, 195, 253, 255}));
 }
 
-TEST_F(EngineTest, LabelDrawsBrokenTextWithReplacementCharacters) {
+TEST_F(LabelDrawing, LabelDrawsBrokenTextWithReplacementCharacters) {
     Label* name = Label::createWithTTF("ab\xc3", "font.ttf", 26);  // a name cut inside a character
     EXPECT_EQ(name->getString(), "ab\xc3");                        // kept as given
     EXPECT_EQ(renderer.textStyles.size(), 1u);
@@ -187,7 +192,7 @@ TEST_F(EngineTest, LabelDrawsBrokenTextWithReplacementCharacters) {
     EXPECT_EQ(renderer.quads[0].texture, "text:ab\xEF\xBF\xBD");
 }
 
-TEST_F(EngineTest, LabelWithAnUnusableFontDrawsNothing) {
+TEST_F(LabelDrawing, LabelWithAnUnusableFontDrawsNothing) {
     Label* label = Label::createWithTTF("NO NOTES", "fonts/missing.ttf", 26);
     ASSERT_NE(label, nullptr);
     scene->addChild(label);
@@ -196,7 +201,7 @@ TEST_F(EngineTest, LabelWithAnUnusableFontDrawsNothing) {
     EXPECT_EQ(label->getContentSize(), (Size{0, 0}));
 }
 
-TEST_F(EngineTest, LabelWithABoxPlacesItsTextByAlignment) {
+TEST_F(LabelDrawing, LabelWithABoxPlacesItsTextByAlignment) {
     struct Case {
         TextAlign h;
         VerticalAlign v;
@@ -216,7 +221,7 @@ TEST_F(EngineTest, LabelWithABoxPlacesItsTextByAlignment) {
     }
 }
 
-TEST_F(EngineTest, ProgressBarShowsItsShareFromTheMidpoint) {
+TEST_F(ProgressBarDrawing, ProgressBarShowsItsShareFromTheMidpoint) {
     struct Case {
         Vec2 midpoint, rate;
         float percent;
@@ -256,7 +261,7 @@ TEST_F(EngineTest, ProgressBarShowsItsShareFromTheMidpoint) {
     EXPECT_FLOAT_EQ(renderer.quads[0].corners[2].texCoord.y, 0.0f);
 }
 
-TEST_F(EngineTest, NineSliceKeepsItsCornersAndStretchesTheMiddle) {
+TEST_F(NineSliceDrawing, NineSliceKeepsItsCornersAndStretchesTheMiddle) {
     renderer.addPicture("res/80.png", 30, 30);  // thirds of 10 pixels
     Scale9Sprite* box = Scale9Sprite::create("res/80.png");
     ASSERT_NE(box, nullptr);

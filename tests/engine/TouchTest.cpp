@@ -5,6 +5,9 @@
 using namespace engine;
 using enginetest::EngineTest;
 
+// Suites named after what they test, on the shared running-scene fixture.
+class TouchDispatch : public EngineTest {};
+
 namespace {
 
 // A layer that logs what its listener receives, as "name:phase:id".
@@ -52,7 +55,7 @@ class LoggingLayer : public Layer {
 
 }  // namespace
 
-TEST_F(EngineTest, WhatIsDrawnOnTopIsOfferedATouchFirst) {
+TEST_F(TouchDispatch, WhatIsDrawnOnTopIsOfferedATouchFirst) {
     std::vector<std::string> log;
     auto* screen = LoggingLayer::create("screen", &log, false);
     auto* low = LoggingLayer::create("low", &log, false);
@@ -78,7 +81,7 @@ TEST_F(EngineTest, WhatIsDrawnOnTopIsOfferedATouchFirst) {
     EXPECT_EQ(log.front(), "high:began:1");
 }
 
-TEST_F(EngineTest, SwallowingPanelKeepsTouchesFromTheScreenBeneath) {
+TEST_F(TouchDispatch, SwallowingPanelKeepsTouchesFromTheScreenBeneath) {
     struct Case {
         bool claim, swallow;
         std::vector<std::string> expected;
@@ -110,7 +113,7 @@ TEST_F(EngineTest, SwallowingPanelKeepsTouchesFromTheScreenBeneath) {
     }
 }
 
-TEST_F(EngineTest, ClaimedTouchFollowsItsListenerAndOthersFingersGoElsewhere) {
+TEST_F(TouchDispatch, ClaimedTouchFollowsItsListenerAndOthersFingersGoElsewhere) {
     std::vector<std::string> log;
     auto* top = LoggingLayer::create("top", &log, true);
     auto* bottom = LoggingLayer::create("bottom", &log, true);
@@ -131,7 +134,7 @@ TEST_F(EngineTest, ClaimedTouchFollowsItsListenerAndOthersFingersGoElsewhere) {
     EXPECT_EQ(top->lastLocation, (Vec2{6, 6}));
 }
 
-TEST_F(EngineTest, AllAtOnceListenersGetEveryFingerOfAnEvent) {
+TEST_F(TouchDispatch, AllAtOnceListenersGetEveryFingerOfAnEvent) {
     std::vector<std::string> log;
     auto* screen = LoggingLayer::create("screen", &log, true);
     scene->addChild(screen);
@@ -142,7 +145,7 @@ TEST_F(EngineTest, AllAtOnceListenersGetEveryFingerOfAnEvent) {
     EXPECT_EQ(log, (std::vector<std::string>{"screen:began:12", "screen:moved:2", "screen:ended:12"}));
 }
 
-TEST_F(EngineTest, ListenersOfNodesOutsideTheSceneHearNothingAndDieWithTheirNode) {
+TEST_F(TouchDispatch, ListenersOfNodesOutsideTheSceneHearNothingAndDieWithTheirNode) {
     std::vector<std::string> log;
     auto* panel = LoggingLayer::create("panel", &log, true);
     panel->retain();
@@ -163,7 +166,7 @@ TEST_F(EngineTest, ListenersOfNodesOutsideTheSceneHearNothingAndDieWithTheirNode
     EXPECT_EQ(log.size(), 2u);
 }
 
-TEST_F(EngineTest, PanelRemovedInItsOwnCallbackIsSafe) {
+TEST_F(TouchDispatch, PanelRemovedInItsOwnCallbackIsSafe) {
     std::vector<std::string> log;
     auto* panel = LoggingLayer::create("panel", &log, true);
     scene->addChild(panel);
@@ -179,7 +182,7 @@ TEST_F(EngineTest, PanelRemovedInItsOwnCallbackIsSafe) {
     EXPECT_EQ(Director::instance().getEventDispatcher().listenerCount(), 0u);
 }
 
-TEST_F(EngineTest, ABeginWithAnIdInUseClosesTheOldTouchFirst) {
+TEST_F(TouchDispatch, ABeginWithAnIdInUseClosesTheOldTouchFirst) {
     std::vector<std::string> log;
     auto* screen = LoggingLayer::create("screen", &log, true);
     scene->addChild(screen);
@@ -192,7 +195,7 @@ TEST_F(EngineTest, ABeginWithAnIdInUseClosesTheOldTouchFirst) {
                                              "screen:ended:5"}));
 }
 
-TEST_F(EngineTest, TouchLocationsConvertIntoALayersSpace) {
+TEST_F(TouchDispatch, TouchLocationsConvertIntoALayersSpace) {
     std::vector<std::string> log;
     auto* panel = LoggingLayer::create("panel", &log, true);
     panel->setPosition(0, -50);

@@ -5,6 +5,10 @@
 using namespace engine;
 using enginetest::EngineTest;
 
+// Suites named after what they test, on the shared running-scene fixture.
+class MenuItems : public EngineTest {};
+class ScrollBars : public EngineTest {};
+
 // Button pictures are 10 x 20 (the recording renderer's default): a button at (100, 100)
 // covers x 95..105, y 90..110.
 class MenuTest : public EngineTest {
@@ -120,7 +124,7 @@ TEST_F(MenuTest, MenuPassesOpacityToItsPictures) {
     EXPECT_EQ(renderer.quads[0].corners[0].color.a, 128);
 }
 
-TEST_F(EngineTest, MissingButtonPictureGivesAnEmptyItemThatCannotBePressed) {
+TEST_F(MenuItems, MissingButtonPictureGivesAnEmptyItemThatCannotBePressed) {
     int presses = 0;
     auto* item = MenuItemImage::create("missing.png", "missing.png", [&](Ref*) { ++presses; });
     ASSERT_NE(item, nullptr);
@@ -132,7 +136,7 @@ TEST_F(EngineTest, MissingButtonPictureGivesAnEmptyItemThatCannotBePressed) {
     EXPECT_EQ(item->getContentSize(), (Size{0, 0}));
 }
 
-TEST_F(EngineTest, ToggleMovesToItsNextStateBeforeTheCallback) {
+TEST_F(MenuItems, ToggleMovesToItsNextStateBeforeTheCallback) {
     std::vector<unsigned> seen;
     MenuItemToggle* tab = nullptr;
     tab = MenuItemToggle::createWithCallback(
@@ -267,7 +271,7 @@ TEST_F(ListTest, ViewClipsWhatItDraws) {
     }
 }
 
-TEST_F(EngineTest, ScrollBarFollowsTheScrollPosition) {
+TEST_F(ScrollBars, ScrollBarFollowsTheScrollPosition) {
     ScrollView* view = ScrollView::create();
     view->setContentSize({640, 400});
     view->setInnerContainerSize({640, 800});
@@ -288,7 +292,7 @@ TEST_F(EngineTest, ScrollBarFollowsTheScrollPosition) {
     EXPECT_TRUE(renderer.quads.empty());
 }
 
-TEST_F(EngineTest, MenuInsideAListCannotBePressedWhereTheListHidesIt) {
+TEST_F(MenuItems, MenuInsideAListCannotBePressedWhereTheListHidesIt) {
     ListView* list = ListView::create();
     list->setContentSize({640, 100});
     int presses = 0;

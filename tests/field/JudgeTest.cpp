@@ -43,24 +43,24 @@ struct LayoutCase {
 
 TEST_F(JudgeTest, LaysOutTheWordAndDigitsForTheChainLength) {
     const LayoutCase cases[] = {
-        {Judge::kGreat, 7, -16, {DigitSpot{64, 7}, std::nullopt, std::nullopt}},
-        {Judge::kPerfect, 7, -16, {DigitSpot{88, 7}, std::nullopt, std::nullopt}},
-        {Judge::kGood, 3, -16, {DigitSpot{52, 3}, std::nullopt, std::nullopt}},
-        {Judge::kPerfect, 25, -28, {DigitSpot{100, 5}, DigitSpot{76, 2}, std::nullopt}},
-        {Judge::kGreat, 40, -28, {DigitSpot{76, 0}, DigitSpot{52, 4}, std::nullopt}},
-        {Judge::kGood, 18, -28, {DigitSpot{64, 8}, DigitSpot{40, 1}, std::nullopt}},
-        {Judge::kGood, 999, -40, {DigitSpot{76, 9}, DigitSpot{52, 9}, DigitSpot{28, 9}}},
-        {Judge::kPerfect, 305, -40, {DigitSpot{112, 5}, DigitSpot{88, 0}, DigitSpot{64, 3}}},
-        {Judge::kGreat, 120, -40, {DigitSpot{88, 0}, DigitSpot{64, 2}, DigitSpot{40, 1}}},
-        {Judge::kPerfect, 1000, -40, {}},
-        {Judge::kGreat, 54321, -40, {}},
+        {terms::kGreat, 7, -16, {DigitSpot{64, 7}, std::nullopt, std::nullopt}},
+        {terms::kPerfect, 7, -16, {DigitSpot{88, 7}, std::nullopt, std::nullopt}},
+        {terms::kGood, 3, -16, {DigitSpot{52, 3}, std::nullopt, std::nullopt}},
+        {terms::kPerfect, 25, -28, {DigitSpot{100, 5}, DigitSpot{76, 2}, std::nullopt}},
+        {terms::kGreat, 40, -28, {DigitSpot{76, 0}, DigitSpot{52, 4}, std::nullopt}},
+        {terms::kGood, 18, -28, {DigitSpot{64, 8}, DigitSpot{40, 1}, std::nullopt}},
+        {terms::kGood, 999, -40, {DigitSpot{76, 9}, DigitSpot{52, 9}, DigitSpot{28, 9}}},
+        {terms::kPerfect, 305, -40, {DigitSpot{112, 5}, DigitSpot{88, 0}, DigitSpot{64, 3}}},
+        {terms::kGreat, 120, -40, {DigitSpot{88, 0}, DigitSpot{64, 2}, DigitSpot{40, 1}}},
+        {terms::kPerfect, 1000, -40, {}},
+        {terms::kGreat, 54321, -40, {}},
     };
     const engine::Vec2 base = judge_->getBase();
     ASSERT_EQ(base, (engine::Vec2{120, 12}));
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " chain " << c.chain);
         judge_->setJudgeKind(c.kind, c.chain);
-        for (int kind = Judge::kMiss; kind <= Judge::kPerfect; ++kind) {
+        for (int kind = terms::kMiss; kind <= terms::kPerfect; ++kind) {
             EXPECT_EQ(judge_->getWord(kind)->isVisible(), kind == c.kind) << "word " << kind;
         }
         EXPECT_EQ(judge_->getWord(c.kind)->getPosition(), (engine::Vec2{base.x + c.wordX, base.y}));
@@ -76,7 +76,7 @@ TEST_F(JudgeTest, LaysOutTheWordAndDigitsForTheChainLength) {
                 << "place " << place;
         }
         // The other rows stay hidden, word and digits.
-        for (int kind = Judge::kGood; kind <= Judge::kPerfect; ++kind) {
+        for (int kind = terms::kGood; kind <= terms::kPerfect; ++kind) {
             for (int place = Judge::kOnes; kind != c.kind && place <= Judge::kHundreds; ++place) {
                 EXPECT_FALSE(judge_->getDigit(kind, place)->isVisible());
             }
@@ -85,12 +85,12 @@ TEST_F(JudgeTest, LaysOutTheWordAndDigitsForTheChainLength) {
 }
 
 TEST_F(JudgeTest, AMissShowsOnlyTheMissWord) {
-    judge_->setJudgeKind(Judge::kPerfect, 25);
-    judge_->setJudgeKind(Judge::kMiss, 0);
-    EXPECT_TRUE(judge_->getWord(Judge::kMiss)->isVisible());
-    EXPECT_EQ(judge_->getWord(Judge::kMiss)->getPosition(), judge_->getBase());
-    EXPECT_EQ(pictureOf(judge_->getWord(Judge::kMiss)), "game/judge/miss.png");
-    for (int kind = Judge::kGood; kind <= Judge::kPerfect; ++kind) {
+    judge_->setJudgeKind(terms::kPerfect, 25);
+    judge_->setJudgeKind(terms::kMiss, 0);
+    EXPECT_TRUE(judge_->getWord(terms::kMiss)->isVisible());
+    EXPECT_EQ(judge_->getWord(terms::kMiss)->getPosition(), judge_->getBase());
+    EXPECT_EQ(pictureOf(judge_->getWord(terms::kMiss)), "game/judge/miss.png");
+    for (int kind = terms::kGood; kind <= terms::kPerfect; ++kind) {
         EXPECT_FALSE(judge_->getWord(kind)->isVisible());
         for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
             EXPECT_FALSE(judge_->getDigit(kind, place)->isVisible());
@@ -98,18 +98,18 @@ TEST_F(JudgeTest, AMissShowsOnlyTheMissWord) {
     }
     // Many frames later the miss is still the only thing shown: it neither blinks nor cycles.
     step(40);
-    EXPECT_TRUE(judge_->getWord(Judge::kMiss)->isVisible());
-    EXPECT_FALSE(judge_->getWord(Judge::kPerfect)->isVisible());
+    EXPECT_TRUE(judge_->getWord(terms::kMiss)->isVisible());
+    EXPECT_FALSE(judge_->getWord(terms::kPerfect)->isVisible());
 }
 
 TEST_F(JudgeTest, AKindOutsideTheFourJudgementsChangesNothing) {
-    judge_->setJudgeKind(Judge::kGreat, 12);
+    judge_->setJudgeKind(terms::kGreat, 12);
     judge_->setJudgeKind(4, 13);
     judge_->setJudgeKind(-1, 14);
-    EXPECT_EQ(judge_->getKind(), Judge::kGreat);
-    EXPECT_EQ(pictureOf(judge_->getDigit(Judge::kGreat, Judge::kOnes)), "game/judge/2.png");
+    EXPECT_EQ(judge_->getKind(), terms::kGreat);
+    EXPECT_EQ(pictureOf(judge_->getDigit(terms::kGreat, Judge::kOnes)), "game/judge/2.png");
     EXPECT_EQ(judge_->getWord(4), nullptr);
-    EXPECT_EQ(judge_->getDigit(Judge::kMiss, Judge::kOnes), nullptr);
+    EXPECT_EQ(judge_->getDigit(terms::kMiss, Judge::kOnes), nullptr);
 }
 
 TEST_F(JudgeTest, TheFrameCounterRunsFromZeroToSeventeen) {
@@ -122,7 +122,7 @@ TEST_F(JudgeTest, TheFrameCounterRunsFromZeroToSeventeen) {
 
 TEST_F(JudgeTest, APerfectCyclesMagentaCyanYellow) {
     const engine::Color3B magenta{255, 0, 255}, cyan{0, 255, 255}, yellow{255, 255, 0};
-    judge_->setJudgeKind(Judge::kPerfect, 25);
+    judge_->setJudgeKind(terms::kPerfect, 25);
     struct Case {
         int count;
         engine::Color3B colour;
@@ -140,14 +140,14 @@ TEST_F(JudgeTest, APerfectCyclesMagentaCyanYellow) {
                          {0, yellow}}) {
         SCOPED_TRACE(c.count);
         stepToCount(c.count);
-        EXPECT_EQ(judge_->getWord(Judge::kPerfect)->getColor(), c.colour);
+        EXPECT_EQ(judge_->getWord(terms::kPerfect)->getColor(), c.colour);
         for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
-            EXPECT_EQ(judge_->getDigit(Judge::kPerfect, place)->getColor(), c.colour);
+            EXPECT_EQ(judge_->getDigit(terms::kPerfect, place)->getColor(), c.colour);
         }
         // Cycling colour does not blink: the two digits of 25 stay up, the hundreds stays down.
-        EXPECT_TRUE(judge_->getWord(Judge::kPerfect)->isVisible());
-        EXPECT_TRUE(judge_->getDigit(Judge::kPerfect, Judge::kTens)->isVisible());
-        EXPECT_FALSE(judge_->getDigit(Judge::kPerfect, Judge::kHundreds)->isVisible());
+        EXPECT_TRUE(judge_->getWord(terms::kPerfect)->isVisible());
+        EXPECT_TRUE(judge_->getDigit(terms::kPerfect, Judge::kTens)->isVisible());
+        EXPECT_FALSE(judge_->getDigit(terms::kPerfect, Judge::kHundreds)->isVisible());
     }
 }
 
@@ -158,15 +158,15 @@ TEST_F(JudgeTest, GreatAndGoodBlinkTheirWordAndShownDigits) {
         int count;
         bool shown;
     };
-    for (const Case c : {Case{Judge::kGreat, 25, 4, false},
-                         {Judge::kGreat, 25, 6, false},
-                         {Judge::kGreat, 25, 7, true},
-                         {Judge::kGreat, 25, 10, false},
-                         {Judge::kGreat, 25, 13, true},
-                         {Judge::kGreat, 25, 16, false},
-                         {Judge::kGreat, 25, 1, true},
-                         {Judge::kGood, 7, 4, false},
-                         {Judge::kGood, 7, 7, true}}) {
+    for (const Case c : {Case{terms::kGreat, 25, 4, false},
+                         {terms::kGreat, 25, 6, false},
+                         {terms::kGreat, 25, 7, true},
+                         {terms::kGreat, 25, 10, false},
+                         {terms::kGreat, 25, 13, true},
+                         {terms::kGreat, 25, 16, false},
+                         {terms::kGreat, 25, 1, true},
+                         {terms::kGood, 7, 4, false},
+                         {terms::kGood, 7, 7, true}}) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " count " << c.count);
         if (judge_->getKind() != c.kind) {
             judge_->setJudgeKind(c.kind, c.chain);
@@ -179,20 +179,20 @@ TEST_F(JudgeTest, GreatAndGoodBlinkTheirWordAndShownDigits) {
         }
         // The colour stays the row's own.
         const engine::Color3B own =
-            c.kind == Judge::kGreat ? engine::Color3B{255, 255, 0} : engine::Color3B{0, 255, 255};
+            c.kind == terms::kGreat ? engine::Color3B{255, 255, 0} : engine::Color3B{0, 255, 255};
         EXPECT_EQ(judge_->getWord(c.kind)->getColor(), own);
     }
 }
 
 TEST_F(JudgeTest, AChainOfAThousandBlinksTheWordWithoutDigits) {
-    judge_->setJudgeKind(Judge::kGood, 1234);
+    judge_->setJudgeKind(terms::kGood, 1234);
     for (int count : {7, 10, 13}) {
         stepToCount(count);
         for (int place = Judge::kOnes; place <= Judge::kHundreds; ++place) {
-            EXPECT_FALSE(judge_->getDigit(Judge::kGood, place)->isVisible()) << count << " " << place;
+            EXPECT_FALSE(judge_->getDigit(terms::kGood, place)->isVisible()) << count << " " << place;
         }
     }
-    EXPECT_TRUE(judge_->getWord(Judge::kGood)->isVisible());
+    EXPECT_TRUE(judge_->getWord(terms::kGood)->isVisible());
 }
 
 TEST_F(JudgeTest, MissingPicturesLeaveTheirSpritesOut) {
@@ -201,10 +201,10 @@ TEST_F(JudgeTest, MissingPicturesLeaveTheirSpritesOut) {
     Judge* bare = Judge::create();
     ASSERT_NE(bare, nullptr);
     scene()->addChild(bare);
-    bare->setJudgeKind(Judge::kPerfect, 321);
-    bare->setJudgeKind(Judge::kMiss, 0);
+    bare->setJudgeKind(terms::kPerfect, 321);
+    bare->setJudgeKind(terms::kMiss, 0);
     step(20);
-    EXPECT_EQ(bare->getWord(Judge::kPerfect), nullptr);
+    EXPECT_EQ(bare->getWord(terms::kPerfect), nullptr);
     EXPECT_EQ(bare->getChildrenCount(), 0u);
 }
 

@@ -192,7 +192,9 @@ TEST_F(GameOptionTest, AStartMenuTakesThePlaceOfTheCloseButton) {
 
 // Help panel ---------------------------------------------------------------------------------
 
-TEST_F(PanelTest, TheHelpPanelRunsItsDemonstrationInOrder) {
+class HowToPlayTest : public PanelTest {};
+
+TEST_F(HowToPlayTest, TheHelpPanelRunsItsDemonstrationInOrder) {
     HowToPlay* help = HowToPlay::create();
     ASSERT_NE(help, nullptr);
     scene()->addChild(help, 20);
@@ -212,7 +214,7 @@ TEST_F(PanelTest, TheHelpPanelRunsItsDemonstrationInOrder) {
     }
 }
 
-TEST_F(PanelTest, ClosingTheHelpStopsTheDemonstration) {
+TEST_F(HowToPlayTest, ClosingTheHelpStopsTheDemonstration) {
     HowToPlay* help = HowToPlay::create();
     scene()->addChild(help, 20);
     help->retain();
@@ -262,7 +264,7 @@ TEST_F(PanelTest, PanelsKeepTouchesFromTheScreenBeneath) {
     }
 }
 
-TEST_F(PanelTest, TheHelpKeepsItsTimingWithoutPictures) {
+TEST_F(HowToPlayTest, TheHelpKeepsItsTimingWithoutPictures) {
     std::filesystem::remove_all(content_ / "res");
     engine::Director::instance().getTextureCache().clear();
     HowToPlay* help = HowToPlay::create();
@@ -396,7 +398,7 @@ class PauseTest : public PanelTest {
         oldMusic_ = criadx2le::playCueById(1, 9);
         bridge_->setMusicPlaybackId(oldMusic_);
         advanceSound();
-        ASSERT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusPlaying);
+        ASSERT_EQ(criadx2le::getStatus(song_), terms::kStatusPlaying);
         criadx2le::pause(0, 1);
 
         screen_ = engine::Layer::create();
@@ -440,7 +442,7 @@ TEST_F(PauseTest, ResumeCallsThePlayBackAndClosesThePanel) {
     step();
     EXPECT_EQ(resumed_, 1);
     // Resuming the song is the play screen's; the panel leaves the song alone.
-    EXPECT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusPlaying);
+    EXPECT_EQ(criadx2le::getStatus(song_), terms::kStatusPlaying);
     EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(0));
     EXPECT_EQ(pause_->getParent(), nullptr);
     // A second press in the same frame as the first changes nothing more.
@@ -455,9 +457,9 @@ TEST_F(PauseTest, RetryClearsTheResultButKeepsTheSongAndStartsAFreshPlay) {
     const unsigned music = bridge_->getMusicPlaybackId();
     tap(pause_->getRetryButton());
     advanceSound();
-    EXPECT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusRemoved);
+    EXPECT_EQ(criadx2le::getStatus(song_), terms::kStatusRemoved);
     // The menu music plays on; the new play screen reloads the song bank itself.
-    EXPECT_EQ(criadx2le::getStatus(music), criadx2le::kStatusPlaying);
+    EXPECT_EQ(criadx2le::getStatus(music), terms::kStatusPlaying);
     const PlayResult& result = bridge_->getCurrentResult();
     EXPECT_EQ(result.songId, 12);
     EXPECT_EQ(result.difficulty, 2);
@@ -482,11 +484,11 @@ TEST_F(PauseTest, QuitClearsTheResultAndTheSong) {
     expectClearedExceptSong(result);
     advanceSound();
     EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));
-    EXPECT_EQ(criadx2le::getStatus(song_), criadx2le::kStatusRemoved);
+    EXPECT_EQ(criadx2le::getStatus(song_), terms::kStatusRemoved);
     // The title music gives way to the menu music, whose id the hand-over state keeps.
-    EXPECT_EQ(criadx2le::getStatus(oldMusic_), criadx2le::kStatusRemoved);
+    EXPECT_EQ(criadx2le::getStatus(oldMusic_), terms::kStatusRemoved);
     EXPECT_NE(bridge_->getMusicPlaybackId(), oldMusic_);
-    EXPECT_EQ(criadx2le::getStatus(bridge_->getMusicPlaybackId()), criadx2le::kStatusPlaying);
+    EXPECT_EQ(criadx2le::getStatus(bridge_->getMusicPlaybackId()), terms::kStatusPlaying);
     step();
     EXPECT_TRUE(engine::Director::instance().isInTransition());
     pause_->retryPressed(pause_->getRetryButton());
@@ -545,7 +547,9 @@ TEST_F(PauseTest, TextsFollowTheLanguage) {
 
 // Hard mode notice -------------------------------------------------------------------------------
 
-TEST_F(PanelTest, TheHardNoticeNamesTheSongInEitherLanguage) {
+class HardReleaseTest : public PanelTest {};
+
+TEST_F(HardReleaseTest, TheHardNoticeNamesTheSongInEitherLanguage) {
     EXPECT_EQ(HardRelease::message("Skyline", 1), "Hard mode has been added for\nSkyline.");
     EXPECT_EQ(HardRelease::message("Skyline", 0), "Skyline に\nHard モードが追加されました。");
     engine::VariantMap song;
@@ -559,7 +563,7 @@ TEST_F(PanelTest, TheHardNoticeNamesTheSongInEitherLanguage) {
     EXPECT_EQ(notice->getMessageLabel()->getAnchorPoint(), (engine::Vec2{0.5f, 1}));
 }
 
-TEST_F(PanelTest, OkOnTheHardNoticeCallsBackOnceAndCloses) {
+TEST_F(HardReleaseTest, OkOnTheHardNoticeCallsBackOnceAndCloses) {
     int calls = 0;
     HardRelease* seen = nullptr;
     HardRelease* notice = HardRelease::create([&](HardRelease* panel) {

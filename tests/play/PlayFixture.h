@@ -34,6 +34,8 @@ class PlayAssets {
     PlayAssets& operator=(const PlayAssets&) = delete;
 
     const std::filesystem::path& dir() const { return dir_; }
+    // The writable directory that every play() of this folder shares.
+    const std::filesystem::path& dataDir() const { return data_; }
     // note/ID-DIFF.bms
     void addChart(int songId, int difficulty, const std::string& bms);
     // cue/ID.acb and cue/ID.awb whose cue 0 is `ms` of silence.

@@ -10,6 +10,7 @@
 #include "play/GameScene.h"
 #include "play/panels/HowToPlay.h"
 #include "play/panels/Pause.h"
+#include "shared/GameTerms.h"
 
 namespace {
 
@@ -218,28 +219,33 @@ namespace {
 // at 150 BPM (250, 275 and 300 ms either way).
 TEST_F(PlayScreen, GradesAtTheEdgesOfTheWindowsAtTwoTempos) {
     PlayHarness h(assets.dir());  // a renderer, so that notes can be made
-    engine::RefPtr<Note> note(Note::create(1, 3, 9600, 1, 0, 4, 1.0f, 100.0f, 1, 0));
+    engine::RefPtr<Note> note(Note::create(1, 3, 9600, terms::kTap, 0, 4, 1.0f, 100.0f, 1, 0));
     ASSERT_TRUE(note);
     struct Case {
         int64_t offset;
         int grade;
     };
-    for (const Case c : {Case{0, 3},
-                         {-1000, 3},
-                         {1000, 3},
-                         {1001, 2},
-                         {-1100, 2},
-                         {1100, 2},
-                         {1101, 1},
-                         {-1200, 1},
-                         {1200, 1},
-                         {1201, 0},
-                         {-1201, 0}}) {
+    for (const Case c : {Case{0, terms::kPerfect},
+                         {-1000, terms::kPerfect},
+                         {1000, terms::kPerfect},
+                         {1001, terms::kGreat},
+                         {-1100, terms::kGreat},
+                         {1100, terms::kGreat},
+                         {1101, terms::kGood},
+                         {-1200, terms::kGood},
+                         {1200, terms::kGood},
+                         {1201, terms::kMiss},
+                         {-1201, terms::kMiss}}) {
         SCOPED_TRACE(c.offset);
         EXPECT_EQ(GameScene::gradeOf(*note, 9600 + c.offset), c.grade);
     }
     note->judgementChange(150.0f);
-    for (const Case c : {Case{-1500, 3}, {1501, 2}, {1650, 2}, {-1651, 1}, {1800, 1}, {1801, 0}}) {
+    for (const Case c : {Case{-1500, terms::kPerfect},
+                         {1501, terms::kGreat},
+                         {1650, terms::kGreat},
+                         {-1651, terms::kGood},
+                         {1800, terms::kGood},
+                         {1801, terms::kMiss}}) {
         SCOPED_TRACE(c.offset);
         EXPECT_EQ(GameScene::gradeOf(*note, 9600 + c.offset), c.grade);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "play/LaneInput.h"
+#include "shared/GameTerms.h"
 
 AutoPlayer::AutoPlayer(std::vector<AutoNote> notes) : notes_(std::move(notes)) {
     std::stable_sort(notes_.begin(), notes_.end(),
@@ -11,13 +12,13 @@ AutoPlayer::AutoPlayer(std::vector<AutoNote> notes) : notes_(std::move(notes)) {
 
 engine::Vec2 AutoPlayer::flickMove(int kind) {
     switch (kind) {
-        case 2:
+        case terms::kFlickUp:
             return {0, kFlickTravel};
-        case 3:
+        case terms::kFlickDown:
             return {0, -kFlickTravel};
-        case 4:
+        case terms::kFlickLeft:
             return {-kFlickTravel, 0};
-        case 5:
+        case terms::kFlickRight:
             return {kFlickTravel, 0};
         default:
             return {};
@@ -37,7 +38,7 @@ AutoPlayer::Finger AutoPlayer::plan(const AutoNote& note, int id) const {
             break;
         }
         case AutoNote::Play::Hold:
-            if (note.endKind >= 2 && note.endKind <= 5) {
+            if (terms::isFlick(note.endKind)) {
                 const engine::Vec2 away = down + flickMove(note.endKind);
                 f.steps = {{engine::TouchPhase::Moved, away, note.endTimeMs, 0},
                            {engine::TouchPhase::Ended, away, 0, 1}};

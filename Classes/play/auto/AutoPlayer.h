@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "play/auto/TouchScript.h"
+#include "shared/GameTerms.h"
 
 // What the perfect player needs to know of a note to play it.
 struct AutoNote {
     enum class Play { Tap, Flick, Hold };
     Play play = Play::Tap;
-    int line = 1;          // lane 1 to 5
-    int kind = 1;          // a flick's kind (2 up, 3 down, 4 left, 5 right)
-    double timeMs = 0;     // song position at which the note is to be hit
-    double endTimeMs = 0;  // a hold's end
-    int endKind = 7;       // a hold's end: 7 release, 2 to 5 a flick
+    int line = 1;                   // lane 1 to 5
+    int kind = terms::kTap;         // a flick's kind tells its direction
+    double timeMs = 0;              // song position at which the note is to be hit
+    double endTimeMs = 0;           // a hold's end
+    int endKind = terms::kRelease;  // a hold's end: a release or a flick
 };
 
 // A perfect player that plays through the touch path, as a finger would: a tap's touch begins at

@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "play/GameScene.h"
 #include "play/panels/HowToPlay.h"
+#include "shared/GameTerms.h"
 
 namespace {
 
@@ -146,14 +147,14 @@ std::vector<AutoNote> PlayAutomation::notesOf(const GameScene& game) {
         a.line = note->getLine();
         a.kind = note->getKind();
         a.timeMs = msOf(note->getEndCount());
-        if (a.kind == 1) {
+        if (a.kind == terms::kTap) {
             a.play = AutoNote::Play::Tap;
-        } else if (a.kind >= 2 && a.kind <= 5) {
+        } else if (terms::isFlick(a.kind)) {
             if (note->getHoldData()) {
                 continue;  // the end of a hold: played with its start
             }
             a.play = AutoNote::Play::Flick;
-        } else if (a.kind == 6) {
+        } else if (a.kind == terms::kHoldStart) {
             Note* end = note->getConnectedNote();
             if (end == nullptr) {
                 a.play = AutoNote::Play::Tap;  // a hold start without an end is pressed like a tap

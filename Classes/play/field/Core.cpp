@@ -129,7 +129,7 @@ int Core::pickAnimation() const {
 }
 
 void Core::createExplode(int kind, int pairNo, int judgeNo, engine::Vec2 point) {
-    if (kind == 6) {
+    if (kind == terms::kHoldStart) {
         return;
     }
     Explode* effect = Explode::create(kind, pairNo, judgeNo);

@@ -4,6 +4,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
+#include "shared/GameTerms.h"
 
 class BridgeData;
 class LineLight;
@@ -17,7 +18,7 @@ class Player;
 // field's coordinates are the design space of 640 x 1136 with the judgement line at y = 241.
 class Core : public engine::Sprite {
   public:
-    static constexpr int kLanes = 5;
+    static constexpr int kLanes = terms::kLanes;
     static constexpr int kAnimations = 12;
     static constexpr int kBarsPerChange = 4;
     static constexpr int kNoteZOrder = 6;

@@ -3,17 +3,23 @@
 #include <vector>
 
 #include "engine/Action.h"
+#include "shared/GameTerms.h"
 
 namespace {
 
+// The effect pictures "game/effect/eN-F.png": N by what was hit, 1 for a tap like its kind.
+constexpr int kFlickEffect = 2;
+constexpr int kHoldEffect = 3;
+constexpr int kHoldFlickEffect = 4;
+
 // Flick arrows point up in the pictures; down, left and right turn them.
-float rotationForDirection(int direction) {
-    switch (direction) {
-        case 3:
+float rotationForFlick(int kind) {
+    switch (kind) {
+        case terms::kFlickDown:
             return 180;
-        case 4:
+        case terms::kFlickLeft:
             return 270;
-        case 5:
+        case terms::kFlickRight:
             return 90;
         default:
             return 0;
@@ -31,23 +37,23 @@ std::string Explode::framePicture(int effect, int frame) {
 }
 
 float Explode::getStepSeconds() const {
-    return effect_ == 2 || effect_ == 4 ? 0.02f : 0.03f;
+    return effect_ == kFlickEffect || effect_ == kHoldFlickEffect ? 0.02f : 0.03f;
 }
 
 bool Explode::init(int kind, int pairNo, int /*judgeNo*/) {
     pairNo_ = pairNo;
     effect_ = kind;
-    float rotation = rotationForDirection(kind);
-    if (kind >= 2 && kind <= 5) {
-        effect_ = 2;
-    } else if (kind == 6 || kind == 7) {
-        effect_ = 3;
+    float rotation = rotationForFlick(kind);
+    if (terms::isFlick(kind)) {
+        effect_ = kFlickEffect;
+    } else if (kind == terms::kHoldStart || kind == terms::kRelease) {
+        effect_ = kHoldEffect;
     }
     // The flick that ends a hold carries its direction in pairNo.
-    if (pairNo >= 2 && pairNo <= 5) {
-        effect_ = 4;
-        if (pairNo >= 3) {
-            rotation = rotationForDirection(pairNo);
+    if (terms::isFlick(pairNo)) {
+        effect_ = kHoldFlickEffect;
+        if (pairNo != terms::kFlickUp) {
+            rotation = rotationForFlick(pairNo);
         }
     }
     if (!engine::Sprite::initWithFile(framePicture(effect_, 1))) {

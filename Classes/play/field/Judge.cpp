@@ -23,11 +23,11 @@ constexpr int kLastFrame = 17;
 
 const char* wordPicture(int kind) {
     switch (kind) {
-        case Judge::kPerfect:
+        case terms::kPerfect:
             return "game/judge/perfect.png";
-        case Judge::kGreat:
+        case terms::kGreat:
             return "game/judge/great.png";
-        case Judge::kGood:
+        case terms::kGood:
             return "game/judge/good.png";
         default:
             return "game/judge/miss.png";
@@ -52,7 +52,7 @@ bool Judge::init() {
     setAnchorPoint({0.5f, 0.5f});
 
     const engine::Color3B colours[4] = {{255, 255, 255}, kCyan, kYellow, kMagenta};
-    for (int kind = kPerfect; kind >= kGood; --kind) {
+    for (int kind = terms::kPerfect; kind >= terms::kGood; --kind) {
         Row& row = rows_[kind];
         row.colour = colours[kind];
         row.word = engine::Sprite::create(wordPicture(kind));
@@ -73,8 +73,8 @@ bool Judge::init() {
         placeDefaults(row, kind);
         setRowVisible(row, false);
     }
-    Row& miss = rows_[kMiss];
-    miss.word = engine::Sprite::create(wordPicture(kMiss));
+    Row& miss = rows_[terms::kMiss];
+    miss.word = engine::Sprite::create(wordPicture(terms::kMiss));
     if (miss.word) {
         miss.word->setPosition(base_);
         miss.word->setVisible(false);
@@ -85,18 +85,18 @@ bool Judge::init() {
 }
 
 engine::Sprite* Judge::getWord(int kind) const {
-    return kind >= kMiss && kind <= kPerfect ? rows_[kind].word : nullptr;
+    return kind >= terms::kMiss && kind <= terms::kPerfect ? rows_[kind].word : nullptr;
 }
 
 engine::Sprite* Judge::getDigit(int kind, int place) const {
-    if (kind < kGood || kind > kPerfect || place < kOnes || place > kHundreds) {
+    if (kind < terms::kGood || kind > terms::kPerfect || place < kOnes || place > kHundreds) {
         return nullptr;
     }
     return rows_[kind].digits[place - 1];
 }
 
 void Judge::setJudgeKind(int kind, int chain) {
-    if (kind < kMiss || kind > kPerfect) {
+    if (kind < terms::kMiss || kind > terms::kPerfect) {
         return;
     }
     kind_ = kind;
@@ -110,7 +110,7 @@ void Judge::setJudgeKind(int kind, int chain) {
         ++digitCount_;
     }
     layOut();
-    if (kind_ == kMiss) {
+    if (kind_ == terms::kMiss) {
         return;
     }
     Row& row = rows_[kind_];
@@ -148,7 +148,7 @@ bool Judge::digitShown(int place) const {
 }
 
 void Judge::layOut() {
-    for (int kind = kGood; kind <= kPerfect; ++kind) {
+    for (int kind = terms::kGood; kind <= terms::kPerfect; ++kind) {
         Row& row = rows_[kind];
         placeDefaults(row, kind);
         const bool shown = kind == kind_;
@@ -181,20 +181,20 @@ void Judge::layOut() {
             }
         }
     }
-    if (rows_[kMiss].word) {
-        rows_[kMiss].word->setVisible(kind_ == kMiss);
+    if (rows_[terms::kMiss].word) {
+        rows_[terms::kMiss].word->setVisible(kind_ == terms::kMiss);
     }
 }
 
 Judge::Row* Judge::shownRow() {
-    return shown_ && kind_ != kMiss ? &rows_[kind_] : nullptr;
+    return shown_ && kind_ != terms::kMiss ? &rows_[kind_] : nullptr;
 }
 
 void Judge::update(float /*dt*/) {
     if (++frameCounter_ > kLastFrame) {
         frameCounter_ = 0;
     }
-    if (kind_ == kPerfect) {
+    if (kind_ == terms::kPerfect) {
         cycleColour();
     } else {
         blink();

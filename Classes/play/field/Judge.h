@@ -4,17 +4,13 @@
 
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
+#include "shared/GameTerms.h"
 
 // The judgement word and the chain digits under the judgement line. One row of sprites per
 // judgement (perfect, great, good), each a word and three digits; a miss shows its word only.
 // The shown row blinks (great, good) or cycles its colour (perfect) frame by frame.
 class Judge : public engine::Sprite {
   public:
-    static constexpr int kMiss = 0;
-    static constexpr int kGood = 1;
-    static constexpr int kGreat = 2;
-    static constexpr int kPerfect = 3;
-
     // Digit places, also the tags of the digit sprites: ones 1, tens 2, hundreds 3.
     static constexpr int kOnes = 1;
     static constexpr int kTens = 2;
@@ -55,7 +51,7 @@ class Judge : public engine::Sprite {
     engine::Vec2 base_{120, 12};
     int digitCount_ = 0;
     std::array<int, 3> digits_{};  // least significant first
-    int kind_ = kMiss;
+    int kind_ = terms::kMiss;
     bool shown_ = false;
     int frameCounter_ = 0;
 };

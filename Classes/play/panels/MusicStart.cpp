@@ -8,6 +8,7 @@
 #include "kit/PanelParts.h"
 #include "play/GameScene.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
 
 namespace {
@@ -48,7 +49,7 @@ bool MusicStart::init() {
         artwork_ = PanelParts::picture(this, artworkPath(group, art, "jpg"), centre);
     }
 
-    startPlaybackId_ = criadx2le::playCueById(2, 5);
+    startPlaybackId_ = criadx2le::playCueById(terms::kEffectPlayer, terms::kCueStart);
     start_ = true;
     scheduleUpdate();
     return true;

@@ -8,6 +8,7 @@
 #include "kit/PanelParts.h"
 #include "play/GameScene.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
 
 namespace {
@@ -96,8 +97,8 @@ void Pause::retryPressed(engine::Ref* sender) {
     buttonMotion(sender);
     cancelPendingScreenActions();
     clearCurrentResult();
-    criadx2le::stopAll(0);
-    criadx2le::pause(0, 0);
+    criadx2le::stopAll(terms::kSongPlayer);
+    criadx2le::pause(terms::kSongPlayer, 0);
     engine::Director::instance().replaceScene(engine::TransitionFade::create(kRetryFade, GameScene::scene()));
 }
 
@@ -108,16 +109,16 @@ void Pause::quitPressed(engine::Ref* sender) {
     buttonMotion(sender);
     cancelPendingScreenActions();
     criadx2le::stop(songPlaybackId_);
-    criadx2le::stopAll(0);
-    criadx2le::pause(0, 0);
-    criadx2le::setVolume(3, 1.0f);
-    criadx2le::releaseAcbFile(0);
+    criadx2le::stopAll(terms::kSongPlayer);
+    criadx2le::pause(terms::kSongPlayer, 0);
+    criadx2le::setVolume(terms::kTouchPlayer, 1.0f);
+    criadx2le::releaseAcbFile(terms::kSongPlayer);
     clearCurrentResult();
     bridge->getCurrentResult().songId = 0;
     bridge->getCurrentResult().difficulty = 1;
     criadx2le::stop(bridge->getPreviewPlaybackId());
     criadx2le::stop(bridge->getMusicPlaybackId());
-    bridge->setMusicPlaybackId(criadx2le::playCueById(1, 8));
+    bridge->setMusicPlaybackId(criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic));
     engine::Director::instance().replaceScene(engine::TransitionFade::create(kQuitFade, sceneAfterQuit()));
 }
 

@@ -1,0 +1,102 @@
+#include "online/RankingReply.h"
+
+#include <picojson.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kNullBodyLength = 4;
+
+// A JSON number truncated toward zero, saturating at the ends of 64 bits.
+int64_t truncated(const picojson::value& v) {
+    if (v.is<int64_t>()) {
+        return v.get<int64_t>();
+    }
+    const double d = v.get<double>();
+    if (std::isnan(d)) {
+        return 0;
+    }
+    if (d >= 9.2233720368547758e18) {
+        return INT64_MAX;
+    }
+    if (d <= -9.2233720368547758e18) {
+        return INT64_MIN;
+    }
+    return static_cast<int64_t>(std::trunc(d));
+}
+
+bool has(const picojson::object& o, const char* key, bool number) {
+    const auto it = o.find(key);
+    return it != o.end() && (number ? it->second.is<double>() : it->second.is<std::string>());
+}
+
+}  // namespace
+
+std::optional<RankingReply> RankingReply::read(std::string_view body, uint64_t playerNumber) {
+    if (body.size() == kNullBodyLength) {
+        return std::nullopt;
+    }
+    picojson::value root;
+    std::string error;
+    const char* end = picojson::parse(root, body.data(), body.data() + body.size(), &error);
+    const char* const last = body.data() + body.size();
+    while (end != nullptr && end != last && (*end == ' ' || *end == '\n' || *end == '\r' || *end == '\t')) {
+        ++end;
+    }
+    if (!error.empty() || end != last || !root.is<picojson::array>()) {
+        return std::nullopt;
+    }
+    RankingReply reply;
+    const picojson::array& entries = root.get<picojson::array>();
+    reply.rows.reserve(entries.size());
+    int64_t sum = 0;
+    for (const picojson::value& entry : entries) {
+        if (!entry.is<picojson::object>()) {
+            return std::nullopt;
+        }
+        const picojson::object& o = entry.get<picojson::object>();
+        if (!has(o, "player", true) || !has(o, "name", false) || !has(o, "score", true)) {
+            return std::nullopt;
+        }
+        Row row;
+        row.name = o.at("name").get<std::string>();
+        row.score = truncated(o.at("score"));
+        const int64_t player = truncated(o.at("player"));
+        row.own = player >= 0 && static_cast<uint64_t>(player) == playerNumber;
+        const int position = static_cast<int>(reply.rows.size()) + 1;
+        if (reply.rows.empty()) {
+            row.rank = 1;
+            reply.topScore = row.score;
+        } else {
+            const Row& before = reply.rows.back();
+            row.rank = row.score == before.score ? before.rank : position;
+        }
+        // Saturating, so a hostile list of huge scores cannot wrap the sum around.
+        if (row.score > 0 && sum > INT64_MAX - row.score) {
+            sum = INT64_MAX;
+        } else if (row.score < 0 && sum < INT64_MIN - row.score) {
+            sum = INT64_MIN;
+        } else {
+            sum += row.score;
+        }
+        reply.rows.push_back(std::move(row));
+    }
+    reply.average = reply.rows.empty() ? 0 : sum / static_cast<int64_t>(reply.rows.size());
+    return reply;
+}
+
+std::string RankingReply::nameText(const Row& row) {
+    const int length = std::snprintf(nullptr, 0, "%-2i %s", row.rank, row.name.c_str());
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%-2i %s", row.rank, row.name.c_str());
+    return text;
+}
+
+std::string RankingReply::scoreText(int64_t score) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRId64, score);
+    return text;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Scene.h"
+#include "engine/ScrollView.h"
+#include "engine/Sprite.h"
+#include "kit/XTLayer.h"
+
+// The result of the play just finished: takes it out of the hand-over state, stores it when it
+// counts, shows the song, the judgements, the score and the rank, and leads on to the music
+// selection or to the same play again.
+class ResultScene : public XTLayer {
+  public:
+    static engine::Scene* scene();
+    static ResultScene* create();
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+
+    void createDisplay();
+    void createDetail();
+    void createScore();
+    void createRanking();
+    // Stores the latest result in the save file by the best-result rules; marks the screen for
+    // the hard-mode notice the first time a Normal clear opens Hard.
+    void saveClearData();
+
+    void nextPressed(engine::Ref* sender);
+    void retryPressed(engine::Ref* sender);
+
+    // The screen the next button leads to.
+    static engine::Scene* nextScene();
+
+    // Called at the end of every init, once the result is stored and the screen stands: the
+    // program uses it to end unattended runs.
+    static void setBuiltHandler(std::function<void(ResultScene&)> handler);
+
+    // "Easy", "Normal" or "Hard" (any value but 2 and 3 reads as Easy).
+    static std::string difficultyName(int difficulty);
+    // The max-chain row: max chain in percent of the notes, no decimals; "0%" without notes.
+    static std::string chainPercent(int maxChain, int noteCount);
+
+    bool getHardReleased() const { return hardReleased_; }
+    int getShownDifficulty() const { return shownDifficulty_; }
+    engine::Node* getRankPicture() const { return rankPicture_; }
+    engine::Sprite* getShinePicture() const { return shinePicture_; }
+    engine::MenuItem* getNextButton() const { return nextButton_; }
+    engine::MenuItem* getRetryButton() const { return retryButton_; }
+    engine::Node* getRankingBoard() const { return rankingBoard_; }
+    engine::ListView* getRankingList() const { return rankingList_; }
+    engine::Label* getAverageLabel() const { return averageLabel_; }
+    engine::Label* getBestLabel() const { return bestLabel_; }
+
+  protected:
+    engine::Label* addText(engine::Node* parent, const std::string& text, float size, engine::Vec2 at,
+                           engine::Vec2 anchor, bool caption);
+    void showButtons();
+    void revealRank();
+
+    int shownDifficulty_ = 1;
+    bool hardReleased_ = false;
+    bool leaving_ = false;
+    engine::Node* rankPicture_ = nullptr;
+    engine::Sprite* shinePicture_ = nullptr;
+    engine::MenuItem* nextButton_ = nullptr;
+    engine::MenuItem* retryButton_ = nullptr;
+    engine::Node* rankingBoard_ = nullptr;
+    engine::ListView* rankingList_ = nullptr;
+    engine::Label* averageLabel_ = nullptr;
+    engine::Label* bestLabel_ = nullptr;
+    int64_t topScore_ = 0;
+    int64_t average_ = 0;
+};

@@ -1,0 +1,254 @@
+#include "http/GameApi.h"
+
+#include <chrono>
+#include <limits>
+
+#include "http/JsonText.h"
+#include "http/RequestBody.h"
+#include "rules/TextRules.h"
+
+namespace server {
+
+namespace {
+
+constexpr size_t kPassLength = 40;
+constexpr size_t kCodeLength = 16;
+constexpr size_t kEntryLength = 14;
+constexpr int64_t kMaxPlayer = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMaxId = std::numeric_limits<int32_t>::max();
+// What a bare JSON null reads as on the device: "no data".
+constexpr const char* kNoData = "null";
+
+// A request that breaks the rules: the reply says why, nothing has been written.
+struct Refused {
+    int status;
+    std::string message;
+};
+
+int64_t now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string idReply(int64_t id) {
+    return "{\"id\":" + std::to_string(id) + "}";
+}
+
+}  // namespace
+
+// The fields of one request body, read with the rule of each field; a field that breaks its
+// rule throws Refused.
+class GameApi::Request {
+  public:
+    explicit Request(RequestBody body) : body_(std::move(body)) {}
+
+    const std::string& text(const char* key, size_t maxBytes) const {
+        const std::string* value = body_.find(key);
+        if (!value) {
+            throw Refused{400, std::string("missing field ") + key};
+        }
+        if (value->size() > maxBytes) {
+            throw Refused{400, std::string("field too long: ") + key};
+        }
+        return *value;
+    }
+
+    int64_t number(const char* key, int64_t min, int64_t max) const {
+        const auto value = parseDecimal(text(key, 20));
+        if (!value || *value < min || *value > max) {
+            throw Refused{400, std::string("not a number in range: ") + key};
+        }
+        return *value;
+    }
+
+    const std::string& token(const char* key, size_t length) const {
+        const std::string& value = text(key, length);
+        if (!isToken(value, length)) {
+            throw Refused{400, std::string("malformed ") + key};
+        }
+        return value;
+    }
+
+    const std::string& name(const char* key) const {
+        const std::string& value = text(key, 64);
+        if (!isPlayerName(value)) {
+            throw Refused{400, "a name is 1 to 12 characters, no control characters"};
+        }
+        return value;
+    }
+
+    const std::string& entry() const {
+        const std::string& value = text("entry", kEntryLength);
+        const auto digits = parseDecimal(value);
+        if (value.size() != kEntryLength || !digits || *digits < 0) {
+            throw Refused{400, "malformed entry"};
+        }
+        return value;
+    }
+
+  private:
+    RequestBody body_;
+};
+
+GameApi::Reply GameApi::handle(std::string_view endpoint, std::string_view body, const std::string& client) {
+    using Handler = Reply (GameApi::*)(const Request&);
+    struct Route {
+        std::string_view name;
+        Handler handler;
+        bool limited;  // registration and login: counted per client address
+    };
+    static const Route routes[] = {
+        {"setEntry.php", &GameApi::setEntry, true},
+        {"getEntry.php", &GameApi::getEntry, false},
+        {"login.php", &GameApi::login, true},
+        {"nameChange.php", &GameApi::nameChange, false},
+        {"ranking.php", &GameApi::ranking, false},
+        {"getRanking.php", &GameApi::getRanking, false},
+        {"getArtist.php", nullptr, false},
+        {"getMusic.php", nullptr, false},
+        {"getPack.php", nullptr, false},
+        {"getVersion.php", nullptr, false},
+    };
+    const Route* route = nullptr;
+    for (const auto& r : routes) {
+        if (r.name == endpoint) {
+            route = &r;
+        }
+    }
+    if (!route) {
+        return {404, jsonError("no such endpoint")};
+    }
+    std::string error;
+    auto parsed = RequestBody::parse(body, error);
+    if (!parsed) {
+        return {400, jsonError(error)};
+    }
+    if (route->limited && !attempts_.allow(client)) {
+        return {429, jsonError("too many attempts, wait a minute")};
+    }
+    if (!route->handler) {
+        if (endpoint == "getArtist.php") {
+            return {200, catalogue_.artistsReply()};
+        }
+        if (endpoint == "getMusic.php") {
+            return {200, catalogue_.songsReply()};
+        }
+        if (endpoint == "getPack.php") {
+            return {200, catalogue_.packsReply()};
+        }
+        return {200, catalogue_.versionReply()};
+    }
+    try {
+        return (this->*(route->handler))(Request(std::move(*parsed)));
+    } catch (const Refused& refused) {
+        return {refused.status, jsonError(refused.message)};
+    } catch (const StorageError&) {
+        return {503, jsonError("the database is not available")};
+    }
+}
+
+std::optional<int64_t> GameApi::identify(const std::string& entry, const std::string& pass) {
+    const auto player = storage_.playerByPass(hasher_.hash(pass));
+    if (!player || !SecretHasher::sameText(player->entry, entry)) {
+        return std::nullopt;
+    }
+    return player->id;
+}
+
+GameApi::Reply GameApi::setEntry(const Request& request) {
+    NewPlayer player;
+    player.passHash = hasher_.hash(request.token("pass", kPassLength));
+    player.entry = request.entry();
+    player.name = request.name("name");
+    player.os = request.text("os", 16);
+    player.lang = request.number("lang", 0, kMaxId);
+    player.lcode = request.text("lcode", 16);
+    player.createdAt = now();
+    const RegisterOutcome outcome = storage_.registerPlayer(player);
+    if (outcome.kind == Registration::kPassTaken) {
+        return {409, jsonError("this pass belongs to another player")};
+    }
+    return {200, idReply(outcome.id)};
+}
+
+GameApi::Reply GameApi::getEntry(const Request& request) {
+    const auto id = identify(request.entry(), request.token("pass", kPassLength));
+    return {200, id ? idReply(*id) : kNoData};
+}
+
+GameApi::Reply GameApi::login(const Request& request) {
+    const std::string& code = request.token("code", kCodeLength);
+    const std::string& entry = request.entry();
+    const std::string& pass = request.token("pass", kPassLength);
+    request.name("name");
+    const std::string& version = request.text("version", 32);
+    const auto id = identify(entry, pass);
+    if (!id) {
+        return {200, kNoData};
+    }
+    storage_.startSession(*id, hasher_.hash(code), version);
+    return {200, idReply(*id)};
+}
+
+GameApi::Reply GameApi::nameChange(const Request& request) {
+    const int64_t player = request.number("player", 1, kMaxPlayer);
+    const std::string codeHash = hasher_.hash(request.token("code", kCodeLength));
+    const std::string& name = request.name("cName");
+    if (!storage_.rename(player, codeHash, name)) {
+        return {403, jsonError("not logged in")};
+    }
+    return {200, "{\"ok\":true}"};
+}
+
+GameApi::Reply GameApi::ranking(const Request& request) {
+    const int64_t player = request.number("player", 1, kMaxPlayer);
+    const std::string codeHash = hasher_.hash(request.token("code", kCodeLength));
+    constexpr int64_t lo = std::numeric_limits<int64_t>::min() / 8;
+    constexpr int64_t hi = std::numeric_limits<int64_t>::max() / 8;
+    PlayResult result;
+    result.mid = request.number("mid", lo, hi);
+    result.diff = request.number("diff", lo, hi);
+    result.clear = request.number("clear", lo, hi);
+    result.score = request.number("score", lo, hi);
+    result.total = request.number("total", lo, hi);
+    result.perfect = request.number("perfect", lo, hi);
+    result.great = request.number("great", lo, hi);
+    result.good = request.number("good", lo, hi);
+    result.miss = request.number("miss", lo, hi);
+    result.chain = request.number("chain", lo, hi);
+    if (const auto why = implausibility(result, catalogue_)) {
+        return {422, jsonError(*why)};
+    }
+    switch (storage_.submit(player, codeHash, result, now())) {
+        case Submission::kRefused:
+            return {403, jsonError("not logged in")};
+        case Submission::kNotBetter:
+            return {200, "{\"stored\":false}"};
+        case Submission::kStored:
+            break;
+    }
+    return {200, "{\"stored\":true}"};
+}
+
+GameApi::Reply GameApi::getRanking(const Request& request) {
+    const int64_t mid = request.number("mid", std::numeric_limits<int64_t>::min() / 8, kMaxPlayer / 8);
+    const int64_t diff = request.number("diff", std::numeric_limits<int64_t>::min() / 8, kMaxPlayer / 8);
+    const std::string& room = request.text("room", 16);
+    if (room != kRankedRoom || !catalogue_.song(mid) || diff < 1 || diff > Catalogue::kDifficulties) {
+        return {200, "[]"};
+    }
+    std::string out = "[";
+    for (const RankingRow& row : storage_.ranking(mid, diff, kRankingLength)) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += "{\"player\":" + std::to_string(row.player) + ",\"name\":";
+        appendJsonString(out, row.name);
+        out += ",\"score\":" + std::to_string(row.score) + "}";
+    }
+    out += ']';
+    return {200, out};
+}
+
+}  // namespace server

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/GameApi.h"
+#include "http/ServerOptions.h"
+#include "web/RankingsPage.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+// The HTTP side: routes the php/ endpoints to GameApi, the pages to RankingsPage, answers
+// /health, caps bodies, and logs one line a request (method, path, status, time; never a body).
+class GameServer {
+  public:
+    GameServer(const ServerOptions& options, Storage& storage, const Catalogue& catalogue,
+               const SecretHasher& hasher);
+    ~GameServer();
+
+    // Binds; false with the reason in error. url() is valid afterwards.
+    bool bind(std::string& error);
+    const std::string& url() const { return url_; }
+    // Serves until stop(); requests in flight are finished before it returns.
+    bool serve();
+    // Safe from any thread.
+    void stop();
+
+  private:
+    void routes();
+
+    ServerOptions options_;
+    Storage& storage_;
+    RateLimiter attempts_;
+    GameApi api_;
+    RankingsPage pages_;
+    std::unique_ptr<httplib::Server> http_;
+    std::string url_;
+};
+
+}  // namespace server

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// The body of a game request: one JSON object whose values are all strings. Anything else
+// (arrays, numbers, nested objects, duplicate keys, invalid UTF-8, text after the object) is
+// refused whole, so a handler never sees half a request.
+class RequestBody {
+  public:
+    static constexpr size_t kMaxBytes = 16 * 1024;
+    static constexpr size_t kMaxFields = 32;
+
+    // Nothing, with the reason in error, when text is not such an object.
+    static std::optional<RequestBody> parse(std::string_view text, std::string& error);
+
+    const std::string* find(const std::string& key) const;
+    size_t size() const { return fields_.size(); }
+
+  private:
+    std::map<std::string, std::string> fields_;
+};
+
+}  // namespace server

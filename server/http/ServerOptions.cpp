@@ -1,0 +1,104 @@
+#include "http/ServerOptions.h"
+
+#include <cstdlib>
+
+#include "rules/TextRules.h"
+
+namespace server {
+
+const char* ServerOptions::usage() {
+    return "usage: velnari-server [options]\n"
+           "  --listen HOST:PORT   where to accept requests (default 127.0.0.1:8080; port 0 picks a free "
+           "one)\n"
+           "  --data DIR           the SQLite database and the server key (default "
+           "$XDG_DATA_HOME/velnari-server)\n"
+           "  --database URL       sqlite: (default, a file under --data) or postgresql://...\n"
+           "  --catalogue FILE     artists, songs, packs and app version to serve (default: the packaged "
+           "one)\n"
+           "  --tls-cert FILE      serve HTTPS with this certificate (needs --tls-key)\n"
+           "  --tls-key FILE       the certificate's private key\n"
+           "  --threads N          request threads (default 64); each open connection holds one\n"
+           "  --help               this text\n";
+}
+
+std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>& args, std::string& error) {
+    ServerOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--listen") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            const auto colon = text.rfind(':');
+            const auto port =
+                colon == std::string::npos ? std::nullopt : parseDecimal(text.substr(colon + 1));
+            if (!port || *port < 0 || *port > 65535 || colon == 0) {
+                error = "--listen wants HOST:PORT, not " + text;
+                return std::nullopt;
+            }
+            options.host = text.substr(0, colon);
+            if (options.host.size() > 2 && options.host.front() == '[' && options.host.back() == ']') {
+                options.host = options.host.substr(1, options.host.size() - 2);
+            }
+            options.port = static_cast<int>(*port);
+        } else if (arg == "--data") {
+            if (!value(options.dataDir)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--database") {
+            if (!value(options.database)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--catalogue") {
+            if (!value(options.catalogue)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--tls-cert") {
+            if (!value(options.tlsCert)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--tls-key") {
+            if (!value(options.tlsKey)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--threads") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            const auto n = parseDecimal(text);
+            if (!n || *n < 1 || *n > 4096) {
+                error = "--threads wants a number from 1 to 4096, not " + text;
+                return std::nullopt;
+            }
+            options.threads = static_cast<int>(*n);
+        } else {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+    }
+    if (options.tlsCert.empty() != options.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return std::nullopt;
+    }
+    if (options.dataDir.empty()) {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        options.dataDir = xdg && *xdg ? std::string(xdg) + "/velnari-server"
+                          : home      ? std::string(home) + "/.local/share/velnari-server"
+                                      : std::string("velnari-server-data");
+    }
+    return options;
+}
+
+}  // namespace server

@@ -1,0 +1,102 @@
+// velnari-server: the game server. Reads the command line, opens the database and the server key,
+// serves until SIGINT or SIGTERM, then finishes the requests in flight and closes the database.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "http/GameServer.h"
+#include "http/ServerOptions.h"
+
+namespace {
+
+// mkdir -p with private folders: the data folder holds the key.
+bool makeFolders(const std::string& path) {
+    std::string partial;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || (path[i] == '/' && i > 0)) {
+            partial = path.substr(0, i);
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = server::ServerOptions::parse(args, error);
+    if (!options) {
+        std::fprintf(stderr, "velnari-server: %s\n%s", error.c_str(), server::ServerOptions::usage());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(server::ServerOptions::usage(), stdout);
+        return 0;
+    }
+    if (options->catalogue.empty()) {
+        options->catalogue = VELNARI_DEFAULT_CATALOGUE;
+    }
+
+    // The signals are taken by one thread of their own, so they never land in a request thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    const auto catalogue = server::Catalogue::load(options->catalogue, error);
+    if (!catalogue) {
+        std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
+        return 1;
+    }
+    if (!makeFolders(options->dataDir)) {
+        std::fprintf(stderr, "velnari-server: cannot make the data folder %s: %s\n", options->dataDir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    const auto hasher = server::SecretHasher::open(options->dataDir, error);
+    if (!hasher) {
+        std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::unique_ptr<server::Storage> storage;
+    try {
+        storage = server::openStorage(options->database, options->dataDir, 8);
+    } catch (const server::StorageError& e) {
+        std::fprintf(stderr, "velnari-server: %s\n", e.what());
+        return 1;
+    }
+
+    server::GameServer http(*options, *storage, *catalogue, *hasher);
+    if (!http.bind(error)) {
+        std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        std::fprintf(stderr, "velnari-server: %s, finishing the requests in flight\n", strsignal(signal));
+        http.stop();
+    });
+    std::printf("listening on %s\n", http.url().c_str());
+    std::fflush(stdout);
+    const bool served = http.serve();
+    // serve() also returns when the listener fails; wake the signal thread so it can be joined.
+    ::kill(::getpid(), SIGTERM);
+    stopper.join();
+    storage.reset();
+    std::fprintf(stderr, "velnari-server: stopped\n");
+    return served ? 0 : 1;
+}

@@ -1,0 +1,18 @@
+#include <sys/stat.h>
+
+#include "storage/Storage.h"
+#include "storage/sqlite/SqliteStorage.h"
+
+namespace server {
+
+std::unique_ptr<Storage> openStorage(const std::string& url, const std::string& dataDir, size_t connections) {
+    if (url == "sqlite:" || url.empty()) {
+        return std::make_unique<SqliteStorage>(dataDir + "/velnari.db", connections);
+    }
+    if (url.rfind("sqlite:", 0) == 0) {
+        return std::make_unique<SqliteStorage>(url.substr(7), connections);
+    }
+    throw StorageError("unknown database URL (use sqlite: or postgresql://...)");
+}
+
+}  // namespace server

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rules/ResultRules.h"
+
+namespace server {
+
+// A database that cannot answer (gone, full, broken). The request gets a 503 and nothing else
+// happens; the server goes on with the next one.
+class StorageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Secrets arrive here only as keyed hashes (SecretHasher): the database never holds a pass or a
+// session code.
+struct NewPlayer {
+    std::string passHash;
+    std::string entry;
+    std::string name;
+    std::string os;
+    int64_t lang = 0;
+    std::string lcode;
+    int64_t createdAt = 0;  // Unix seconds
+};
+
+struct StoredPlayer {
+    int64_t id = 0;
+    std::string entry;
+};
+
+enum class Registration { kCreated, kExisting, kPassTaken };
+struct RegisterOutcome {
+    Registration kind = Registration::kCreated;
+    int64_t id = 0;
+};
+
+enum class Submission {
+    kStored,     // a new best, kept
+    kNotBetter,  // a valid result that does not beat the player's best, so nothing changed
+    kRefused,    // player and session code do not match, so nothing changed
+};
+
+struct RankingRow {
+    int64_t player = 0;
+    std::string name;
+    int64_t score = 0;
+    int64_t at = 0;  // Unix seconds of the result
+};
+
+// One best result for a bulk load (benchmarks, imports).
+struct SeedResult {
+    int64_t player = 0;
+    PlayResult result;
+    int64_t at = 0;
+};
+
+// Everything the server keeps: players, their current sessions, their best results. Every
+// method is safe to call from many threads at once, and each one is a single transaction, so
+// several server processes can share one database.
+class Storage {
+  public:
+    virtual ~Storage() = default;
+
+    // Creates the player, or finds the one with this pass hash: a registration resent after a
+    // lost reply (same entry) gets the same player; another entry gets kPassTaken.
+    virtual RegisterOutcome registerPlayer(const NewPlayer& player) = 0;
+    virtual std::optional<StoredPlayer> playerByPass(const std::string& passHash) = 0;
+    // Makes codeHash the player's only valid session.
+    virtual void startSession(int64_t player, const std::string& codeHash, const std::string& version) = 0;
+    // Renames the player if codeHash is the player's current session; false changes nothing.
+    virtual bool rename(int64_t player, const std::string& codeHash, const std::string& name) = 0;
+    // Keeps the result if codeHash is the player's current session and it beats their best.
+    virtual Submission submit(int64_t player, const std::string& codeHash, const PlayResult& result,
+                              int64_t at) = 0;
+    // Best results of one chart: best score first, the earlier result first among equal scores.
+    virtual std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) = 0;
+    virtual int64_t playerCount() = 0;
+    // Whether the database answers at all (for /health).
+    virtual bool healthy() = 0;
+    // Players (numbered from 1 in order) and their best results in one transaction.
+    virtual void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) = 0;
+};
+
+// "sqlite:" (a file in dataDir), "sqlite:FILE", "postgresql://..." or "postgres://...".
+std::unique_ptr<Storage> openStorage(const std::string& url, const std::string& dataDir, size_t connections);
+
+}  // namespace server

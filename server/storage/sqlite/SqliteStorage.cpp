@@ -1,0 +1,249 @@
+#include "storage/sqlite/SqliteStorage.h"
+
+#include "storage/sqlite/SqliteConnection.h"
+
+namespace server {
+
+namespace {
+
+// Each step takes the schema from the version before it to the next one.
+const char* const kMigrations[] = {
+    R"sql(
+    CREATE TABLE players (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        pass_hash TEXT NOT NULL UNIQUE,
+        entry TEXT NOT NULL,
+        name TEXT NOT NULL,
+        os TEXT NOT NULL,
+        lang INTEGER NOT NULL,
+        lcode TEXT NOT NULL,
+        session_hash TEXT,
+        version TEXT,
+        created_at INTEGER NOT NULL
+    );
+    CREATE TABLE best (
+        player INTEGER NOT NULL REFERENCES players(id),
+        mid INTEGER NOT NULL,
+        diff INTEGER NOT NULL,
+        clear INTEGER NOT NULL,
+        score INTEGER NOT NULL,
+        total INTEGER NOT NULL,
+        perfect INTEGER NOT NULL,
+        great INTEGER NOT NULL,
+        good INTEGER NOT NULL,
+        miss INTEGER NOT NULL,
+        chain INTEGER NOT NULL,
+        seq INTEGER NOT NULL,
+        at INTEGER NOT NULL,
+        PRIMARY KEY (player, mid, diff)
+    ) WITHOUT ROWID;
+    CREATE INDEX best_by_rank ON best (mid, diff, score DESC, seq);
+    CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+    INSERT INTO counters VALUES ('seq', 0);
+    )sql",
+};
+
+constexpr const char* kInsertBest =
+    "INSERT OR REPLACE INTO best (player, mid, diff, clear, score, total, perfect, great, good, miss, chain, "
+    "seq, "
+    "at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+constexpr const char* kNextSeq = "UPDATE counters SET value = value + ?1 WHERE name = 'seq' RETURNING value";
+constexpr const char* kInsertPlayer =
+    "INSERT INTO players (pass_hash, entry, name, os, lang, lcode, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+    "?6, ?7)";
+
+void bindResult(SqliteConnection::Query& q, int64_t player, const PlayResult& r, int64_t seq, int64_t at) {
+    q.bind(1, player).bind(2, r.mid).bind(3, r.diff).bind(4, r.clear).bind(5, r.score).bind(6, r.total);
+    q.bind(7, r.perfect).bind(8, r.great).bind(9, r.good).bind(10, r.miss).bind(11, r.chain);
+    q.bind(12, seq).bind(13, at);
+}
+
+void bindPlayer(SqliteConnection::Query& q, const NewPlayer& p) {
+    q.bind(1, p.passHash).bind(2, p.entry).bind(3, p.name).bind(4, p.os).bind(5, p.lang).bind(6, p.lcode);
+    q.bind(7, p.createdAt);
+}
+
+void migrate(SqliteConnection& db) {
+    SqliteTransaction transaction(db, "BEGIN IMMEDIATE");
+    int64_t version;
+    {
+        auto q = db.query("PRAGMA user_version");
+        q.step();
+        version = q.integer(0);
+    }
+    constexpr int64_t known = sizeof kMigrations / sizeof kMigrations[0];
+    if (version > known) {
+        throw StorageError("sqlite: the database has schema version " + std::to_string(version) +
+                           ", newer than this server knows (" + std::to_string(known) + ")");
+    }
+    for (; version < known; ++version) {
+        db.run(kMigrations[version]);
+    }
+    // PRAGMA takes no parameters; the value is our own constant.
+    db.run(("PRAGMA user_version = " + std::to_string(known)).c_str());
+    transaction.commit();
+}
+
+}  // namespace
+
+SqliteStorage::SqliteStorage(const std::string& file, size_t readers) {
+    auto writer = std::make_unique<SqliteConnection>(file);
+    migrate(*writer);
+    writer_.add(std::move(writer));
+    for (size_t i = 0; i < (readers ? readers : 1); ++i) {
+        readers_.add(std::make_unique<SqliteConnection>(file));
+    }
+}
+
+SqliteStorage::~SqliteStorage() = default;
+
+RegisterOutcome SqliteStorage::registerPlayer(const NewPlayer& player) {
+    auto db = writer_.borrow();
+    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
+    RegisterOutcome outcome;
+    {
+        auto q = db->query("SELECT id, entry FROM players WHERE pass_hash = ?1");
+        q.bind(1, player.passHash);
+        if (q.step()) {
+            outcome.id = q.integer(0);
+            outcome.kind = q.text(1) == player.entry ? Registration::kExisting : Registration::kPassTaken;
+            return outcome;
+        }
+    }
+    {
+        auto q = db->query(kInsertPlayer);
+        bindPlayer(q, player);
+        q.step();
+    }
+    {
+        auto q = db->query("SELECT last_insert_rowid()");
+        q.step();
+        outcome.id = q.integer(0);
+    }
+    transaction.commit();
+    return outcome;
+}
+
+std::optional<StoredPlayer> SqliteStorage::playerByPass(const std::string& passHash) {
+    auto db = readers_.borrow();
+    auto q = db->query("SELECT id, entry FROM players WHERE pass_hash = ?1");
+    q.bind(1, passHash);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return StoredPlayer{q.integer(0), q.text(1)};
+}
+
+void SqliteStorage::startSession(int64_t player, const std::string& codeHash, const std::string& version) {
+    auto db = writer_.borrow();
+    auto q = db->query("UPDATE players SET session_hash = ?2, version = ?3 WHERE id = ?1");
+    q.bind(1, player).bind(2, codeHash).bind(3, version);
+    q.step();
+}
+
+bool SqliteStorage::rename(int64_t player, const std::string& codeHash, const std::string& name) {
+    auto db = writer_.borrow();
+    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
+    {
+        auto q = db->query("UPDATE players SET name = ?3 WHERE id = ?1 AND session_hash = ?2");
+        q.bind(1, player).bind(2, codeHash).bind(3, name);
+        q.step();
+    }
+    int64_t changed;
+    {
+        auto q = db->query("SELECT changes()");
+        q.step();
+        changed = q.integer(0);
+    }
+    transaction.commit();
+    return changed == 1;
+}
+
+Submission SqliteStorage::submit(int64_t player, const std::string& codeHash, const PlayResult& result,
+                                 int64_t at) {
+    auto db = writer_.borrow();
+    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
+    {
+        auto q = db->query("SELECT 1 FROM players WHERE id = ?1 AND session_hash = ?2");
+        q.bind(1, player).bind(2, codeHash);
+        if (!q.step()) {
+            return Submission::kRefused;
+        }
+    }
+    {
+        auto q = db->query("SELECT score FROM best WHERE player = ?1 AND mid = ?2 AND diff = ?3");
+        q.bind(1, player).bind(2, result.mid).bind(3, result.diff);
+        if (q.step() && q.integer(0) >= result.score) {
+            return Submission::kNotBetter;
+        }
+    }
+    int64_t seq;
+    {
+        auto q = db->query(kNextSeq);
+        q.bind(1, 1);
+        q.step();
+        seq = q.integer(0);
+    }
+    {
+        auto q = db->query(kInsertBest);
+        bindResult(q, player, result, seq, at);
+        q.step();
+    }
+    transaction.commit();
+    return Submission::kStored;
+}
+
+std::vector<RankingRow> SqliteStorage::ranking(int64_t mid, int64_t diff, int limit) {
+    auto db = readers_.borrow();
+    auto q = db->query(
+        "SELECT b.player, p.name, b.score, b.at FROM best b JOIN players p ON p.id = b.player "
+        "WHERE b.mid = ?1 AND b.diff = ?2 ORDER BY b.score DESC, b.seq LIMIT ?3");
+    q.bind(1, mid).bind(2, diff).bind(3, limit);
+    std::vector<RankingRow> rows;
+    while (q.step()) {
+        rows.push_back(RankingRow{q.integer(0), q.text(1), q.integer(2), q.integer(3)});
+    }
+    return rows;
+}
+
+int64_t SqliteStorage::playerCount() {
+    auto db = readers_.borrow();
+    auto q = db->query("SELECT count(*) FROM players");
+    q.step();
+    return q.integer(0);
+}
+
+bool SqliteStorage::healthy() {
+    try {
+        auto db = readers_.borrow();
+        auto q = db->query("SELECT 1");
+        return q.step();
+    } catch (const StorageError&) {
+        return false;
+    }
+}
+
+void SqliteStorage::bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) {
+    auto db = writer_.borrow();
+    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
+    for (const auto& player : players) {
+        auto q = db->query(kInsertPlayer);
+        bindPlayer(q, player);
+        q.step();
+    }
+    int64_t seq;
+    {
+        auto q = db->query(kNextSeq);
+        q.bind(1, static_cast<int64_t>(results.size()));
+        q.step();
+        seq = q.integer(0) - static_cast<int64_t>(results.size());
+    }
+    for (const auto& seed : results) {
+        auto q = db->query(kInsertBest);
+        bindResult(q, seed.player, seed.result, ++seq, seed.at);
+        q.step();
+    }
+    transaction.commit();
+}
+
+}  // namespace server

@@ -1,0 +1,243 @@
+// Which folder may include which, checked on the includes of the source tree. The link lines keep
+// SDL inside platform/sdl; these rules keep the rest of the layering: the game's lower folders
+// never reach up into a screen, the game never reaches the window backend, and neither the engine
+// nor the server knows the game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every folder of Classes/ and the folders its files may include. An empty set means any game folder.
+const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
+    static const std::map<std::string, std::set<std::string>, std::less<>> folders = {
+        {"shared", {"shared"}},
+        {"charts", {"charts", "shared"}},
+        {"kit", {"kit", "shared"}},
+        {"play", {}},
+        {"online", {}},
+        {"select", {}},
+        {"result", {}},
+        {"info", {}},
+        {"app", {}},
+    };
+    return folders;
+}
+
+// The platform's public header folders that the game may use; sdl/ is the window backend, which only
+// the program in app/ (outside Classes/) wires in.
+const std::set<std::string, std::less<>> kGamePlatform = {"engine", "audio", "anim"};
+
+struct Include {
+    std::string name;  // what stands between the quotes or the angle brackets
+    bool angled;
+};
+
+std::string_view firstFolder(std::string_view path) {
+    const auto slash = path.find('/');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+bool isSdlHeader(const Include& inc) {
+    return inc.name.rfind("SDL", 0) == 0;
+}
+
+// Why FILE (a path from the source root, '/' separated) may not include INC, or nothing if it may.
+std::optional<std::string> directionFault(std::string_view file, const Include& inc) {
+    const std::string_view area = firstFolder(file);
+    const std::string_view target = firstFolder(inc.name);
+    const bool targetIsGame = !inc.angled && gameFolders().count(target) > 0;
+    if (area == "Classes") {
+        if (isSdlHeader(inc)) {
+            return "the game never includes SDL";
+        }
+        if (inc.angled) {
+            return std::nullopt;
+        }
+        if (target.empty() || inc.name.find("..") != std::string::npos) {
+            return "includes in the game name their folder";
+        }
+        if (kGamePlatform.count(target) > 0) {
+            return std::nullopt;
+        }
+        if (!targetIsGame) {
+            return "the game reaches only its own folders and the engine, audio and anim headers";
+        }
+        const auto own = gameFolders().find(firstFolder(file.substr(std::string_view("Classes/").size())));
+        if (own == gameFolders().end()) {
+            return "a file directly in Classes/ belongs in one of its folders";
+        }
+        if (!own->second.empty() && own->second.count(std::string(target)) == 0) {
+            return std::string(own->first) + "/ never includes " + std::string(target) + "/";
+        }
+        return std::nullopt;
+    }
+    if (area == "platform") {
+        if (targetIsGame) {
+            return "the platform knows no game code";
+        }
+        if (isSdlHeader(inc) && file.rfind("platform/sdl/", 0) != 0) {
+            return "only platform/sdl includes SDL";
+        }
+        return std::nullopt;
+    }
+    if (area == "server") {
+        if (targetIsGame) {
+            return "the server never includes the game";
+        }
+        if (isSdlHeader(inc) || (!inc.angled && target == "sdl")) {
+            return "the server never includes SDL";
+        }
+    }
+    return std::nullopt;
+}
+
+// The includes of one file, in order. A line counts when its first non-blank text is #include.
+std::vector<Include> includesOf(const fs::path& path) {
+    std::vector<Include> found;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string_view rest = line;
+        const auto hash = rest.find_first_not_of(" \t");
+        if (hash == std::string_view::npos || rest[hash] != '#') {
+            continue;
+        }
+        rest.remove_prefix(hash + 1);
+        rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+        if (rest.rfind("include", 0) != 0) {
+            continue;
+        }
+        rest.remove_prefix(std::string_view("include").size());
+        rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+        if (rest.empty() || (rest[0] != '"' && rest[0] != '<')) {
+            continue;
+        }
+        const char close = rest[0] == '"' ? '"' : '>';
+        const auto end = rest.find(close, 1);
+        if (end == std::string_view::npos) {
+            continue;
+        }
+        found.push_back({std::string(rest.substr(1, end - 1)), close == '>'});
+    }
+    return found;
+}
+
+fs::path sourceRoot() {
+    return fs::path(VELNARI_TEST_SOURCE_ROOT);
+}
+
+TEST(FolderDirections, RulesTellAllowedFromRefused) {
+    struct Case {
+        const char* file;
+        Include inc;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"Classes/shared/Vornix.cpp", {"shared/BridgeData.h", false}, true},
+        {"Classes/shared/Vornix.cpp", {"engine/FileUtils.h", false}, true},
+        {"Classes/shared/Vornix.cpp", {"charts/Note.h", false}, false},
+        {"Classes/shared/Vornix.cpp", {"kit/XTLayer.h", false}, false},
+        {"Classes/charts/ChartLoader.cpp", {"charts/Note.h", false}, true},
+        {"Classes/charts/ChartLoader.cpp", {"shared/BridgeData.h", false}, true},
+        {"Classes/charts/ChartLoader.cpp", {"play/GameScene.h", false}, false},
+        {"Classes/charts/ChartLoader.cpp", {"kit/XTLayer.h", false}, false},
+        {"Classes/kit/XTLayer.cpp", {"kit/MoveVornix.h", false}, true},
+        {"Classes/kit/XTLayer.cpp", {"shared/criadx2le.h", false}, true},
+        {"Classes/kit/XTLayer.cpp", {"play/panels/Pause.h", false}, false},
+        {"Classes/kit/XTLayer.cpp", {"charts/Note.h", false}, false},
+        {"Classes/play/GameScene.cpp", {"charts/ChartLoader.h", false}, true},
+        {"Classes/play/GameScene.cpp", {"result/ResultScene.h", false}, true},
+        {"Classes/play/GameScene.cpp", {"GameScene.h", false}, false},
+        {"Classes/play/field/Core.cpp", {"../GameScene.h", false}, false},
+        {"Classes/play/GameScene.cpp", {"sdl/Window.h", false}, false},
+        {"Classes/play/GameScene.cpp", {"SDL.h", true}, false},
+        {"Classes/play/GameScene.cpp", {"SDL2/SDL.h", true}, false},
+        {"Classes/play/GameScene.cpp", {"vector", true}, true},
+        {"Classes/Stray.cpp", {"shared/Vornix.h", false}, false},
+        {"platform/engine/src/Director.cpp", {"engine/Director.h", false}, true},
+        {"platform/engine/src/Director.cpp", {"RendererBackend.h", false}, true},
+        {"platform/engine/src/Director.cpp", {"play/GameScene.h", false}, false},
+        {"platform/audio/src/Mixer.cpp", {"shared/criadx2le.h", false}, false},
+        {"platform/engine/src/Director.cpp", {"SDL.h", true}, false},
+        {"platform/sdl/src/Window.cpp", {"SDL.h", true}, true},
+        {"server/http/Routes.cpp", {"shared/Vornix.h", false}, false},
+        {"server/http/Routes.cpp", {"SDL.h", true}, false},
+        {"server/http/Routes.cpp", {"sdl/Window.h", false}, false},
+        {"server/http/Routes.cpp", {"engine/Variant.h", false}, true},
+        {"app/main.cpp", {"sdl/Window.h", false}, true},
+        {"app/main.cpp", {"app/AppDelegate.h", false}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " includes " + c.inc.name);
+        EXPECT_EQ(!directionFault(c.file, c.inc).has_value(), c.allowed);
+    }
+}
+
+TEST(FolderDirections, IncludesAreReadFromTheirLines) {
+    const fs::path dir = fs::temp_directory_path() / ("velnari-directions-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "Sample.cpp";
+    std::ofstream(file) << "#include \"play/GameScene.h\"\n"
+                           "  #  include <SDL.h>\n"
+                           "#pragma once\n"
+                           "// #include \"kit/XTLayer.h\" is prose in a comment\n"
+                           "#include VELNARI_HEADER\n";
+    const std::vector<Include> found = includesOf(file);
+    fs::remove_all(dir);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "play/GameScene.h");
+    EXPECT_FALSE(found[0].angled);
+    EXPECT_EQ(found[1].name, "SDL.h");
+    EXPECT_TRUE(found[1].angled);
+}
+
+TEST(FolderDirections, EveryGameFolderHasItsDirections) {
+    const fs::path classes = sourceRoot() / "Classes";
+    ASSERT_TRUE(fs::is_directory(classes)) << classes;
+    for (const auto& entry : fs::directory_iterator(classes)) {
+        if (entry.is_directory()) {
+            EXPECT_EQ(gameFolders().count(entry.path().filename().string()), 1u)
+                << "Classes/" << entry.path().filename().string() << "/ needs its line in gameFolders()";
+        }
+    }
+}
+
+TEST(FolderDirections, TheSourceTreeKeepsThem) {
+    const fs::path root = sourceRoot();
+    std::map<std::string, int> scanned;
+    for (const char* area : {"Classes", "platform", "server"}) {
+        if (!fs::is_directory(root / area)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root / area)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) {
+                continue;
+            }
+            const std::string file = fs::relative(entry.path(), root).generic_string();
+            ++scanned[area];
+            for (const Include& inc : includesOf(entry.path())) {
+                const auto fault = directionFault(file, inc);
+                EXPECT_FALSE(fault.has_value())
+                    << file << " includes " << inc.name << ": " << fault.value_or("");
+            }
+        }
+    }
+    // A wrong root would scan nothing and find nothing wrong.
+    EXPECT_GT(scanned["Classes"], 20);
+    EXPECT_GT(scanned["platform"], 20);
+}
+
+}  // namespace

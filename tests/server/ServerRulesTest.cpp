@@ -1,0 +1,262 @@
+// The server's rules one at a time: text checks, the request body reader, the attempt limit, the
+// catalogue reader and HTML escaping. The endpoints themselves are tested over loopback.
+#include <gtest/gtest.h>
+
+#include "http/JsonText.h"
+#include "http/RateLimiter.h"
+#include "http/RequestBody.h"
+#include "rules/Catalogue.h"
+#include "rules/ResultRules.h"
+#include "rules/TextRules.h"
+#include "web/Html.h"
+
+namespace server {
+namespace {
+
+TEST(TextRules, Utf8LengthCountsCodePointsAndRefusesMalformedText) {
+    struct Case {
+        std::string text;
+        std::optional<size_t> length;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\xc3\xa9", 1},                  // é
+        {"\xe5\x90\x8d\xe5\x89\x8d", 2},  // 名前
+        {"\xf0\x9f\x8e\xb5", 1},          // U+1F3B5
+        {"\xff", std::nullopt},
+        {"\xc3", std::nullopt},              // cut short
+        {"\xe5\x90", std::nullopt},          // cut short
+        {"\xc0\xaf", std::nullopt},          // overlong '/'
+        {"\xe0\x80\xaf", std::nullopt},      // overlong '/'
+        {"\xed\xa0\x80", std::nullopt},      // a surrogate
+        {"\xf4\x90\x80\x80", std::nullopt},  // above U+10FFFF
+        {"\x80", std::nullopt},              // a continuation byte alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(utf8Length(c.text), c.length);
+    }
+}
+
+TEST(TextRules, TokensAreExactlyTheirLengthFromTheAlphabet) {
+    EXPECT_TRUE(isToken("abcXYZ0189abcdef", 16));
+    EXPECT_FALSE(isToken("abcXYZ0189abcde", 16));
+    EXPECT_FALSE(isToken("abcXYZ0189abcdefg", 16));
+    EXPECT_FALSE(isToken("abcXYZ0189abcde-", 16));
+    EXPECT_FALSE(isToken("abcXYZ0189abcde ", 16));
+    EXPECT_FALSE(isToken(std::string("abcXYZ0189abcde\0", 16), 16));
+    EXPECT_FALSE(isToken("abcXYZ0189abcd\xc3\xa9", 16));
+}
+
+TEST(TextRules, PlayerNamesAreOneToTwelveCharactersWithoutControls) {
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"user", true},
+        {"", false},
+        {"abcdefghijkl", true},
+        {"abcdefghijklm", false},
+        {"\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82"
+         "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82",
+         true},  // twelve あ, 36 bytes
+        {"a\nb", false},
+        {"a\tb", false},
+        {"a\x7f", false},
+        {"a\xc2\x9f", false},  // DEL and a C1 control
+        {"a\xc2\xa0", true},   // no-break space is text
+        {"<b>&'\"", true},
+        {"\xff", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isPlayerName(c.name), c.ok);
+    }
+}
+
+TEST(TextRules, DecimalsAreWhatTheGameWrites) {
+    struct Case {
+        std::string text;
+        std::optional<int64_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"1000000", 1000000},
+        {"-1", -1},
+        {"999999999999999999", 999999999999999999},
+        {"1000000000000000000", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+1", std::nullopt},
+        {"01", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"--1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseDecimal(c.text), c.value);
+    }
+}
+
+TEST(RequestBody, ReadsAnObjectOfStringsWithEveryEscape) {
+    std::string error;
+    const auto body = RequestBody::parse(
+        R"( { "a" : "x\"y\\z\/" , "b":"\u00e9\u540d\ud83c\udfb5", "c":"\n\t\r\b\f", "d":"" } )", error);
+    ASSERT_TRUE(body) << error;
+    EXPECT_EQ(body->size(), 4u);
+    EXPECT_EQ(*body->find("a"), "x\"y\\z/");
+    EXPECT_EQ(*body->find("b"), "\xc3\xa9\xe5\x90\x8d\xf0\x9f\x8e\xb5");
+    EXPECT_EQ(*body->find("c"), "\n\t\r\b\f");
+    EXPECT_EQ(*body->find("d"), "");
+    EXPECT_EQ(body->find("e"), nullptr);
+    EXPECT_TRUE(RequestBody::parse("{}", error));
+}
+
+TEST(RequestBody, RefusesAnythingElseWhole) {
+    const std::string cases[] = {
+        "",
+        "null",
+        "[]",
+        "\"a\"",
+        "{",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{\"a\":1}",
+        "{\"a\":null}",
+        "{\"a\":true}",
+        "{\"a\":[\"x\"]}",
+        "{\"a\":{\"b\":\"c\"}}",
+        "{\"a\":\"x\",}",
+        "{,\"a\":\"x\"}",
+        "{\"a\":\"x\" \"b\":\"y\"}",
+        "{\"a\":\"x\",\"a\":\"y\"}",
+        "{\"a\":\"x\"}{}",
+        "{\"a\":\"x\"} x",
+        "{a:\"x\"}",
+        "{'a':'x'}",
+        "{\"a\":\"line\nbreak\"}",
+        "{\"a\":\"\\x41\"}",
+        "{\"a\":\"\\u12\"}",
+        "{\"a\":\"\\u12g4\"}",
+        "{\"a\":\"\\ud83c\"}",
+        "{\"a\":\"\\udfb5\"}",
+        "{\"a\":\"\\ud83c\\u0041\"}",
+        "{\"a\":\"\xff\"}",
+        "{\"\xc0\xaf\":\"x\"}",
+        "{\"a\":\"x\\",
+        std::string("{\"a\":\"x\0\"}", 10),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(RequestBody::parse(text, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(RequestBody, RefusesMoreThanItsSizeAndFieldLimits) {
+    std::string error;
+    std::string many = "{";
+    for (size_t i = 0; i <= RequestBody::kMaxFields; ++i) {
+        many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":\"v\"";
+    }
+    many += "}";
+    EXPECT_FALSE(RequestBody::parse(many, error));
+    const std::string big = "{\"a\":\"" + std::string(RequestBody::kMaxBytes, 'x') + "\"}";
+    EXPECT_FALSE(RequestBody::parse(big, error));
+    const std::string fits = "{\"a\":\"" + std::string(RequestBody::kMaxBytes - 8, 'x') + "\"}";
+    EXPECT_TRUE(RequestBody::parse(fits, error)) << error;
+}
+
+TEST(RateLimiter, GivesABurstThenRefillsAtItsRate) {
+    RateLimiter limiter(3, 60);  // one a second after the burst
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    EXPECT_TRUE(limiter.allow("a", t0));
+    EXPECT_TRUE(limiter.allow("a", t0));
+    EXPECT_TRUE(limiter.allow("a", t0));
+    EXPECT_FALSE(limiter.allow("a", t0));
+    EXPECT_TRUE(limiter.allow("b", t0)) << "each address has its own bucket";
+    EXPECT_FALSE(limiter.allow("a", t0 + std::chrono::milliseconds(900)));
+    EXPECT_TRUE(limiter.allow("a", t0 + std::chrono::milliseconds(1900)));
+    EXPECT_FALSE(limiter.allow("a", t0 + std::chrono::milliseconds(1900)));
+    // A long wait refills the bucket to its burst, no further.
+    const auto later = t0 + std::chrono::hours(2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(limiter.allow("a", later)) << i;
+    }
+    EXPECT_FALSE(limiter.allow("a", later));
+}
+
+TEST(Catalogue, KeepsNoteCountsAndLeavesThemOutOfTheReply) {
+    std::string error;
+    const auto catalogue = Catalogue::parse(
+        R"({"artists":[],"packs":[],"version":[{"android":4}],
+            "songs":[{"id":5,"title":"T","artist_e":"E","note_counts":[10,null,30]},{"id":6,"title":"U"}]})",
+        error);
+    ASSERT_TRUE(catalogue) << error;
+    ASSERT_NE(catalogue->song(5), nullptr);
+    EXPECT_EQ(catalogue->song(5)->noteCounts[0], 10);
+    EXPECT_EQ(catalogue->song(5)->noteCounts[1], std::nullopt);
+    EXPECT_EQ(catalogue->song(5)->noteCounts[2], 30);
+    EXPECT_EQ(catalogue->song(6)->noteCounts[0], std::nullopt);
+    EXPECT_EQ(catalogue->song(7), nullptr);
+    EXPECT_EQ(catalogue->songsReply(), R"([{"artist_e":"E","id":5,"title":"T"},{"id":6,"title":"U"}])");
+    EXPECT_EQ(catalogue->versionReply(), R"([{"android":4}])");
+}
+
+TEST(Catalogue, RefusesACatalogueItCannotServe) {
+    const std::string cases[] = {
+        "",
+        "[]",
+        R"({"artists":[],"packs":[],"version":[]})",
+        R"({"artists":[],"songs":[],"packs":[]})",
+        R"({"artists":{},"songs":[],"packs":[],"version":[]})",
+        R"({"artists":[],"songs":[{"title":"no id"}],"packs":[],"version":[]})",
+        R"({"artists":[],"songs":[{"id":1},{"id":1}],"packs":[],"version":[]})",
+        R"({"artists":[],"songs":[{"id":1,"note_counts":5}],"packs":[],"version":[]})",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(Catalogue::parse(text, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(ResultRules, APlayOfTheChartIsPlausible) {
+    std::string error;
+    const auto catalogue = Catalogue::parse(
+        R"({"artists":[],"packs":[],"version":[],"songs":[{"id":1,"note_counts":[4,8,12]}]})", error);
+    ASSERT_TRUE(catalogue);
+    // 8 notes: 5 perfect, 1 great, 1 good, 1 miss; total 15 + 2 + 1 = 18; chain at most 7.
+    PlayResult r{1, 2, kClearCleared, 812345, 18, 5, 1, 1, 1, 7};
+    EXPECT_EQ(implausibility(r, *catalogue), std::nullopt);
+    r.chain = 8;
+    EXPECT_EQ(implausibility(r, *catalogue), "chain longer than the notes hit");
+    r.chain = 0;
+    r.miss = 2;
+    EXPECT_EQ(implausibility(r, *catalogue), "counts do not add up to the chart's notes");
+}
+
+TEST(Html, EscapesEveryMetacharacter) {
+    std::string out;
+    appendEscaped(out, "<a href=\"x\">&'</a> ok");
+    EXPECT_EQ(out, "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt; ok");
+}
+
+TEST(JsonText, EscapesQuotesBackslashesAndControls) {
+    std::string out;
+    appendJsonString(out, "a\"b\\c\n\x01\xe5\x90\x8d");
+    EXPECT_EQ(out, "\"a\\\"b\\\\c\\n\\u0001\xe5\x90\x8d\"");
+    EXPECT_EQ(jsonError("no"), "{\"error\":\"no\"}");
+}
+
+}  // namespace
+}  // namespace server
