@@ -1,9 +1,9 @@
 #include "select/ArtistData.h"
 
 #include "engine/Action.h"
-#include "select/ClearRecords.h"
 #include "select/SelectParts.h"
 #include "shared/BridgeData.h"
+#include "shared/Vornix.h"
 
 namespace {
 // Songs of the packs below this one count for the badge.
@@ -17,7 +17,7 @@ ArtistData* ArtistData::create(int id, const std::string& name, Callback artwork
 }
 
 bool ArtistData::hasNewSongs(int artistId) {
-    const engine::VariantList records = ClearRecords::all();
+    const engine::VariantList records = Vornix::getSaveData();
     for (const engine::Variant& song : BridgeData::sharedData()->getMusicList()) {
         const engine::VariantMap& s = song.asMap();
         if (SelectParts::intOf(s, "grp") != artistId || SelectParts::intOf(s, "pack") >= kBadgePackLimit) {

@@ -5,11 +5,11 @@
 #include "engine/Action.h"
 #include "kit/PanelParts.h"
 #include "play/panels/MusicStart.h"
-#include "select/ClearRecords.h"
 #include "select/MusicDetail.h"
 #include "select/SelectParts.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
+#include "shared/Vornix.h"
 #include "shared/criadx2le.h"
 
 namespace {
@@ -96,7 +96,7 @@ void MusicCover::createBest() {
     int clear = 0;
     int chain = 0;
     int notes = 0;
-    for (const engine::Variant& r : ClearRecords::all()) {
+    for (const engine::Variant& r : Vornix::getSaveData()) {
         const engine::VariantMap& best = r.asMap();
         if (SelectParts::intOf(best, "mid") == songId && SelectParts::intOf(best, "diff") == difficulty_) {
             const auto s = best.find("score");
@@ -122,8 +122,9 @@ void MusicCover::createBest() {
             caption->setColor(SelectParts::kCaptionColour);
         }
     }
-    PanelParts::picture(this, "res/character/" + std::to_string(ClearRecords::rankOf(score)) + "_m.png",
-                        {w / 2 + 248, h / 2 - 271});
+    PanelParts::picture(
+        this, "res/character/" + std::to_string(Vornix::rankSelect(static_cast<int>(score))) + "_m.png",
+        {w / 2 + 248, h / 2 - 271});
     SelectParts::label(this, MusicDetail::clearText(clear), fontFile, small, left,
                        {w / 2 + 164, h / 2 - 252});
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "select/ClearRecords.h"
 #include "select/SelectParts.h"
 #include "shared/GameTerms.h"
+#include "shared/Vornix.h"
 
 MusicData* MusicData::create(const engine::VariantMap& record, Callback artworkCallback) {
     return engine::makeAutoreleased<MusicData>(record, std::move(artworkCallback));
@@ -35,7 +35,7 @@ bool MusicData::init(const engine::VariantMap& record, Callback artworkCallback)
     SelectParts::label(content_, SelectParts::textOf(record, "title"), SelectParts::kFontFile,
                        SelectParts::kLargeFont, {0, 0.5f}, {w / 2 - 180, h / 2 + 1});
 
-    for (const engine::Variant& r : ClearRecords::all()) {
+    for (const engine::Variant& r : Vornix::getSaveData()) {
         const engine::VariantMap& clear = r.asMap();
         if (SelectParts::intOf(clear, "mid") != mid) {
             continue;
@@ -43,7 +43,8 @@ bool MusicData::init(const engine::VariantMap& record, Callback artworkCallback)
         const int diff = SelectParts::intOf(clear, "diff");
         if (diff >= terms::kEasy && diff <= terms::kHard) {
             const auto score = clear.find("score");
-            ranks_[diff - 1] = ClearRecords::rankOf(score == clear.end() ? 0 : score->second.asInt64());
+            ranks_[diff - 1] =
+                Vornix::rankSelect(static_cast<int>(score == clear.end() ? 0 : score->second.asInt64()));
         }
     }
 

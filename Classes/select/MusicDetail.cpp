@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "select/ClearRecords.h"
 #include "select/SelectParts.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
+#include "shared/Vornix.h"
 
 MusicDetail* MusicDetail::create(const engine::VariantMap& record, int difficulty) {
     return engine::makeAutoreleased<MusicDetail>(record, difficulty);
@@ -40,7 +40,7 @@ bool MusicDetail::init(const engine::VariantMap& record, int d) {
         permit = false;
     }
     const int songId = SelectParts::intOf(record, "id");
-    for (const engine::Variant& r : ClearRecords::all()) {
+    for (const engine::Variant& r : Vornix::getSaveData()) {
         const engine::VariantMap& clear = r.asMap();
         if (SelectParts::intOf(clear, "mid") != songId) {
             continue;
@@ -50,7 +50,7 @@ bool MusicDetail::init(const engine::VariantMap& record, int d) {
             const auto score = clear.find("score");
             const int64_t value = score == clear.end() ? 0 : score->second.asInt64();
             score_ = static_cast<int>(value);
-            rank_ = ClearRecords::rankOf(value);
+            rank_ = Vornix::rankSelect(static_cast<int>(value));
             clear_ = SelectParts::intOf(clear, "clear");
         }
         if (d == terms::kHard && diff == terms::kNormal &&

@@ -43,7 +43,6 @@ constexpr int kTitleZ = 4;
 constexpr int kButtonsZ = 10;
 constexpr int kCoverZ = 11;
 constexpr int kOverlayZ = 20;
-constexpr int kArtworkZ = 50;
 
 // Slides: out to the left, to the centre, out to the right.
 constexpr int kSlideLeft = 1;
