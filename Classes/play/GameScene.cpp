@@ -447,7 +447,8 @@ void GameScene::moveNote() {
         Note* note = noteList[i];
         if (note->getEndCount() < nowCount + kLookAheadCounts) {
             note->noteUpdate(nowCount, speedRate);
-            if (nowCount > note->getEndCount() - kJudgeLeadCounts) {
+            // Nothing is judged in the lead-in: a touch then is not a touch at count 0.
+            if (musicStarted && nowCount > note->getEndCount() - kJudgeLeadCounts) {
                 note->judgementChange(static_cast<float>(currentBpm));
                 judgement(*note);
                 if (note->getJudge() && note->getEndCount() <= nowCount) {
@@ -602,7 +603,11 @@ void GameScene::judgement(Note& note) {
             flickJudge(note, terms::flickDirectionOf(note.getKind()));
             break;
         case terms::kHoldStart:
-            holdJudge(note);
+            if (note.isLoneHoldStart()) {
+                tapJudge(note);
+            } else {
+                holdJudge(note);
+            }
             break;
         case terms::kRelease:
             openJudge(note);
@@ -644,6 +649,7 @@ void GameScene::flickJudge(Note& note, int direction) {
         note.setFlickJudge(g);
         note.setTouchStart(lane.location);
         note.setTouchID(lane.touchId + 1);
+        note.setTouchSerial(laneInput.touchSerial(lane.touchId));
         return;
     }
     // A grade below perfect follows the current count while it stays within the good window.
@@ -652,10 +658,20 @@ void GameScene::flickJudge(Note& note, int direction) {
             note.setFlickJudge(g);
         }
     }
-    // Judged by the finger that engaged the flick, wherever it has gone since: the lane it left
-    // no longer knows where it is.
+    // Judged by the very touch that engaged the flick while it is down, wherever it has gone
+    // (the lane it left no longer knows where it is); once it has ended, by the lane's location,
+    // where another finger may finish the flick. A later touch that took the same id is not it,
+    // and a lane cleared since has no location to flick to.
+    std::optional<engine::Vec2> located =
+        laneInput.locationOfTouch(note.getTouchID() - 1, note.getTouchSerial());
+    if (!located) {
+        located = laneInput.locationOnLane(note.getLine());
+    }
+    if (!located) {
+        return;
+    }
     const engine::Vec2 start = note.getTouchStart();
-    const engine::Vec2 now = laneInput.lastLocation(note.getTouchID() - 1).value_or(lane.location);
+    const engine::Vec2 now = *located;
     constexpr float kTravel = 5.0f;
     const bool fired = (direction == terms::kDirectionUp && start.y + kTravel < now.y) ||
                        (direction == terms::kDirectionDown && now.y + kTravel < start.y) ||
@@ -689,8 +705,11 @@ void GameScene::holdJudge(Note& note) {
     if (nowCount >= note.getHoldFirst() && !lane.released && note.getJudgePermit()) {
         note.judgeNoEntry(note.getHoldJudgeNo());
     }
-    // Let go after the press window has passed: the hold is broken.
-    if (nowCount >= note.getGoodMax() && lane.released) {
+    // Let go after the press window has passed: the hold is broken, unless its release has been
+    // armed already, which is then graded by the moment of letting go.
+    const Note* end = note.getConnectedNote();
+    const bool releaseArmed = end != nullptr && end->getOpen();
+    if (nowCount >= note.getGoodMax() && lane.released && !releaseArmed) {
         note.setHoldJudgeNo(terms::kMiss);
         note.setOpenDel();
     }
