@@ -1,14 +1,10 @@
 #include "online/RankingReply.h"
 
-#include <picojson.h>
-
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-constexpr size_t kNullBodyLength = 4;
 
 // A JSON number truncated toward zero, saturating at the ends of 64 bits.
 int64_t truncated(const picojson::value& v) {
@@ -35,22 +31,8 @@ bool has(const picojson::object& o, const char* key, bool number) {
 
 }  // namespace
 
-std::optional<RankingReply> RankingReply::read(std::string_view body, uint64_t playerNumber) {
-    if (body.size() == kNullBodyLength) {
-        return std::nullopt;
-    }
-    picojson::value root;
-    std::string error;
-    const char* end = picojson::parse(root, body.data(), body.data() + body.size(), &error);
-    const char* const last = body.data() + body.size();
-    while (end != nullptr && end != last && (*end == ' ' || *end == '\n' || *end == '\r' || *end == '\t')) {
-        ++end;
-    }
-    if (!error.empty() || end != last || !root.is<picojson::array>()) {
-        return std::nullopt;
-    }
+std::optional<RankingReply> RankingReply::fromEntries(const picojson::array& entries, uint64_t playerNumber) {
     RankingReply reply;
-    const picojson::array& entries = root.get<picojson::array>();
     reply.rows.reserve(entries.size());
     int64_t sum = 0;
     for (const picojson::value& entry : entries) {

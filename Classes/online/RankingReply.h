@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include <picojson.h>
 
 // What a best-score ranking reply says, read by the rules that the result screen's board and the
 // rankings popup share: entries in the server's order, ties sharing the better rank (1, 2, 2, 4),
@@ -23,10 +24,10 @@ class RankingReply {
     // The sum is kept in 64 bits, so a long list of full scores cannot overflow it.
     int64_t average = 0;
 
-    // The reply body as received; nothing when it carries no usable ranking: exactly 4 bytes
-    // (a bare null), not JSON, not an array, or any entry that is not an object with a number
-    // "player", a string "name" and a number "score" (one bad entry spoils the whole reply).
-    static std::optional<RankingReply> read(std::string_view body, uint64_t playerNumber);
+    // The entries of a reply that has passed the common reply checks; nothing when any entry is
+    // not an object with a number "player", a string "name" and a number "score" (one bad entry
+    // spoils the whole reply).
+    static std::optional<RankingReply> fromEntries(const picojson::array& entries, uint64_t playerNumber);
 
     // "%-2i %s" of a row, and its score as "%lu".
     static std::string nameText(const Row& row);

@@ -10,6 +10,8 @@
 #include "engine/UserDefault.h"
 #include "engine/Utf8.h"
 #include "kit/PanelParts.h"
+#include "online/RankingList.h"
+#include "online/RankingReply.h"
 #include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
 #include "play/panels/Pause.h"
@@ -259,6 +261,19 @@ void ResultScene::createRanking() {
     std::snprintf(best, sizeof best, "%" PRId64,
                   ClearRecords::bestScore(SaveFile::read(), r.songId, shownDifficulty_));
     bestLabel_ = addText(host, best, smallFontSize, {o.x + 274, o.y + 62}, {1, 0.5f}, false);
+}
+
+void ResultScene::showRanking(const RankingReply& reply) {
+    if (rankingList_) {
+        rankingList_->removeFromParent();
+    }
+    const float width = rankingBoard_->getContentSize().width;
+    rankingList_ =
+        RankingList::create(reply, {{width, 181.5f}, 33.5f, 36.3f, 7, 302, 20, 568}, fontFile, largeFontSize);
+    rankingBoard_->addChild(rankingList_);
+    topScore_ = reply.topScore;
+    average_ = reply.average;
+    averageLabel_->setString(RankingReply::scoreText(reply.average));
 }
 
 std::string ResultScene::difficultyName(int difficulty) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "kit/XTLayer.h"
+
+class RankingReply;
 
 // The result of the play just finished: takes it out of the hand-over state, stores it when it
 // counts, shows the song, the judgements, the score and the rank, and leads on to the music
@@ -27,6 +30,8 @@ class ResultScene : public XTLayer {
     // Stores the latest result in the save file by the best-result rules; marks the screen for
     // the hard-mode notice the first time a Normal clear opens Hard.
     void saveClearData();
+    // Shows a usable ranking reply on the board: the list, and the average in place of "0".
+    void showRanking(const RankingReply& reply);
 
     void nextPressed(engine::Ref* sender);
     void retryPressed(engine::Ref* sender);
@@ -53,6 +58,8 @@ class ResultScene : public XTLayer {
     engine::ListView* getRankingList() const { return rankingList_; }
     engine::Label* getAverageLabel() const { return averageLabel_; }
     engine::Label* getBestLabel() const { return bestLabel_; }
+    int64_t getTopScore() const { return topScore_; }
+    int64_t getAverage() const { return average_; }
 
   protected:
     engine::Label* addText(engine::Node* parent, const std::string& text, float size, engine::Vec2 at,

@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include "storage/Storage.h"
+#include "storage/postgres/PostgresStorage.h"
 #include "storage/sqlite/SqliteStorage.h"
 
 namespace server {
@@ -11,6 +10,9 @@ std::unique_ptr<Storage> openStorage(const std::string& url, const std::string& 
     }
     if (url.rfind("sqlite:", 0) == 0) {
         return std::make_unique<SqliteStorage>(url.substr(7), connections);
+    }
+    if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+        return std::make_unique<PostgresStorage>(url, connections);
     }
     throw StorageError("unknown database URL (use sqlite: or postgresql://...)");
 }

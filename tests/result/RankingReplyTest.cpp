@@ -1,12 +1,24 @@
 // The ranking reply as the boards read it: ranks shared by ties, the player's own rows, the
-// average of the listed scores, and the replies that are ignored whole.
+// average of the listed scores, and the entries that make a reply ignored whole.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include <picojson.h>
 
 #include "online/RankingReply.h"
 
 namespace {
+
+// The entries of a reply body that is a JSON array (the common reply checks come before this).
+std::optional<RankingReply> readBody(const std::string& body, uint64_t player) {
+    picojson::value v;
+    const std::string error = picojson::parse(v, body);
+    EXPECT_TRUE(error.empty() && v.is<picojson::array>()) << body;
+    return v.is<picojson::array>() ? RankingReply::fromEntries(v.get<picojson::array>(), player)
+                                   : std::nullopt;
+}
 
 std::string entry(int64_t player, const std::string& name, const std::string& score) {
     return "{\"player\":" + std::to_string(player) + ",\"name\":\"" + name + "\",\"score\":" + score + "}";
@@ -28,7 +40,7 @@ TEST(RankingReply, TiesShareTheBetterRankAndTheNextRankSkips) {
         }
         body += "]";
         SCOPED_TRACE(body);
-        const auto reply = RankingReply::read(body, 0);
+        const auto reply = readBody(body, 0);
         ASSERT_TRUE(reply.has_value());
         ASSERT_EQ(reply->rows.size(), 4u);
         for (int i = 0; i < 4; ++i) {
@@ -42,7 +54,7 @@ TEST(RankingReply, TiesShareTheBetterRankAndTheNextRankSkips) {
 TEST(RankingReply, OwnRowsAreThoseOfThePlayerNumberNotOfTheName) {
     const std::string body =
         "[" + entry(12, "me", "10") + "," + entry(13, "me", "9") + "," + entry(12, "old name", "8") + "]";
-    const auto reply = RankingReply::read(body, 12);
+    const auto reply = readBody(body, 12);
     ASSERT_TRUE(reply.has_value());
     ASSERT_EQ(reply->rows.size(), 3u);
     EXPECT_TRUE(reply->rows[0].own);
@@ -51,7 +63,7 @@ TEST(RankingReply, OwnRowsAreThoseOfThePlayerNumberNotOfTheName) {
 }
 
 TEST(RankingReply, NumbersAreTruncatedAndTheAverageNeverOverflows) {
-    auto reply = RankingReply::read("[" + entry(1, "a", "12.9") + "," + entry(2, "b", "12.1") + "]", 0);
+    auto reply = readBody("[" + entry(1, "a", "12.9") + "," + entry(2, "b", "12.1") + "]", 0);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->rows[0].score, 12);
     EXPECT_EQ(reply->rows[1].rank, 1);  // 12.1 reads as 12: a tie
@@ -62,37 +74,29 @@ TEST(RankingReply, NumbersAreTruncatedAndTheAverageNeverOverflows) {
     for (int i = 0; i < 5000; ++i) {
         body += (i ? "," : "") + entry(i, "x", "1000000");
     }
-    reply = RankingReply::read(body + "]", 0);
+    reply = readBody(body + "]", 0);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->rows.size(), 5000u);
     EXPECT_EQ(reply->rows.back().rank, 1);
     EXPECT_EQ(reply->average, 1000000);
 }
 
-TEST(RankingReply, ALineBreakAfterTheArrayIsFine) {
-    const auto reply = RankingReply::read("[" + entry(1, "a", "10") + "]\r\n", 0);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->rows.size(), 1u);
-}
-
 TEST(RankingReply, AnEmptyArrayIsAnEmptyList) {
-    const auto reply = RankingReply::read("[ ]", 0);  // 3 bytes
+    const auto reply = readBody("[ ]", 0);  // 3 bytes
     ASSERT_TRUE(reply.has_value());
     EXPECT_TRUE(reply->rows.empty());
     EXPECT_EQ(reply->average, 0);
 }
 
-TEST(RankingReply, UnusableRepliesAreIgnoredWhole) {
+TEST(RankingReply, OneMalformedEntrySpoilsTheWholeReply) {
     const std::string good = entry(1, "a", "10");
-    for (const std::string& body :
-         {std::string("null"), std::string("[  ]"), std::string("[{}]"), std::string(""),
-          std::string("<html>"), std::string("{\"player\":1,\"name\":\"a\",\"score\":1}"), "[" + good + ",3]",
-          "[" + good + ",{\"player\":2,\"name\":\"b\"}]",
-          "[" + good + ",{\"player\":\"2\",\"name\":\"b\",\"score\":1}]",
-          "[" + good + ",{\"player\":2,\"name\":5,\"score\":1}]",
-          "[" + good + ",{\"player\":2,\"name\":\"b\",\"score\":\"9\"}]", "[" + good + "] trailing"}) {
+    for (const std::string& body : {std::string("[{}]"), "[" + good + ",3]", "[" + good + ",[]]",
+                                    "[" + good + ",{\"player\":2,\"name\":\"b\"}]",
+                                    "[" + good + ",{\"player\":\"2\",\"name\":\"b\",\"score\":1}]",
+                                    "[" + good + ",{\"player\":2,\"name\":5,\"score\":1}]",
+                                    "[" + good + ",{\"player\":2,\"name\":\"b\",\"score\":\"9\"}]"}) {
         SCOPED_TRACE(body);
-        EXPECT_FALSE(RankingReply::read(body, 1).has_value());
+        EXPECT_FALSE(readBody(body, 1).has_value());
     }
 }
 

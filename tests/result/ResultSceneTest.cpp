@@ -9,6 +9,8 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/PropertyList.h"
+#include "online/RankingList.h"
+#include "online/RankingReply.h"
 #include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
 #include "result/ResultScene.h"
@@ -355,6 +357,67 @@ TEST_F(ResultSceneTest, TheButtonsWorkBeforeTheyHaveFadedIn) {
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.2f);
     EXPECT_NE(findFirst<GameScene>(fade->getInScene()), nullptr);
+}
+
+TEST_F(ResultSceneTest, TheRankingBoardListsAReplyWithTheOwnRowsBlinking) {
+    bridge_->setPlayerNumber(77);
+    ResultScene* screen = open(sampleResult(), 1);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->getRankingList(), nullptr);  // none until a reply comes
+    RankingReply reply;
+    const struct {
+        int rank;
+        const char* name;
+        int64_t score;
+        bool own;
+    } rows[] = {{1, "Aki", 900000, false},
+                {2, "Mio", 850000, true},
+                {2, "Mio", 850000, false},
+                {4, "Ren", 800000, false}};
+    for (const auto& r : rows) {
+        reply.rows.push_back({r.rank, r.name, r.score, r.own});
+    }
+    reply.topScore = 900000;
+    reply.average = 850000;
+    screen->showRanking(reply);
+    step();
+
+    engine::ListView* list = screen->getRankingList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getParent(), screen->getRankingBoard());
+    EXPECT_EQ(list->getPosition(), (engine::Vec2{8, 8}));
+    EXPECT_EQ(list->getContentSize(), (engine::Size{620, 181.5f}));
+    EXPECT_TRUE(list->isBounceEnabled());
+    EXPECT_FALSE(list->isScrollBarEnabled());
+    ASSERT_EQ(list->getItemCount(), 4u);
+    EXPECT_FLOAT_EQ(list->getItem(0)->getContentSize().height, 33.5f);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        engine::Label* name = RankingList::nameLabelOf(list, i);
+        engine::Label* score = RankingList::scoreLabelOf(list, i);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(score, nullptr);
+        EXPECT_EQ(name->getString(), RankingReply::nameText(reply.rows[i]));
+        EXPECT_EQ(score->getString(), std::to_string(rows[i].score));
+        // On a strip 36.3 high centred 302 from the row's left: 7 below its middle.
+        EXPECT_EQ(name->getPosition(), (engine::Vec2{20, 36.3f / 2 - 7}));
+        EXPECT_EQ(score->getPosition(), (engine::Vec2{568, 36.3f / 2 - 7}));
+        EXPECT_EQ(name->getAnchorPoint().x, 0);
+        EXPECT_EQ(score->getAnchorPoint().x, 1);
+        EXPECT_EQ(name->getParent()->getPosition(), (engine::Vec2{302, 33.5f / 2}));
+        const std::size_t blinking = rows[i].own ? 1 : 0;
+        EXPECT_EQ(name->getNumberOfRunningActions(), blinking);
+        EXPECT_EQ(score->getNumberOfRunningActions(), blinking);
+    }
+    EXPECT_EQ(RankingList::nameLabelOf(list, 1)->getString(), "2  Mio");
+    EXPECT_EQ(screen->getAverageLabel()->getString(), "850000");
+    EXPECT_EQ(screen->getTopScore(), 900000);
+
+    // An empty reply shows an empty list and the average 0.
+    screen->showRanking(RankingReply{});
+    ASSERT_NE(screen->getRankingList(), nullptr);
+    EXPECT_EQ(screen->getRankingList()->getItemCount(), 0u);
+    EXPECT_EQ(screen->getAverageLabel()->getString(), "0");
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "storage/ConnectionPool.h"
+#include "storage/Storage.h"
+
+namespace server {
+
+class PostgresConnection;
+
+// PostgreSQL through libpq, for several servers behind a load balancer: everything a request
+// needs is in the database, and each operation is one statement or one transaction, so the
+// servers never need to talk to each other.
+class PostgresStorage : public Storage {
+  public:
+    static constexpr int kSchemaVersion = 1;
+
+    // Connects, creates or migrates the schema, opens the pool; throws StorageError.
+    PostgresStorage(const std::string& url, size_t connections);
+    ~PostgresStorage() override;
+
+    RegisterOutcome registerPlayer(const NewPlayer& player) override;
+    std::optional<StoredPlayer> playerByPass(const std::string& passHash) override;
+    void startSession(int64_t player, const std::string& codeHash, const std::string& version) override;
+    bool rename(int64_t player, const std::string& codeHash, const std::string& name) override;
+    Submission submit(int64_t player, const std::string& codeHash, const PlayResult& result,
+                      int64_t at) override;
+    std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) override;
+    int64_t playerCount() override;
+    bool healthy() override;
+    void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) override;
+
+  private:
+    ConnectionPool<PostgresConnection> pool_;
+};
+
+}  // namespace server
