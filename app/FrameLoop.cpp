@@ -39,6 +39,7 @@ void FrameLoop::frame(float dt, bool forceScreenshot) {
     if (capture) {
         window_.requestCapture();
     }
+    director.setFramesRasterised(capture || rasteriseEveryFrame_ || !window_.isHeadless());
     director.mainLoop(dt);
     if (capture && window_.hasCapture()) {
         const std::string path = screenshots_->takePath();

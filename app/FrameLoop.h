@@ -14,6 +14,9 @@ class Window;
 // One frame of the program, in order: advance the audio (the null output of a fixed-step run, by
 // exactly 735 sample frames); then the director's frame (the input due, timers, actions, per-frame
 // hooks, drawing). The frame whose screenshot is due is read back before it is shown.
+//
+// Without a window no one sees a frame but in its screenshot, so a headless run rasterises only
+// the frames it captures; the others still visit the whole scene, so the play is the same.
 class FrameLoop {
   public:
     static constexpr float kFixedStep = 1.0f / 60;
@@ -22,6 +25,8 @@ class FrameLoop {
 
     void takeScreenshotsIn(const std::string& dir);
     Screenshots* screenshots() { return screenshots_.get(); }
+    // Every frame rasterised, headless too (to compare with the frames left out, or to measure).
+    void rasteriseEveryFrame(bool every) { rasteriseEveryFrame_ = every; }
 
     void runFrame(float dt);
     // A screenshot still waiting is taken now (a run that ends early shows where it was).
@@ -33,4 +38,5 @@ class FrameLoop {
     sdl::Window& window_;
     std::shared_ptr<audio::NullOutput> audio_;
     std::unique_ptr<Screenshots> screenshots_;
+    bool rasteriseEveryFrame_ = false;
 };

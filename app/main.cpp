@@ -1,6 +1,7 @@
 // The velnari program: reads the command line, opens the window (or the offscreen surface), wires
 // the game to the SDL backend and runs the frame loop.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
         return full.empty() ? name : full;
     });
     FrameLoop loop(window, std::move(nullOutput));
+    // VELNARI_DRAW_EVERY_FRAME=1: a headless run rasterises the frames it does not capture too.
+    if (const char* every = std::getenv("VELNARI_DRAW_EVERY_FRAME"); every && std::string(every) == "1") {
+        loop.rasteriseEveryFrame(true);
+    }
     if (!options.screenshotsDir.empty()) {
         loop.takeScreenshotsIn(options.screenshotsDir);
     }

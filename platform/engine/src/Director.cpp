@@ -10,6 +10,29 @@
 
 namespace engine {
 
+namespace {
+
+// Takes the quads of a frame that is not shown and keeps none of them. Pictures and text are
+// still made by the real renderer, as nodes ask for them whether or not a frame is shown.
+class DiscardingRenderer : public Renderer {
+  public:
+    explicit DiscardingRenderer(Renderer& real) : real_(real) {}
+    TexturePtr loadTexture(const std::string& path) override { return real_.loadTexture(path); }
+    TexturePtr renderText(const std::string& utf8, const TextStyle& style) override {
+        return real_.renderText(utf8, style);
+    }
+    void beginFrame(Color4B) override {}
+    void drawQuad(const Texture*, const QuadVertex (&)[4]) override {}
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
+    void endFrame() override {}
+
+  private:
+    Renderer& real_;
+};
+
+}  // namespace
+
 Director& Director::instance() {
     // Never destroyed: nodes released during shutdown still reach it.
     static Director* director = new Director();
@@ -222,12 +245,14 @@ void Director::draw() {
     if (!renderer_) {
         return;
     }
-    renderer_->beginFrame(Color4B{0, 0, 0, 255});
+    DiscardingRenderer discarding(*renderer_);
+    Renderer& target = rasterised_ ? *renderer_ : discarding;
+    target.beginFrame(Color4B{0, 0, 0, 255});
     if (running_) {
         const DrawState root{AffineTransform::identity(), Color3B::white(), 255};
-        running_->visit(*renderer_, root, false);
+        running_->visit(target, root, false);
     }
-    renderer_->endFrame();
+    target.endFrame();
 }
 
 void Director::stopAnimation() {
@@ -374,6 +399,7 @@ void Director::reset() {
     textures_.clear();
     sceneChanged_ = nullptr;
     sceneChanges_ = 0;
+    rasterised_ = true;
     animating_ = true;
     zeroNextDelta_ = false;
     totalTime_ = 0;

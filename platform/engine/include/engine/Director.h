@@ -75,6 +75,12 @@ class Director {
     // One frame: pending scene change, pre-frame hooks and main-thread tasks, timers, actions,
     // per-frame hooks, drawing, then the autorelease pool. Does nothing while stopped.
     void mainLoop(float dt);
+    // Whether the frames that follow reach the renderer. A frame that does not is still visited
+    // whole (transforms, text, every node's draw) through a renderer that keeps nothing, so what
+    // the game decides never depends on it; only the rasterising and showing are saved, for runs
+    // whose frames no one sees.
+    void setFramesRasterised(bool rasterised) { rasterised_ = rasterised; }
+    bool framesRasterised() const { return rasterised_; }
     // The app goes to the background / comes back: no frames, actions or timers meanwhile, and
     // the first frame after coming back advances by zero. Touches in progress are cancelled
     // when the app goes.
@@ -128,6 +134,7 @@ class Director {
     Size frameSize_{640, 1136};
     double animationInterval_ = 1.0 / 60;
     Renderer* renderer_ = nullptr;
+    bool rasterised_ = true;
     std::function<std::string(const std::string&)> resolver_;
 
     Scene* running_ = nullptr;
