@@ -314,6 +314,27 @@ TEST_P(RenderTest, ScreenshotsArePngFilesOfTheFrame) {
     EXPECT_FALSE(sdl::Image{}.savePNG(path));
 }
 
+TEST_P(RenderTest, AtMostTwoFramesAreInFlightAndEachFrameStillShowsItsOwnPicture) {
+    auto* scene = engine::Scene::create();
+    auto* layer = engine::LayerColor::create(Color4B{0, 0, 0, 255});
+    scene->addChild(layer);
+    director.runWithScene(scene);
+    for (int frame = 1; frame <= 12; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto level = static_cast<uint8_t>(frame * 20);
+        layer->setColor(Color3B{level, 0, static_cast<uint8_t>(255 - level)});
+        if (frame % 4 == 0) {
+            expectPixels(drawFrame(), {{200, 200, Color4B{level, 0, static_cast<uint8_t>(255 - level), 255},
+                                        "this frame's colour"}});
+        } else {
+            director.mainLoop(1.0f / 60);
+        }
+        EXPECT_LE(window->framesInFlight(), 2u);
+    }
+    // Software rasterising is done when the frame is drawn; an OpenGL driver is kept to two behind.
+    EXPECT_EQ(window->framesInFlight(), std::string(GetParam()) == "opengl" ? 2u : 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values("opengl", "software"));
 
 }  // namespace

@@ -95,11 +95,14 @@ TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
 }
 
 RendererBackend::RendererBackend(SDL_Renderer* renderer)
-    : life_(std::make_shared<RendererLife>(RendererLife{renderer})), renderer_(renderer) {
+    : life_(std::make_shared<RendererLife>(RendererLife{renderer})),
+      renderer_(renderer),
+      inFlight_(std::make_unique<FramesInFlight>(renderer)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 RendererBackend::~RendererBackend() {
+    inFlight_.reset();          // its fences belong to the renderer's context
     life_->renderer = nullptr;  // SDL destroys the textures with the renderer
     SDL_DestroyRenderer(renderer_);
 }
@@ -354,6 +357,7 @@ void RendererBackend::endFrame() {
         }
     }
     SDL_RenderPresent(renderer_);
+    inFlight_->framePresented();
 }
 
 Image RendererBackend::takeCapture() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "FramesInFlight.h"
 #include "sdl/Viewport.h"
 #include "sdl/Window.h"
 
@@ -71,6 +72,7 @@ class RendererBackend : public engine::Renderer {
     engine::Size designSize() const { return design_; }
     engine::Size outputSize() const;
     std::string name() const;
+    const FramesInFlight& framesInFlight() const { return *inFlight_; }
 
     void requestCapture() { captureRequested_ = true; }
     bool hasCapture() const { return hasCapture_; }
@@ -88,6 +90,7 @@ class RendererBackend : public engine::Renderer {
     engine::Size design_{640, 1136};
     Viewport viewport_;
     std::vector<SDL_Rect> clips_;
+    std::unique_ptr<FramesInFlight> inFlight_;
     bool captureRequested_ = false;
     bool hasCapture_ = false;
     Image capture_;

@@ -221,6 +221,10 @@ Image Window::takeCapture() {
     return backend_->takeCapture();
 }
 
+size_t Window::framesInFlight() const {
+    return backend_->framesInFlight().framesQueued();
+}
+
 void Window::setFullscreen(bool fullscreen) {
     if (!headless_) {
         SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_),

@@ -68,6 +68,10 @@ class Window {
     bool hasCapture() const;
     Image takeCapture();
 
+    // Frames handed to an OpenGL driver that it may not have finished: never more than two, so a
+    // driver that rasterises slower than the program draws does not pile frames up.
+    size_t framesInFlight() const;
+
     // Full screen on the window's display (the design area keeps its shape, with bars).
     void setFullscreen(bool fullscreen);
     bool isFullscreen() const;
