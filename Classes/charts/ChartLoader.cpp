@@ -234,7 +234,9 @@ void ChartLoader::addBar(int barIndex, int numerator, int denominator) {
     record.numerator = numerator;
     record.denominator = denominator;
     record.startCount = chartEndCount;
-    record.lengthCounts = static_cast<int64_t>(record.lengthRatio * float{terms::kCountsPerBar});
+    // In whole numbers: a ratio in single precision puts 21/25 one count short (8063, not 8064),
+    // and every note after such a bar one count early.
+    record.lengthCounts = int64_t{terms::kCountsPerBar} * numerator / denominator;
     chartEndCount += record.lengthCounts;
 
     Bar* bar = Bar::create(barIndex, record.startCount + offsetCounts, speedRate);
@@ -343,10 +345,20 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
     if (!(seconds >= 0)) {
         return 0;
     }
-    currentBpm = songTempo();
+    double tempo = 0;
+    const int64_t count = countAt(seconds, tempo);
+    currentBpm = tempo;
+    return count;
+}
+
+int64_t ChartLoader::countAt(double seconds, double& tempoInForce) const {
+    tempoInForce = songTempo();
+    if (!(seconds >= 0)) {
+        return 0;
+    }
     int64_t baseCount = 0;
     double baseTime = 0;
-    double tempo = currentBpm;
+    double tempo = tempoInForce;
     if (tempoCount > 0) {
         tempo = tempoTable[0].bpm;
         for (int i = 0; i < tempoCount; ++i) {
@@ -359,7 +371,7 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
             baseCount = tempoTable[i].count;
             baseTime = t;
         }
-        currentBpm = tempo;
+        tempoInForce = tempo;
     }
     const double counts = (seconds - baseTime) * double{terms::kCountsPerBeat} * tempo / 60.0;
     if (!std::isfinite(counts)) {
@@ -381,5 +393,25 @@ double ChartLoader::getTimeFromCount(int64_t count) const {
     if (!(tempo > 0)) {
         return std::numeric_limits<double>::infinity();
     }
-    return baseTime + static_cast<double>(count - baseCount) * 60.0 / (double{terms::kCountsPerBeat} * tempo);
+    double t =
+        baseTime + static_cast<double>(count - baseCount) * 60.0 / (double{terms::kCountsPerBeat} * tempo);
+    if (!std::isfinite(t) || count <= 0) {
+        return t;  // the clock never reads below 0
+    }
+    // The division rounds either way and the clock truncates, so the time computed may read back
+    // a count short, or a little late. A few steps of one unit in the last place make it the
+    // earliest time at which the clock reads the count.
+    const double infinity = std::numeric_limits<double>::infinity();
+    double ignored = 0;
+    for (int i = 0; i < kRoundTripSteps && countAt(t, ignored) < count; ++i) {
+        t = std::nextafter(t, infinity);
+    }
+    for (int i = 0; i < kRoundTripSteps; ++i) {
+        const double earlier = std::nextafter(t, 0.0);
+        if (countAt(earlier, ignored) < count) {
+            break;
+        }
+        t = earlier;
+    }
+    return t;
 }

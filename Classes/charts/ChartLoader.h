@@ -75,9 +75,12 @@ class ChartLoader {
     // Song seconds to chart counts through the tempo table; also sets currentBpm to the tempo in
     // force. Before the first change its tempo applies; without changes, the song's own tempo.
     int64_t getCountFromTime(double seconds);
-    // The song time in seconds at which the play clock reaches `count` (the inverse of
-    // getCountFromTime); infinite when the chart has no tempo to run at.
+    // The earliest song time in seconds at which the play clock reads `count`: getCountFromTime
+    // of it gives `count` back exactly, and of any earlier time less. Infinite when the chart has
+    // no tempo to run at.
     double getTimeFromCount(int64_t count) const;
+    // The count at a song time and the tempo in force there, leaving currentBpm alone.
+    int64_t countAt(double seconds, double& tempoInForce) const;
     // The song record's tempo rounded down to hundredths, as the clock uses it.
     double songTempo() const;
 
@@ -115,6 +118,10 @@ class ChartLoader {
     std::vector<Bar*> barList;
 
   private:
+    // Steps of one unit in the last place that getTimeFromCount may take either way; the
+    // rounding of one division and one multiplication is a few of them at most.
+    static constexpr int kRoundTripSteps = 64;
+
     engine::Node* chartLayer_ = nullptr;
     mutable engine::RefPtr<engine::Node> ownLayer_;
     std::unordered_map<int, size_t> noteRows_;

@@ -177,7 +177,7 @@ void Note::noteUpdate(int64_t now, float speedRate) {
         y = std::max(y, kLowestY);
         setPosition(getPositionX(), y);
     }
-    if (kind == terms::kHoldStart) {
+    if (kind == terms::kHoldStart && !isLoneHoldStart()) {
         if (holdBar != nullptr && connectedNote != nullptr) {
             holdBar->setPercentage((connectedNote->getPositionY() - getPositionY()) / 20.0f);
         }

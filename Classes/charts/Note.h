@@ -58,6 +58,11 @@ class Note : public engine::Sprite {
     double getTravelCounts() const { return travelCounts; }
     int getBarIndex() const { return barIndex; }
     int getBarPosition() const { return position; }
+    // A hold start that found no end: it is played, judged and scored as a tap.
+    bool isLoneHoldStart() const { return kind == terms::kHoldStart && connectedNote == nullptr; }
+    // The serial of the touch that engaged a flick (touch ids are reused, serials are not).
+    uint64_t getTouchSerial() const { return touchSerial; }
+    void setTouchSerial(uint64_t serial) { touchSerial = serial; }
 
     // The picture of a kind and its clockwise rotation; kinds 2 to 5 share the flick arrow.
     static const char* imageFor(int kind);
@@ -109,6 +114,7 @@ class Note : public engine::Sprite {
   private:
     int barIndex = 0;
     int position = 0;
+    uint64_t touchSerial = 0;
 
     void computeWindows();
     // Sets this note, its hold bar and its end note to one opacity.

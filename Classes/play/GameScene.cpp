@@ -12,6 +12,7 @@
 #include "engine/Menu.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
+#include "engine/Utf8.h"
 #include "play/ScoreRules.h"
 #include "play/field/ClearAnime.h"
 #include "play/field/Core.h"
@@ -21,6 +22,7 @@
 #include "result/ResultScene.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
+#include "shared/Vornix.h"
 
 engine::Scene* GameScene::scene() {
     engine::Scene* scene = engine::Scene::create();
@@ -45,6 +47,19 @@ int selectedSongId() {
     return BridgeData::sharedData()->getSelectMusic()["id"].asInt();
 }
 
+// The text of a chart (a packaged one found by its relative path), bounded in size; "" when it
+// cannot be read, which is said once when `say` is set.
+std::string chartText(const std::string& path, bool say) {
+    const std::string full = engine::FileUtils::instance().fullPathFor(path);
+    std::string text;
+    std::string reason;
+    if (!Vornix::readChartFile(full.empty() ? path : full, text, reason) && say) {
+        std::fprintf(stderr, "velnari: the chart %s %s; the play has no notes\n",
+                     engine::utf8Excerpt(full.empty() ? path : full, 200).c_str(), reason.c_str());
+    }
+    return text;
+}
+
 }  // namespace
 
 bool GameScene::load(const char* path) {
@@ -54,7 +69,13 @@ bool GameScene::load(const char* path) {
         recordBpm = bpm->second.asFloat();
     }
     bms = BmsConverter(selectedSongId());
-    const bool converted = bms.convert(engine::FileUtils::instance().readText(path ? path : ""));
+    const std::string name = path ? path : "";
+    const bool converted = bms.convert(chartText(name, true));
+    // What the chart tool would say of this chart, once, as it says it.
+    const std::string full = engine::FileUtils::instance().fullPathFor(name);
+    for (const ChartProblem& problem : bms.problems) {
+        std::fprintf(stderr, "velnari: %s\n", problem.describe(full.empty() ? name : full).c_str());
+    }
     // Rows made before a failed pass stay in chartRows but are never loaded.
     for (engine::Variant& row : bms.chartRows) {
         chartRows.push_back(std::move(row));
@@ -68,11 +89,13 @@ bool GameScene::load(const char* path) {
 }
 
 bool GameScene::loadHeader(const std::string& path) {
-    return bms.loadHeader(BmsConverter::splitLines(engine::FileUtils::instance().readText(path)));
+    const std::string text = chartText(path, false);
+    return bms.loadHeader(BmsConverter::splitLines(text));
 }
 
 bool GameScene::loadBmsData(const std::string& path) {
-    return bms.loadBmsData(BmsConverter::splitLines(engine::FileUtils::instance().readText(path)));
+    const std::string text = chartText(path, false);
+    return bms.loadBmsData(BmsConverter::splitLines(text));
 }
 
 // ---- Play: the screen, the frame loop, judgement and lane input --------------------------
@@ -413,11 +436,14 @@ void GameScene::musicTimer(float dt) {
         musicLengthMs = musicInfo.length;
     }
     const int status = criadx2le::getStatus(songPlaybackId);
+    const int64_t reportedMs = criadx2le::getSequence(songPlaybackId);
     // A song that cannot play (no bank, no cue) is over as soon as it starts; the clock then runs
-    // on by itself so that every note still times out.
-    const bool songOver =
-        !bankLoaded || (status != terms::kStatusPreparing && status != terms::kStatusPlaying);
-    sequenceMs = songClock.advance(criadx2le::getSequence(songPlaybackId), songOver, dt);
+    // on by itself so that every note still times out. A looping cue never reports that it has
+    // ended, so the song is also over once its position reaches the cue's length.
+    const bool songOver = !bankLoaded ||
+                          (status != terms::kStatusPreparing && status != terms::kStatusPlaying) ||
+                          (musicLengthMs > 0 && reportedMs >= musicLengthMs);
+    sequenceMs = songClock.advance(reportedMs, songOver, dt);
     nowCount = getCountFromTime(static_cast<double>(sequenceMs) * 0.001);
     if (status == terms::kStatusPlaying) {
         timeBar();
@@ -447,7 +473,8 @@ void GameScene::moveNote() {
         Note* note = noteList[i];
         if (note->getEndCount() < nowCount + kLookAheadCounts) {
             note->noteUpdate(nowCount, speedRate);
-            if (nowCount > note->getEndCount() - kJudgeLeadCounts) {
+            // Nothing is judged in the lead-in: a touch then is not a touch at count 0.
+            if (musicStarted && nowCount > note->getEndCount() - kJudgeLeadCounts) {
                 note->judgementChange(static_cast<float>(currentBpm));
                 judgement(*note);
                 if (note->getJudge() && note->getEndCount() <= nowCount) {
@@ -602,7 +629,11 @@ void GameScene::judgement(Note& note) {
             flickJudge(note, terms::flickDirectionOf(note.getKind()));
             break;
         case terms::kHoldStart:
-            holdJudge(note);
+            if (note.isLoneHoldStart()) {
+                tapJudge(note);
+            } else {
+                holdJudge(note);
+            }
             break;
         case terms::kRelease:
             openJudge(note);
@@ -644,6 +675,7 @@ void GameScene::flickJudge(Note& note, int direction) {
         note.setFlickJudge(g);
         note.setTouchStart(lane.location);
         note.setTouchID(lane.touchId + 1);
+        note.setTouchSerial(laneInput.touchSerial(lane.touchId));
         return;
     }
     // A grade below perfect follows the current count while it stays within the good window.
@@ -652,10 +684,20 @@ void GameScene::flickJudge(Note& note, int direction) {
             note.setFlickJudge(g);
         }
     }
-    // Judged by the finger that engaged the flick, wherever it has gone since: the lane it left
-    // no longer knows where it is.
+    // Judged by the very touch that engaged the flick while it is down, wherever it has gone
+    // (the lane it left no longer knows where it is); once it has ended, by the lane's location,
+    // where another finger may finish the flick. A later touch that took the same id is not it,
+    // and a lane cleared since has no location to flick to.
+    std::optional<engine::Vec2> located =
+        laneInput.locationOfTouch(note.getTouchID() - 1, note.getTouchSerial());
+    if (!located) {
+        located = laneInput.locationOnLane(note.getLine());
+    }
+    if (!located) {
+        return;
+    }
     const engine::Vec2 start = note.getTouchStart();
-    const engine::Vec2 now = laneInput.lastLocation(note.getTouchID() - 1).value_or(lane.location);
+    const engine::Vec2 now = *located;
     constexpr float kTravel = 5.0f;
     const bool fired = (direction == terms::kDirectionUp && start.y + kTravel < now.y) ||
                        (direction == terms::kDirectionDown && now.y + kTravel < start.y) ||
@@ -689,8 +731,11 @@ void GameScene::holdJudge(Note& note) {
     if (nowCount >= note.getHoldFirst() && !lane.released && note.getJudgePermit()) {
         note.judgeNoEntry(note.getHoldJudgeNo());
     }
-    // Let go after the press window has passed: the hold is broken.
-    if (nowCount >= note.getGoodMax() && lane.released) {
+    // Let go after the press window has passed: the hold is broken, unless its release has been
+    // armed already, which is then graded by the moment of letting go.
+    const Note* end = note.getConnectedNote();
+    const bool releaseArmed = end != nullptr && end->getOpen();
+    if (nowCount >= note.getGoodMax() && lane.released && !releaseArmed) {
         note.setHoldJudgeNo(terms::kMiss);
         note.setOpenDel();
     }

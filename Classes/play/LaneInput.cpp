@@ -38,6 +38,7 @@ void LaneInput::began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputVi
     view.showTouchLabel(touchId, touchText("Began", touchId, p));
     const int n = laneOf(p.x);
     LaneState& l = lane(n);
+    laneLocated_[static_cast<size_t>(n - 1)] = true;
     // heldFrames is left alone: a second finger on a held lane keeps its count, so it cannot tap.
     l.touchId = touchId;
     l.location = p;
@@ -45,7 +46,7 @@ void LaneInput::began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputVi
     l.touchCount = nowCount;
     l.used = false;
     touchLane_[static_cast<size_t>(touchId)] = n;
-    lastLocation_[static_cast<size_t>(touchId)] = p;
+    down_[static_cast<size_t>(touchId)] = {++lastSerial_, p};
     view.showLight(false, n);
     view.showLaneLabel(n, laneText(touchId, false));
     touchesChanged_ = true;
@@ -63,11 +64,14 @@ void LaneInput::moved(int touchId, engine::Vec2 p, LaneInputView& view) {
     }
     // Sliding into a lane registers the finger there without pressing it.
     LaneState& l = lane(now);
+    laneLocated_[static_cast<size_t>(now - 1)] = true;
     l.touchId = touchId;
     l.location = p;
     l.used = false;
     touchLane_[static_cast<size_t>(touchId)] = now;
-    lastLocation_[static_cast<size_t>(touchId)] = p;
+    if (DownTouch& t = down_[static_cast<size_t>(touchId)]; t.serial != 0) {
+        t.location = p;
+    }
     view.showLight(false, now);
     view.showLaneLabel(now, laneText(touchId, false));
 }
@@ -87,13 +91,14 @@ void LaneInput::ended(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputVi
     }
     // The release count is what a release note is graded by.
     LaneState& l = lane(now);
+    laneLocated_[static_cast<size_t>(now - 1)] = true;
     l.touchId = touchId;
     l.location = p;
     l.released = true;
     l.touchCount = nowCount;
     l.used = false;
     touchLane_[static_cast<size_t>(touchId)] = 0;
-    lastLocation_[static_cast<size_t>(touchId)] = p;
+    down_[static_cast<size_t>(touchId)] = {};
     view.showLight(true, now);
     view.showLaneLabel(now, laneText(touchId, true));
 }
@@ -105,9 +110,11 @@ void LaneInput::cancelled(int touchId, LaneInputView& view) {
     const int n = touchLane_[static_cast<size_t>(touchId)];
     if (n >= 1) {
         lane(n).clear();
+        laneLocated_[static_cast<size_t>(n - 1)] = false;
         view.showLaneLabel(n, laneText(0, true));
     }
     touchLane_[static_cast<size_t>(touchId)] = 0;
+    down_[static_cast<size_t>(touchId)] = {};
     touchesChanged_ = true;
 }
 
@@ -134,11 +141,22 @@ void LaneInput::syncLights(LaneInputView& view) const {
     }
 }
 
-std::optional<engine::Vec2> LaneInput::lastLocation(int touchId) const {
-    if (!tracks(touchId)) {
+uint64_t LaneInput::touchSerial(int touchId) const {
+    return tracks(touchId) ? down_[static_cast<size_t>(touchId)].serial : 0;
+}
+
+std::optional<engine::Vec2> LaneInput::locationOfTouch(int touchId, uint64_t serial) const {
+    if (!tracks(touchId) || serial == 0 || down_[static_cast<size_t>(touchId)].serial != serial) {
         return std::nullopt;
     }
-    return lastLocation_[static_cast<size_t>(touchId)];
+    return down_[static_cast<size_t>(touchId)].location;
+}
+
+std::optional<engine::Vec2> LaneInput::locationOnLane(int n) const {
+    if (!laneLocated_[static_cast<size_t>(n - 1)]) {
+        return std::nullopt;
+    }
+    return lane(n).location;
 }
 
 void LaneInput::reset() {
@@ -147,6 +165,7 @@ void LaneInput::reset() {
 
 void LaneInput::release(int n, LaneInputView& view) {
     lane(n).clear();
+    laneLocated_[static_cast<size_t>(n - 1)] = false;
     view.showLaneLabel(n, laneText(0, true));
     view.showLight(true, n);
 }

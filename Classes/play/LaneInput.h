@@ -47,8 +47,16 @@ class LaneInput {
         return tracks(touchId) ? touchLane_[static_cast<size_t>(touchId)] : 0;
     }
     bool touchesChanged() const { return touchesChanged_; }
-    // Where a touch id was last seen, even after it left its lane; none before its first event.
-    std::optional<engine::Vec2> lastLocation(int touchId) const;
+    // Ids are reused (the mouse is always 0, a new finger takes the lowest free id), so each
+    // touch, from touching down to lifting, also has a serial number no other touch has. The
+    // serial of the touch with this id that is down now; 0 when none is.
+    uint64_t touchSerial(int touchId) const;
+    // Where that very touch is, even after it left its lane; none once it has ended or been
+    // cancelled.
+    std::optional<engine::Vec2> locationOfTouch(int touchId, uint64_t serial) const;
+    // The lane's location while it has one: none from the moment it was cleared (its finger slid
+    // off it or was cancelled; the cleared location (0, 0) is nowhere) until a touch is seen there.
+    std::optional<engine::Vec2> locationOnLane(int n) const;
 
     void reset();
 
@@ -57,6 +65,12 @@ class LaneInput {
 
     std::array<LaneState, kLanes> lanes_{};
     std::array<int32_t, kTouchIds> touchLane_{};
-    std::array<std::optional<engine::Vec2>, kTouchIds> lastLocation_{};
+    struct DownTouch {
+        uint64_t serial = 0;  // 0: no touch with this id is down
+        engine::Vec2 location{};
+    };
+    std::array<DownTouch, kTouchIds> down_{};
+    std::array<bool, kLanes> laneLocated_{};
+    uint64_t lastSerial_ = 0;
     bool touchesChanged_ = false;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/FileRead.h"
 #include "engine/FileUtils.h"
 #include "shared/SaveFile.h"
 
@@ -91,8 +92,17 @@ std::string Vornix::createRandomString(int count) {
     return result;
 }
 
+bool Vornix::readChartFile(const std::string& fullPath, std::string& text, std::string& reason) {
+    return engine::readRegularFile(fullPath, kMaxChartBytes, text, &reason) == engine::FileRead::Read;
+}
+
 engine::VariantList Vornix::readBMS(const std::string& path) {
-    return splitLine(engine::FileUtils::instance().readText(path), "\n\r");
+    // Bounded like every chart read: a device or a huge file gives no lines rather than no end.
+    const std::string full = engine::FileUtils::instance().fullPathFor(path);
+    std::string text;
+    std::string reason;
+    readChartFile(full.empty() ? path : full, text, reason);
+    return splitLine(text, "\n\r");
 }
 
 engine::VariantList Vornix::splitLine(const std::string& text, const std::string& delimiters) {

@@ -36,6 +36,12 @@ class Vornix {
     // -5 to 30 ("0.5" to "4.0"), empty for anything else.
     static std::string speedStr(int n);
 
+    // Far beyond any real chart; a larger file is not read at all.
+    static constexpr size_t kMaxChartBytes = 16 << 20;
+    // The text of a chart file at its full path: regular files up to kMaxChartBytes only. False,
+    // with what is wrong ("is larger than 16 MiB"), for anything else.
+    static bool readChartFile(const std::string& fullPath, std::string& text, std::string& reason);
+
     // The lines of a chart file (packaged resources are found by relative path), split as
     // splitLine does on "\n\r"; no lines when the file cannot be read.
     static engine::VariantList readBMS(const std::string& path);

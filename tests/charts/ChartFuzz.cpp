@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 1; i < chart.tempoCount; ++i)
             require(chart.tempoTable[i - 1].count <= chart.tempoTable[i].count, __LINE__);
         checkPlayability(converter, chart);
-        // The clock reaches the end of the chart when the tool says it does, to within a count.
+        // The clock reads the end of the chart at the very time the tool gives for it.
         const double end = chart.getTimeFromCount(chart.chartEndCount);
-        if (std::isfinite(end) && end >= 0)
-            require(std::llabs(chart.getCountFromTime(end + 1e-9) - chart.chartEndCount) <= 1, __LINE__);
+        if (std::isfinite(end) && chart.chartEndCount > 0)
+            require(chart.getCountFromTime(end) == chart.chartEndCount, __LINE__);
     }
     engine::AutoreleasePool::instance().drain();
     return 0;

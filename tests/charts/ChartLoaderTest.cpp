@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 #include "ChartTestSupport.h"
@@ -275,6 +276,57 @@ TEST_F(ChartLoaderTest, BeforeTheFirstChangeItsTempoApplies) {
     // 4800 counts at 240 BPM take half a second; the song's own 60 BPM is not used.
     EXPECT_EQ(chart.getCountFromTime(0.25), 2400);
     EXPECT_DOUBLE_EQ(chart.getTimeFromCount(4800), 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// A bar of n/d is 9600 × n ÷ d counts in whole numbers. In single precision 21/25 came to
+// 8063.999 and was cut to 8063: every later note a count early.
+TEST_F(ChartLoaderTest, BarLengthsAreExactFractionsOfAWholeBar) {
+    // 0.84 = 21/25, 0.42 = 21/50, 0.78 = 39/50, 1.56 = 39/25, then a 4/4 bar.
+    chart.chartRows = {row("0100501"),   row("110002125"), row("110012150"),
+                       row("110023950"), row("110033925"), noteRow(4, 0, 1, 1, 1, 0)};
+    chart.plistContein();
+    struct Case {
+        int64_t start, length;
+    };
+    // 9600 × 21 / 25 = 8064; × 21 / 50 = 4032; × 39 / 50 = 7488; × 39 / 25 = 14976.
+    const Case expected[] = {{0, 8064}, {8064, 4032}, {12096, 7488}, {19584, 14976}, {34560, 9600}};
+    ASSERT_EQ(chart.barTableCount, 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(chart.barTable[i].startCount, expected[i].start);
+        EXPECT_EQ(chart.barTable[i].lengthCounts, expected[i].length);
+    }
+    EXPECT_EQ(chart.chartEndCount, 34560 + 9600);
+    ASSERT_EQ(chart.noteList.size(), 1u);
+    EXPECT_EQ(chart.noteList[0]->getEndCount(), 34560);
+}
+
+// The time of a count reads back as that very count, and a moment earlier as less: with tempos
+// (0, 120) and (9600, 180), count 19200 used to come back as 19199.
+TEST_F(ChartLoaderTest, TimeFromCountIsTheEarliestTimeTheClockReadsIt) {
+    chart.tempoTable[0] = {0, 120};
+    chart.tempoTable[1] = {9600, 180};
+    chart.tempoCount = 2;
+    // 9600 counts at 120 BPM are 2 s; 9600 more at 180 BPM (7200 counts a second) 4/3 s.
+    EXPECT_NEAR(chart.getTimeFromCount(19200), 2.0 + 4.0 / 3.0, 1e-12);
+    EXPECT_EQ(chart.getCountFromTime(chart.getTimeFromCount(19200)), 19200);
+
+    // Several changes, some between whole counts of time and none on a round number.
+    chart.tempoTable[2] = {13001, 97.3f};
+    chart.tempoTable[3] = {20011, 240};
+    chart.tempoTable[4] = {33333, 61.7f};
+    chart.tempoTable[5] = {41000, 333.33f};
+    chart.tempoCount = 6;
+    for (int64_t count = 1; count <= 60000; ++count) {
+        const double t = chart.getTimeFromCount(count);
+        ASSERT_EQ(chart.getCountFromTime(t), count) << "count " << count;
+        ASSERT_LT(chart.getCountFromTime(std::nextafter(t, 0.0)), count) << "count " << count;
+    }
+    EXPECT_EQ(chart.getTimeFromCount(0), 0);
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 // of bar 001 and bar 000 is not played.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <picojson.h>
 
 #include "ChartTestSupport.h"
 #include "charts/BmsConverter.h"
@@ -31,10 +36,9 @@ Loaded load(const std::string& text, int offsetCounts = 0, float recordBpm = 0) 
     for (Note* note : chart.noteList) {
         out.counts.push_back(note->getEndCount());
         out.timesMs.push_back(chart.getTimeFromCount(note->getEndCount()) * 1000.0);
-        // The clock reaches the note's count at that time, to within a count.
+        // The clock reads the note's count at that time exactly.
         const double t = chart.getTimeFromCount(note->getEndCount());
-        EXPECT_NEAR(static_cast<double>(chart.getCountFromTime(t + 1e-9)),
-                    static_cast<double>(note->getEndCount()), 1.0);
+        EXPECT_EQ(chart.getCountFromTime(t), note->getEndCount());
     }
     return out;
 }
@@ -112,6 +116,72 @@ TEST(ChartTiming, AChartWithEveryLineRefusedPlaysWithoutNotes) {
     charttest::PictureScope scope;
     const Loaded chart = load("#BPM 0\n#00102:0\n#00111:ZZ\n#25711:01\n#00116:01\n");
     EXPECT_TRUE(chart.counts.empty());
+}
+
+TEST(ChartTiming, BarsOfFractionsThatFloatsCannotHoldExactly) {
+    charttest::PictureScope scope;
+    // 120 BPM, 4800 counts a second. Bars of 0.84, 0.42, 0.78 and 1.56 of a 4/4 bar are 8064,
+    // 4032, 7488 and 14976 counts; a note at the start of each bar after them and one half-way
+    // through the first.
+    const Loaded chart = load(
+        "#BPM 120\n#00102:0.84\n#00202:0.42\n#00302:0.78\n#00402:1.56\n"
+        "#00111:0001\n#00211:01\n#00311:01\n#00411:01\n#00511:01\n");
+    const std::vector<int64_t> counts = {4032, 8064, 12096, 19584, 34560};
+    EXPECT_EQ(chart.counts, counts);
+    // 34560 counts at 4800 a second: 7.2 s.
+    ASSERT_EQ(chart.timesMs.size(), 5u);
+    EXPECT_NEAR(chart.timesMs[4], 7200, 1e-6);
+}
+
+// Every note of every packaged chart: the time the chart tool and autoplay give it is the
+// earliest at which the play clock reads its count.
+TEST(ChartTiming, EveryPackagedNoteRoundTripsExactly) {
+    charttest::PictureScope scope;
+    const char* source = std::getenv("VELNARI_SOURCE_DIR");
+    const std::filesystem::path assets = std::filesystem::path(source ? source : ".") / "assets";
+    std::ifstream in(assets / "catalogue.json");
+    ASSERT_TRUE(in) << (assets / "catalogue.json").string();
+    std::stringstream text;
+    text << in.rdbuf();
+    picojson::value root;
+    ASSERT_EQ(picojson::parse(root, text.str()), "");
+    int notes = 0;
+    for (const picojson::value& song : root.get("songs").get<picojson::array>()) {
+        const int64_t id = song.get("id").get<int64_t>();
+        const picojson::value& bpm = song.get("bpm");
+        const double tempo = bpm.is<std::string>() ? std::stod(bpm.get<std::string>()) : bpm.get<double>();
+        for (int difficulty = 1; difficulty <= 3; ++difficulty) {
+            const std::filesystem::path file =
+                assets / "note" / (std::to_string(id) + "-" + std::to_string(difficulty) + ".bms");
+            std::ifstream chartFile(file, std::ios::binary);
+            if (!chartFile) {
+                continue;
+            }
+            SCOPED_TRACE(file.string());
+            std::stringstream bms;
+            bms << chartFile.rdbuf();
+            for (int offset : {0, -1000, 1500}) {
+                BmsConverter converter;
+                ASSERT_TRUE(converter.convert(bms.str()));
+                ChartLoader chart;
+                chart.recordBpm = static_cast<float>(tempo);
+                chart.offsetCounts = offset;
+                chart.chartRows = converter.chartRows;
+                chart.plistContein();
+                for (const Note* note : chart.noteList) {
+                    const int64_t count = note->getEndCount();
+                    if (count <= 0) {
+                        continue;  // the clock never reads below 0
+                    }
+                    const double t = chart.getTimeFromCount(count);
+                    ASSERT_EQ(chart.getCountFromTime(t), count);
+                    ASSERT_LT(chart.getCountFromTime(std::nextafter(t, 0.0)), count);
+                    ++notes;
+                }
+            }
+        }
+    }
+    EXPECT_GT(notes, 0);
 }
 
 TEST(GameSceneChart, LoadsAChartFileForTheSelectedSong) {

@@ -167,7 +167,7 @@ TEST(LaneInput, TouchIdsOutsideTheTableAreIgnored) {
         input.ended(id, {74, 241}, 200, view);
         input.cancelled(id, view);
         EXPECT_EQ(input.touchLane(id), 0);
-        EXPECT_FALSE(input.lastLocation(id).has_value());
+        EXPECT_EQ(input.touchSerial(id), 0u);
     }
     for (int n = 1; n <= LaneInput::kLanes; ++n) {
         EXPECT_TRUE(input.lane(n).released);
@@ -176,14 +176,38 @@ TEST(LaneInput, TouchIdsOutsideTheTableAreIgnored) {
     EXPECT_TRUE(view.touchLabels.empty());
 }
 
-TEST(LaneInput, KeepsTheLastLocationOfATouchAfterItLeavesItsLane) {
+TEST(LaneInput, KeepsTheLocationOfATouchAfterItLeavesItsLane) {
     LaneInput input;
     FieldView view;
     input.began(2, {250, 241}, 0, view);
+    const uint64_t serial = input.touchSerial(2);
+    EXPECT_NE(serial, 0u);
     input.moved(2, {262, 241}, view);
     EXPECT_EQ(input.lane(2).location, (engine::Vec2{0, 0}));
-    EXPECT_EQ(input.lastLocation(2), (engine::Vec2{262, 241}));
-    EXPECT_FALSE(input.lastLocation(3).has_value());
+    EXPECT_EQ(input.locationOfTouch(2, serial), (engine::Vec2{262, 241}));
+    EXPECT_EQ(input.touchSerial(3), 0u);
+    EXPECT_FALSE(input.locationOfTouch(3, serial).has_value());
+}
+
+// Ids are reused: a touch that has ended is not the next touch with its id.
+TEST(LaneInput, EachTouchHasASerialOfItsOwnUntilItEnds) {
+    LaneInput input;
+    FieldView view;
+    input.began(0, {443, 241}, 0, view);
+    const uint64_t first = input.touchSerial(0);
+    input.ended(0, {443, 241}, 10, view);
+    EXPECT_EQ(input.touchSerial(0), 0u);
+    EXPECT_FALSE(input.locationOfTouch(0, first).has_value());
+    input.began(0, {197, 400}, 20, view);
+    const uint64_t second = input.touchSerial(0);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(input.locationOfTouch(0, first).has_value());
+    EXPECT_EQ(input.locationOfTouch(0, second), (engine::Vec2{197, 400}));
+    input.cancelled(0, view);
+    EXPECT_FALSE(input.locationOfTouch(0, second).has_value());
+    // A move of a touch that never began registers it on a lane but makes it no touch of its own.
+    input.moved(4, {74, 241}, view);
+    EXPECT_EQ(input.touchSerial(4), 0u);
 }
 
 }  // namespace

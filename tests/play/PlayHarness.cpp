@@ -1,5 +1,6 @@
 #include "PlayHarness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 
 #include "audio/BankBuilder.h"
 #include "audio/Output.h"
+#include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
@@ -104,6 +106,7 @@ void PlayHarness::open(const std::string& songJson, int difficulty, Fingers fing
     bridge->setSelectMusic(BridgeData::songRecord(element));
     bridge->setDifficulty(difficulty);
     handedOver_ = false;
+    notes_.clear();
     GameScene::setHandOverHandler([this] { handedOver_ = true; });
 
     engine::Director& director = engine::Director::instance();
@@ -123,6 +126,21 @@ void PlayHarness::step() {
     nullOutput()->advance(audio::NullOutput::kFramesPerFrame);
     engine::Director::instance().mainLoop(1.0f / 60.0f);
     ++frames_;
+    if (GameScene* g = game(); notes_.empty() && g != nullptr && g->isPlayStarted()) {
+        for (Note* note : g->getNoteList()) {
+            notes_.emplace_back(note);
+        }
+        std::sort(notes_.begin(), notes_.end(),
+                  [](const auto& a, const auto& b) { return a->getNoteNo() < b->getNoteNo(); });
+    }
+}
+
+std::vector<int> PlayHarness::grades() const {
+    std::vector<int> out;
+    for (const engine::RefPtr<Note>& note : notes_) {
+        out.push_back(note->getComp() ? note->getJudgeNo() : -1);
+    }
+    return out;
 }
 
 bool PlayHarness::runToResult(int maxFrames) {

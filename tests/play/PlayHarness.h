@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PlayFixture.h"
+#include "engine/Ref.h"
 #include "engine/Renderer.h"
 
 class GameScene;
+class Note;
 
 namespace playtest {
 
@@ -46,6 +49,9 @@ class PlayHarness {
 
     GameScene* game() const;
     int64_t frames() const { return frames_; }
+    // The grade of every note of the play in the order of the chart's lines (noteNo), once it
+    // has been scored: 0 miss to 3 perfect, -1 for a note not scored yet. Empty before Play.
+    std::vector<int> grades() const;
 
     // Writes the audio settings file sound/SoundGame.acf into a folder.
     static void writeSoundBase(const std::filesystem::path& dir);
@@ -57,6 +63,8 @@ class PlayHarness {
     int64_t frames_ = 0;
     bool handedOver_ = false;
     std::shared_ptr<void> automation_;
+    // Every note of the play, kept alive past its removal from the field to be asked its grade.
+    std::vector<engine::RefPtr<Note>> notes_;
 };
 
 }  // namespace playtest

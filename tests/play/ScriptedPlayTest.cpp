@@ -12,6 +12,8 @@
 
 #include "PlayFixture.h"
 #include "PlayHarness.h"
+#include "engine/Director.h"
+#include "play/GameScene.h"
 
 namespace {
 
@@ -85,6 +87,17 @@ class ScriptedPlay : public testing::Test {
         harness.open(song(id, bpm), 1, PlayHarness::Fingers::Autoplay);
         EXPECT_TRUE(harness.runToResult());
         return harness.result();
+    }
+    // A play and the grade of each of its notes, in the order of the chart's lines.
+    struct Graded {
+        Result result;
+        std::vector<int> grades;
+    };
+    Graded playGraded(int id, const char* bpm, PlayHarness::Fingers fingers, const std::string& script = {}) {
+        PlayHarness harness(assets.dir());
+        harness.open(song(id, bpm), 1, fingers, script);
+        EXPECT_TRUE(harness.runToResult());
+        return {harness.result(), harness.grades()};
     }
     PlayAssets assets;
 };
@@ -226,6 +239,128 @@ TEST_F(ScriptedPlay, NotesAfterTheEndOfTheSongAreStillPlayed) {
     expectResult(autoplay(911, "100"), 911, {2, 0, 0, 0, 2, 1000000, 6, 8, 6, 2});
 }
 
+// 120 BPM: 4.8 counts a millisecond; windows ±1200, 1320, 1440 counts (250, 275, 300 ms); a
+// note is judged from 1000 counts (208 ms) before it. Five holds from 2000 ms (count 9600) to
+// 6000 ms (28800), one a lane, let go at different moments. Reads near the end: 5600 (j = 336),
+// 5800 (348), 5816 (349), 5900 (354), 6050 (363), 6266 (376), 6283 (377), 6300 (378).
+//  - Every release is armed in the frame that reads 5800 ms (27840 > 28800 - 1000, inside the
+//    good window) while its lane is held; every start has taken the grade of its press (perfect,
+//    on time) from 28800 - 1440 = 27360 (5700 ms) on, while held.
+//  - Lane 1, let go at 5900: dispatched with the count of 5900, 28320, -480: perfect.
+//  - Lane 2, let go at 5816: the count of 5816, 27916, -884 (-184 ms): perfect.
+//  - Lane 3, let go at 5600 (-400 ms), before the release could be armed and before 5700: the
+//    hold is broken, its start has no grade yet, and both halves are missed.
+//  - Lane 4, let go at 6050: 29040, +240: perfect.
+//  - Lane 5, let go at 6260: first read at least 6260 is 6266, 30076, +1276: great; the frame
+//    that grades it reads 6283 (30158), short of the timeout at 28800 + 1440 = 30240.
+// Ten notes of 100000 points: 7 perfect, 1 great (66666), 2 missed: 766666.
+constexpr const char* kFiveHoldsScript =
+    "2000 began 0 74 241\n2000 began 1 197 241\n2000 began 2 320 241\n2000 began 3 443 241\n"
+    "2000 began 4 566 241\n"
+    "5900 ended 0 74 241\n5816 ended 1 197 241\n5600 ended 2 320 241\n6050 ended 3 443 241\n"
+    "6260 ended 4 566 241\n";
+constexpr const char* kHoldStarts = "#00251:01\n#00252:01\n#00253:01\n#00254:01\n#00255:01\n";
+constexpr const char* kHoldEnds = "#00451:01\n#00452:01\n#00453:01\n#00454:01\n#00455:01\n";
+
+TEST_F(ScriptedPlay, AHoldLetGoNearItsEndIsGradedByTheMomentOfLettingGo) {
+    // Starts listed first: notes 1 to 5 are the starts of lanes 1 to 5, 6 to 10 their ends.
+    assets.addSilentSong(915, 8000);
+    assets.addChart(915, 1, std::string("#BPM 120\n") + kHoldStarts + kHoldEnds);
+    const Graded startsFirst = playGraded(915, "120", PlayHarness::Fingers::Script, kFiveHoldsScript);
+    EXPECT_EQ(startsFirst.grades, (std::vector<int>{3, 3, 0, 3, 3, 3, 3, 0, 3, 2}));
+    // In the frame that reads 6000 ms (28800) the starts end in list order with the two ends
+    // already graded: chain 1, 2, miss, 1, 2, then ends 3, 4; later lane 4 (5), lane 5 (6),
+    // then lane 3's end times out at 6300 ms.
+    expectResult(startsFirst.result, 915, {7, 1, 0, 2, 6, 766666, 2, 3, 23, 10});
+
+    // Ends listed first: notes 1 to 5 are the ends, 6 to 10 the starts; the same grades.
+    assets.addSilentSong(916, 8000);
+    assets.addChart(916, 1, std::string("#BPM 120\n") + kHoldEnds + kHoldStarts);
+    const Graded endsFirst = playGraded(916, "120", PlayHarness::Fingers::Script, kFiveHoldsScript);
+    EXPECT_EQ(endsFirst.grades, (std::vector<int>{3, 3, 0, 3, 2, 3, 3, 0, 3, 3}));
+    // At 6000 ms: ends of lanes 1, 2 (chain 2), starts 1, 2 (4), miss, starts 4, 5 (2); then
+    // lanes 4 and 5 (4).
+    expectResult(endsFirst.result, 916, {7, 1, 0, 2, 4, 766666, 2, 3, 23, 10});
+}
+
+// 100 BPM: 4 counts a millisecond, windows ±1000, 1100, 1200 counts; judged from 250 ms before.
+// An up flick on lane 4 at 2400 ms (9600).
+TEST_F(ScriptedPlay, ALaterTouchWithTheSameIdIsNotTheFlicksTouch) {
+    // A tap on lane 3 at 4800 ms makes it a play with a result: shares of 500000.
+    assets.addSilentSong(917, 6000);
+    assets.addChart(917, 1, "#BPM 100\n#00214:02\n#00313:01\n");
+    const Graded run = playGraded(917, "100", PlayHarness::Fingers::Script,
+                                  "2400 began 0 443 241  # engages the flick\n"
+                                  "2450 ended 0 443 241  # lifted where it touched: no movement\n"
+                                  "2500 began 0 197 400  # id 0 again, on lane 2, 159 units higher\n"
+                                  "2550 ended 0 197 400\n"
+                                  "4800 began 0 320 241\n"
+                                  "4850 ended 0 320 241\n");
+    // The flick's touch has ended and lane 4 has not moved: it times out at 10800.
+    EXPECT_EQ(run.grades, (std::vector<int>{0, 3}));
+    expectResult(run.result, 917, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+}
+
+TEST_F(ScriptedPlay, AFlickEngagedByOneFingerIsFinishedByAnotherOnItsLane) {
+    assets.addSilentSong(918, 4000);
+    assets.addChart(918, 1, "#BPM 100\n#00214:02\n");
+    const Graded run =
+        playGraded(918, "100", PlayHarness::Fingers::Script,
+                   "2350 began 0 443 241  # read at 2366 (9464, -136): engaged, perfect\n"
+                   "2400 began 1 443 241  # a second finger on the lane\n"
+                   "2450 ended 0 443 241  # the first lifts: the lane is released\n"
+                   "2500 moved 1 443 261  # the second moves 20 up: the lane's location fires it\n"
+                   "2550 ended 1 443 261\n");
+    EXPECT_EQ(run.grades, (std::vector<int>{3}));
+    expectResult(run.result, 918, {1, 0, 0, 0, 1, 1000000, 6, 8, 3, 1});
+}
+
+TEST_F(ScriptedPlay, AHoldStartWithoutAnEndIsATap) {
+    // Taps on lane 1 at 2400 and 4800 ms, and a lone hold start on lane 3 at 2400 ms. It keeps
+    // its place after the other notes in the note list: shares 333334, 333333, 333333.
+    assets.addSilentSong(919, 6000);
+    assets.addChart(919, 1, "#BPM 100\n#00211:01\n#00311:01\n#00253:01\n");
+    const Graded run = playGraded(919, "100", PlayHarness::Fingers::Script,
+                                  "2400 began 0 320 241  # the lone start, on time\n"
+                                  "2450 ended 0 320 241\n"
+                                  "4800 began 0 74 241   # the second tap; the first is missed\n"
+                                  "4850 ended 0 74 241\n");
+    EXPECT_EQ(run.grades, (std::vector<int>{0, 3, 3}));
+    // The start ends at 2400 ms (chain 1), the first tap times out at 2700 (chain 0), the second
+    // tap ends at 4800 (chain 1).
+    expectResult(run.result, 919, {2, 0, 0, 1, 1, 666666, 2, 3, 6, 3});
+
+    const Graded automatic = playGraded(919, "100", PlayHarness::Fingers::Autoplay);
+    EXPECT_EQ(automatic.grades, (std::vector<int>{3, 3, 3}));
+    expectResult(automatic.result, 919, {3, 0, 0, 0, 3, 1000000, 6, 8, 9, 3});
+}
+
+// A touch made while the song has not started yet is no touch at count 0: a tap at 600 counts
+// (150 ms) is not judged by it, and times out at 1800 counts; the tap at 2400 ms is hit.
+TEST_F(ScriptedPlay, TouchesInTheLeadInAreNotJudged) {
+    assets.addSilentSong(920, 4000);
+    assets.addChart(920, 1, "#BPM 100\n#00113:" + objectAt(1, 16) + "\n#00213:01\n");
+    PlayHarness harness(assets.dir());
+    harness.open(song(920, "100"), 1, PlayHarness::Fingers::Script,
+                 "2400 began 0 320 241\n2450 ended 0 320 241\n");
+    GameScene* game = harness.game();
+    for (int i = 0; i < 600 && !game->isRunning(); ++i) {
+        harness.step();
+    }
+    ASSERT_TRUE(game->isRunning());
+    for (int i = 0; i < 60; ++i) {
+        harness.step();  // one second into the lead-in
+    }
+    ASSERT_FALSE(game->isMusicStarted());
+    engine::Director::instance().handleTouch(engine::TouchPhase::Began, 5, 320, 241);
+    harness.step();
+    engine::Director::instance().handleTouch(engine::TouchPhase::Ended, 5, 320, 241);
+    harness.step();
+    ASSERT_TRUE(harness.runToResult());
+    EXPECT_EQ(harness.grades(), (std::vector<int>{0, 3}));
+    expectResult(harness.result(), 920, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+}
+
 // The velnari program itself, headless: the command line, the catalogue and the RESULT line.
 class Program : public testing::Test {
   protected:
@@ -245,6 +380,18 @@ TEST_F(Program, PlaysAScriptAndPrintsTheResult) {
     const PlayRun run = assets.play({"--play", "901:1", "--input", path});
     EXPECT_EQ(run.status, 0) << run.err;
     expectResult(run, 901, {1, 1, 0, 0, 2, 833333, 6, 4, 5, 2});
+}
+
+TEST_F(Program, HoldsLetGoNearTheirEnds) {
+    // The five holds of AHoldLetGoNearItsEndIsGradedByTheMomentOfLettingGo, through the program.
+    assets.addSongRecord(song(915, "120"));
+    assets.addSilentSong(915, 8000);
+    assets.addChart(915, 1, std::string("#BPM 120\n") + kHoldStarts + kHoldEnds);
+    assets.writeCatalogue();
+    const std::string path = assets.writeFile("work/holds.txt", kFiveHoldsScript);
+    const PlayRun run = assets.play({"--play", "915:1", "--input", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    expectResult(run, 915, {7, 1, 0, 2, 6, 766666, 2, 3, 23, 10});
 }
 
 TEST_F(Program, ASongRecordThatCannotBePlayedIsRefused) {
