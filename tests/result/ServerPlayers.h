@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../server/ServerProcess.h"
+#include "ServerProcess.h"
 
 namespace resulttest {
 

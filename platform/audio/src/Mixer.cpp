@@ -428,10 +428,11 @@ void Mixer::stopPlayer(int player) {
     }
 }
 
-void Mixer::stopBank(const Bank* bank) {
+void Mixer::stopBank(const Bank* bank, int player) {
     std::lock_guard guard(impl_->lock);
     for (Voice& v : impl_->voices) {
-        if (v.active && !v.finished && v.bank.get() == bank && v.id != kNoPlayback) {
+        if (v.active && !v.finished && v.bank.get() == bank && v.id != kNoPlayback &&
+            (player == kAnyPlayer || v.player == player)) {
             impl_->silence(v);
         }
     }
@@ -527,6 +528,23 @@ int Mixer::activeVoices() const {
     std::lock_guard guard(impl_->lock);
     return static_cast<int>(std::count_if(impl_->voices.begin(), impl_->voices.end(),
                                           [](const Voice& v) { return v.active && !v.finished; }));
+}
+
+std::vector<uint32_t> Mixer::playbacksOf(int player) const {
+    std::lock_guard guard(impl_->lock);
+    std::vector<const Voice*> found;
+    for (const Voice& v : impl_->voices) {
+        if (v.active && !v.finished && v.id != kNoPlayback && v.player == player) {
+            found.push_back(&v);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Voice* a, const Voice* b) { return a->serial < b->serial; });
+    std::vector<uint32_t> ids;
+    for (const Voice* v : found) {
+        ids.push_back(v->id);
+    }
+    return ids;
 }
 
 void Mixer::setMasterVolume(float volume) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/Bank.h"
 
@@ -58,8 +59,11 @@ class Mixer {
     // sound fades out.
     void stop(uint32_t playbackId);
     void stopPlayer(int player);
-    // Stops at once every playback that plays from `bank` (fading tails of stopped ones finish).
-    void stopBank(const Bank* bank);
+    // Stops at once every playback that plays from `bank` (fading tails of stopped ones finish);
+    // with a player given, only that player's (a bank shared by several players stays for the
+    // others).
+    static constexpr int kAnyPlayer = -1;
+    void stopBank(const Bank* bank, int player = kAnyPlayer);
     // Pauses or resumes the sounds the player is playing now; a sound started later plays.
     void pausePlayer(int player, bool paused);
     // Gives the sounds the player is playing now a new volume and release time.
@@ -83,6 +87,9 @@ class Mixer {
     int64_t framesMixed() const;
     // Voices in use (playing, paused or fading out).
     int activeVoices() const;
+    // The ids of the player's sounds that have not been stopped and have not ended (paused ones
+    // included; fading tails of stopped ones not), oldest first.
+    std::vector<uint32_t> playbacksOf(int player) const;
 
     // Scales the whole mix (the attached settings' master volume).
     void setMasterVolume(float volume);
