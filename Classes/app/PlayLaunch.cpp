@@ -6,6 +6,7 @@
 #include <picojson.h>
 
 #include "app/AppDelegate.h"
+#include "app/PlayLogin.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/HttpClient.h"
@@ -114,6 +115,9 @@ bool PlayLaunch::start(const LaunchOptions& options) {
     if (options.exitAfterResult) {
         ResultScene::setBuiltHandler([](ResultScene&) { quitWhenSettled(); });
     }
-    engine::Director::instance().runWithScene(GameScene::scene());
+    // The play opens once the player is logged in (or found unable to be), on an empty screen
+    // meanwhile.
+    engine::Director::instance().runWithScene(engine::Scene::create());
+    PlayLogin::run([] { engine::Director::instance().replaceScene(GameScene::scene()); });
     return true;
 }

@@ -6,12 +6,13 @@
 #include "engine/Variant.h"
 
 // Starting straight into a play from the command line: the song record from the catalogue of the
-// assets folder, the automation of headless, autoplay and scripted runs, and the RESULT line.
+// assets folder, the login before the play, the automation of headless, autoplay and scripted
+// runs, and the end of an unattended run once its result is on the screen.
 class PlayLaunch {
   public:
     PlayLaunch() = delete;
 
-    // Opens the play screen for --play (or --demo); false, with a message on stderr, when the play
+    // Logs in, then opens the play screen for --play (or --demo); false, with a message on stderr, when the play
     // cannot start (no such song, a record that cannot be played, a bad input script).
     static bool start(const LaunchOptions& options);
 

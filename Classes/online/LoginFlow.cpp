@@ -8,6 +8,7 @@
 #include "engine/HttpResponse.h"
 #include "engine/UserDefault.h"
 #include "online/PlayerIdentity.h"
+#include "result/Outbox.h"
 #include "shared/BridgeData.h"
 #include "shared/ServerReply.h"
 #include "shared/Vornix.h"
@@ -168,6 +169,8 @@ void LoginFlow::loginRequest(engine::HttpClient*, engine::HttpResponse* response
         return;
     }
     state_ = State::LoggedIn;
+    // Results that could not be sent before wait for a login; the server knows the player now.
+    Outbox::flush();
     if (onLoggedIn_) {
         onLoggedIn_();
     }

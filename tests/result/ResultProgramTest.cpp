@@ -1,10 +1,12 @@
 // The velnari program from a play to the result screen, headless: what the save file holds after
-// a sequence of plays, read back by an independent reader (Python's plistlib), and the RESULT line
-// that must tell the same figures.
+// a sequence of plays, read back by an independent reader (Python's plistlib), the RESULT line
+// that must tell the same figures, and, with the real server, the login before the play, the
+// submission and the results that wait while the server is away.
 #include <gtest/gtest.h>
 
 #include <picojson.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 
 #include "../play/PlayFixture.h"
 #include "ProgramRun.h"
+#include "ServerPlayers.h"
 
 namespace {
 
@@ -24,9 +27,13 @@ constexpr const char* kSong =
     "\"artist\":\"テスト\",\"artist_e\":\"Test\",\"bpm\":\"100\",\"v1\":1,\"v2\":1,\"v3\":1,\"preview\":0,"
     "\"end\":0}";
 
-// The records of save/save.plist as plistlib reads them, as JSON.
-picojson::array savedRecords(const PlayAssets& assets) {
-    const std::string file = (assets.dataDir() / "save/save.plist").string();
+// A list file of the data folder ("save/save.plist") as plistlib reads it, as JSON; empty when
+// the file is not there.
+picojson::array plistOf(const PlayAssets& assets, const std::string& relative) {
+    const std::string file = (assets.dataDir() / relative).string();
+    if (!std::filesystem::exists(file)) {
+        return {};
+    }
     const testsupport::ProgramRun run = testsupport::runProgram(
         "/usr/bin/python3 -c 'import json, plistlib, sys; print(json.dumps(plistlib.load(open(sys.argv[1], "
         "\"rb\"))))' " +
@@ -90,7 +97,7 @@ TEST_F(ResultProgram, ASequenceOfPlaysKeepsTheBestInTheSaveFile) {
         ASSERT_TRUE(run.result.has_value()) << run.out;
         EXPECT_EQ(run.result->score, s.score);
         EXPECT_EQ(run.result->noResult, s.score == 0);
-        const picojson::array records = savedRecords(assets);
+        const picojson::array records = plistOf(assets, "save/save.plist");
         ASSERT_EQ(records.size(), 1u);
         const picojson::value& r = records[0];
         EXPECT_EQ(num(r, "mid"), 921);
@@ -116,7 +123,7 @@ TEST_F(ResultProgram, ABrokenSaveFileIsKeptAndTheResultSavedBesideIt) {
     const PlayRun run = play({"--autoplay"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("save.plist.broken-"), std::string::npos) << run.err;
-    EXPECT_EQ(savedRecords(assets).size(), 1u);
+    EXPECT_EQ(plistOf(assets, "save/save.plist").size(), 1u);
     int kept = 0;
     for (const auto& entry : std::filesystem::directory_iterator(assets.dataDir() / "save")) {
         if (entry.path().filename().string().rfind("save.plist.broken-", 0) == 0) {
@@ -127,6 +134,87 @@ TEST_F(ResultProgram, ABrokenSaveFileIsKeptAndTheResultSavedBesideIt) {
         }
     }
     EXPECT_EQ(kept, 1);
+}
+
+// ---- with the real server ---------------------------------------------------------------------
+
+class ResultProgramOnServer : public ResultProgram {
+  protected:
+    void SetUp() override {
+        ResultProgram::SetUp();
+        ASSERT_TRUE(resulttest::startServer(server, folder, {921})) << servertest::readFile(log());
+    }
+    PlayRun playOn(const std::string& url, const std::vector<std::string>& how) {
+        std::vector<std::string> args = {"--server", url};
+        args.insert(args.end(), how.begin(), how.end());
+        return play(args);
+    }
+    std::string log() const { return folder.path() + "/server.log"; }
+
+    servertest::TempFolder folder;
+    servertest::ServerProcess server;
+};
+
+// The first run registers a player named "user" and logs in without a screen; every run then
+// submits, and the RESULT line, the save file and the server's ranking tell the same figures.
+TEST_F(ResultProgramOnServer, APlayIsStoredSubmittedAndRankedUnderOneIdentity) {
+    const PlayRun first = playOn(server.url(), {"--autoplay"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(first.result.has_value()) << first.out;
+    EXPECT_EQ(first.result->score, 1000000);
+    auto ranking = resulttest::rankingOf(server, 921, 2);
+    ASSERT_EQ(ranking.size(), 1u) << servertest::readFile(log());
+    EXPECT_EQ(ranking[0].name, "user");
+    EXPECT_EQ(ranking[0].score, first.result->score);
+    const picojson::array records = plistOf(assets, "save/save.plist");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].get("score").get<std::string>(), "1000000");
+
+    // A worse play later: the server keeps the best, the save file counts the play.
+    const PlayRun second = playOn(server.url(), {"--input", greatScript});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.result->score, 833333);
+    ranking = resulttest::rankingOf(server, 921, 2);
+    ASSERT_EQ(ranking.size(), 1u);
+    EXPECT_EQ(ranking[0].score, 1000000);
+    EXPECT_EQ(num(plistOf(assets, "save/save.plist")[0], "play"), 2);
+    EXPECT_EQ(resulttest::requestsIn(log(), "setEntry.php", 1), 1);
+    EXPECT_EQ(resulttest::requestsIn(log(), "login.php", 2), 2);
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 2), 2);
+    EXPECT_TRUE(plistOf(assets, "save/outbox.plist").empty());
+}
+
+TEST_F(ResultProgramOnServer, ResultsMadeWhileTheServerIsDownAreSentWhenItIsBack) {
+    // An address where nothing listens: a server that has just stopped.
+    servertest::TempFolder elsewhere;
+    servertest::ServerProcess gone;
+    ASSERT_TRUE(resulttest::startServer(gone, elsewhere, {921}));
+    const std::string deadUrl = gone.url();
+    gone.stop(SIGTERM);
+
+    const PlayRun offline = playOn(deadUrl, {"--input", greatScript});
+    ASSERT_EQ(offline.status, 0) << offline.err;
+    ASSERT_TRUE(offline.result.has_value()) << offline.out;
+    picojson::array waiting = plistOf(assets, "save/outbox.plist");
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].get("score").get<std::string>(), "833333");
+    EXPECT_EQ(waiting[0].get("total").get<std::string>(), "5");
+    EXPECT_EQ(plistOf(assets, "save/save.plist").size(), 1u);
+
+    // Back online: the waiting result goes first, then the new one; the server keeps the best.
+    const PlayRun back = playOn(server.url(), {"--autoplay"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(plistOf(assets, "save/outbox.plist").empty());
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 2), 2);
+    auto ranking = resulttest::rankingOf(server, 921, 2);
+    ASSERT_EQ(ranking.size(), 1u);
+    EXPECT_EQ(ranking[0].score, 1000000);
+
+    // Acknowledged results are never sent again: the next play sends only its own.
+    const PlayRun later = playOn(server.url(), {"--input", greatScript});
+    ASSERT_EQ(later.status, 0) << later.err;
+    EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 3), 3);
+    EXPECT_TRUE(plistOf(assets, "save/outbox.plist").empty());
 }
 
 }  // namespace
