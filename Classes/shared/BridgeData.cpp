@@ -20,24 +20,33 @@ struct Field {
     Stored as;
 };
 
-// A JSON number truncated toward zero; values beyond an int saturate rather than overflow.
-int truncatedInt(double v) {
+// A JSON number truncated toward zero; values beyond an int saturate rather than overflow, and
+// say so through outOfRange.
+int truncatedInt(double v, bool* outOfRange) {
     if (std::isnan(v)) {
+        if (outOfRange) {
+            *outOfRange = true;
+        }
         return 0;
     }
     constexpr double lo = std::numeric_limits<int>::min();
     constexpr double hi = std::numeric_limits<int>::max();
-    if (v <= lo) {
+    const double t = std::trunc(v);
+    if (outOfRange && (t < lo || t > hi)) {
+        *outOfRange = true;
+    }
+    if (t <= lo) {
         return std::numeric_limits<int>::min();
     }
-    if (v >= hi) {
+    if (t >= hi) {
         return std::numeric_limits<int>::max();
     }
-    return static_cast<int>(std::trunc(v));
+    return static_cast<int>(t);
 }
 
 template <size_t N>
-engine::VariantMap recordFrom(const picojson::value& element, const Field (&fields)[N]) {
+engine::VariantMap recordFrom(const picojson::value& element, const Field (&fields)[N],
+                              bool* outOfRange = nullptr) {
     engine::VariantMap record;
     if (!element.is<picojson::object>()) {
         return record;
@@ -52,7 +61,7 @@ engine::VariantMap recordFrom(const picojson::value& element, const Field (&fiel
         switch (field.as) {
             case Stored::Int:
                 if (v.is<double>()) {
-                    record[field.key] = truncatedInt(v.get<double>());
+                    record[field.key] = truncatedInt(v.get<double>(), outOfRange);
                 }
                 break;
             case Stored::Double:
@@ -82,6 +91,20 @@ constexpr Field kSongFields[] = {
     {"bpm", Stored::String},   {"v1", Stored::Int},        {"v2", Stored::Int},
     {"v3", Stored::Int},       {"preview", Stored::Int},   {"end", Stored::Int},
 };
+
+template <size_t N>
+std::optional<engine::VariantMap> checkedRecordFrom(const picojson::value& element,
+                                                    const Field (&fields)[N]) {
+    if (!element.is<picojson::object>()) {
+        return std::nullopt;
+    }
+    bool outOfRange = false;
+    engine::VariantMap record = recordFrom(element, fields, &outOfRange);
+    if (outOfRange) {
+        return std::nullopt;
+    }
+    return record;
+}
 
 constexpr Field kPackFields[] = {
     {"id", Stored::Int},        {"grp", Stored::Int},         {"pack", Stored::Int},
@@ -119,4 +142,16 @@ engine::VariantMap BridgeData::songRecord(const picojson::value& element) {
 
 engine::VariantMap BridgeData::packRecord(const picojson::value& element) {
     return recordFrom(element, kPackFields);
+}
+
+std::optional<engine::VariantMap> BridgeData::readArtistRecord(const picojson::value& element) {
+    return checkedRecordFrom(element, kArtistFields);
+}
+
+std::optional<engine::VariantMap> BridgeData::readSongRecord(const picojson::value& element) {
+    return checkedRecordFrom(element, kSongFields);
+}
+
+std::optional<engine::VariantMap> BridgeData::readPackRecord(const picojson::value& element) {
+    return checkedRecordFrom(element, kPackFields);
 }

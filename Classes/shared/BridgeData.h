@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,11 @@ class BridgeData {
     static engine::VariantMap artistRecord(const picojson::value& element);
     static engine::VariantMap songRecord(const picojson::value& element);
     static engine::VariantMap packRecord(const picojson::value& element);
+    // The same for a server reply, where a record that cannot be kept spoils the reply: nothing
+    // when the element is not an object or a whole-number field does not fit an int.
+    static std::optional<engine::VariantMap> readArtistRecord(const picojson::value& element);
+    static std::optional<engine::VariantMap> readSongRecord(const picojson::value& element);
+    static std::optional<engine::VariantMap> readPackRecord(const picojson::value& element);
 
     // The server base URL also sets the base of every endpoint ("php/" below it).
     virtual void setServerUrl(std::string url);
