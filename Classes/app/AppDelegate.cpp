@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/HeadlessVisit.h"
 #include "app/PlayLaunch.h"
 #include "app/TitleScene.h"
 #include "engine/Director.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr const char* kSharedBankAcb = "sound/se.acb";
 constexpr const char* kSharedBankAwb = "sound/se.awb";
-// A headless run with nothing scripted to play shows the title this long, then ends.
-constexpr float kUnattendedSeconds = 2;
 
 bool quitFlag = false;
 int quitStatus = 0;
@@ -83,8 +82,7 @@ void AppDelegate::runFirstScreen() {
     }
     director.runWithScene(TitleScene::scene());
     if (options_.headless) {
-        director.getScheduler().schedule([](float) { requestQuit(0); }, nullptr, 0, 0, kUnattendedSeconds,
-                                         "unattended-end");
+        HeadlessVisit::install();
     }
 }
 
