@@ -42,6 +42,8 @@ class criadx2le {
     // Loads a bank into an empty slot; false if the slot is occupied (the old bank stays), a path is
     // null or 256 bytes or longer, or the bank cannot be loaded (the slot stays empty).
     static bool loadAcbFile(int slot, const char* acbPath, const char* awbPath);
+    // Why the last loadAcbFile() failed, naming the file at fault; "" after a success.
+    static const std::string& loadError();
     static bool alreadyLoadAcbFile(int slot);
     // Empties the slot; the sounds still playing from it stop.
     static void releaseAcbFile(int slot);
