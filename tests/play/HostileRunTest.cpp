@@ -197,6 +197,7 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
         {"a broken wave bank of the effects",
          [](const playtest::PlayAssets& a) {
              unlinkFolder(a, "sound");
+             fs::remove(a.dir() / "sound/se.awb");  // the link, never the packaged file behind it
              a.writeFile("sound/se.awb", "VAWB");
          },
          "--play 901:1 --autoplay",
