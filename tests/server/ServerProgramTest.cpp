@@ -167,3 +167,73 @@ TEST_F(ResultStream, SigtermFinishesTheRequestsInFlightAndStopsCleanly) {
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+// The packaged catalogue carries the note count of every chart, so the real game's result is
+// accepted and the same result with a note more or less is not.
+TEST(PackagedCatalogue, TheGamesOwnResultPassesTheNoteCountCheck) {
+    TempFolder folder;
+    const auto play = runServerProgramShell(
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy GALLIUM_NOOP=1 timeout 240 '" VELNARI_GAME_PROGRAM
+        "' --headless --play 1:2 --autoplay --server http://127.0.0.1:9/ --data '" +
+        folder.path() + "/game' 2>/dev/null");
+    const auto line = play.output.find("RESULT {");
+    ASSERT_NE(line, std::string::npos) << play.output;
+    const std::string record = play.output.substr(line + 7, play.output.find('\n', line) - line - 7);
+    const auto number = [&](const std::string& key) {
+        const auto at = record.find("\"" + key + "\":");
+        EXPECT_NE(at, std::string::npos) << key;
+        return std::to_string(std::atol(record.c_str() + at + key.size() + 3));
+    };
+
+    ServerProcess server;
+    ASSERT_TRUE(server.start({"--data", folder.path() + "/data"}, folder.path() + "/server.log"))
+        << readFile(folder.path() + "/server.log");
+    const Player p{token(40, 1), "20261224000000", "player", token(16, 2), 1};
+    ASSERT_EQ(server
+                  .post("setEntry.php", {{"entry", p.entry},
+                                         {"lang", "1"},
+                                         {"lcode", "en"},
+                                         {"name", p.name},
+                                         {"os", "other"},
+                                         {"pass", p.pass}})
+                  .status,
+              200);
+    ASSERT_EQ(server
+                  .post("login.php", {{"code", p.code},
+                                      {"entry", p.entry},
+                                      {"name", p.name},
+                                      {"pass", p.pass},
+                                      {"version", "0.1.0"}})
+                  .body,
+              "{\"id\":1}");
+    std::map<std::string, std::string> submission = {
+        {"player", "1"},
+        {"code", p.code},
+        {"mid", number("songId")},
+        {"diff", number("difficulty")},
+        {"clear", number("clearState")},
+        {"score", number("score")},
+        {"total", number("judgeTotal")},
+        {"perfect", number("perfect")},
+        {"great", number("great")},
+        {"good", number("good")},
+        {"miss", number("miss")},
+        {"chain", number("maxChain")},
+    };
+    auto oneMore = submission;
+    oneMore["miss"] = std::to_string(std::atol(submission["miss"].c_str()) + 1);
+    EXPECT_EQ(server.post("ranking.php", oneMore).status, 422);
+    auto oneLess = submission;
+    oneLess["perfect"] = std::to_string(std::atol(submission["perfect"].c_str()) - 1);
+    oneLess["total"] = std::to_string(std::atol(submission["total"].c_str()) - 3);
+    oneLess["chain"] = oneLess["perfect"];
+    EXPECT_EQ(server.post("ranking.php", oneLess).status, 422);
+    EXPECT_EQ(server.post("ranking.php", submission).body, "{\"stored\":true}") << record;
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace servertest
