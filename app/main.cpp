@@ -20,6 +20,7 @@
 #include "engine/CredentialStore.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
 #include "play/auto/TouchScript.h"
@@ -112,6 +113,8 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
         loop.runFrame(options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame());
     }
     loop.finish(options.fixedStep ? FrameLoop::kFixedStep : 0);
+    // Replies still on their way are dropped before the screens that wait for them go.
+    engine::HttpClient::getInstance()->shutdown();
     director.reset();
     director.setRenderer(nullptr);
     return AppDelegate::exitStatus();
@@ -120,6 +123,8 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the audio or the network start their threads.
+    engine::HttpClient::initialize();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLineResult parsed =
         parseCommandLine(args, {VELNARI_DEFAULT_SERVER, defaultDataDir(), VELNARI_DEFAULT_ASSETS});

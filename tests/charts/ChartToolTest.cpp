@@ -14,10 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testsupport::ProgramRun run(const std::string& arguments) {
+testsupport::ProgramRun run(const std::string& arguments, const std::string& environment = "") {
     // render opens an offscreen window; no sound device is ever wanted.
-    return testsupport::runProgram("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+    return testsupport::runProgram(environment + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
                                    std::string(VELNARI_CHART_TOOL) + " " + arguments + " 2>/dev/null");
+}
+
+// The first 24 bytes of a PNG, all the tool reads of a picture: its signature and size.
+std::string pngHead(uint8_t width, uint8_t height) {
+    std::string head("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    head += std::string("\0\0\0", 3) + static_cast<char>(width);
+    head += std::string("\0\0\0", 3) + static_cast<char>(height);
+    return head;
 }
 
 class ChartTool : public ::testing::Test {
@@ -100,6 +108,24 @@ TEST_F(ChartTool, InspectShowsTheChartAsItPlays) {
     // Two notes of lane 1 at one count, and the folder has no pictures.
     EXPECT_EQ(root.at("errors").get<picojson::array>().size(), 1u);
     EXPECT_EQ(root.at("warnings").get<picojson::array>().size(), 1u);
+}
+
+TEST_F(ChartTool, APictureInThePlayersDataFolderChangesNothingInspectSays) {
+    // The assets have the tap picture but not the flick-up one; the player's data folder has both.
+    fs::create_directories(dir_ / "assets/game");
+    fs::create_directories(dir_ / "data/velnari/game");
+    write("assets/game/1.png", pngHead(64, 64));
+    write("data/velnari/game/1.png", pngHead(64, 64));
+    write("data/velnari/game/2.png", pngHead(64, 64));
+    const std::string chart = write("flick.bms", "#BPM 120\n#00111:0102\n");
+    const std::string arguments = "inspect " + chart + " --assets " + (dir_ / "assets").string();
+    const testsupport::ProgramRun withData = run(arguments, "XDG_DATA_HOME=" + (dir_ / "data").string());
+    const testsupport::ProgramRun without = run(arguments, "XDG_DATA_HOME=" + (dir_ / "none").string());
+    ASSERT_EQ(withData.status, 0);
+    EXPECT_EQ(withData.output, without.output);
+    picojson::value json;
+    ASSERT_EQ(picojson::parse(json, withData.output), "") << withData.output;
+    EXPECT_EQ(json.get("noteCount").get<int64_t>(), 1) << "the flick has no packaged picture";
 }
 
 TEST_F(ChartTool, InspectUsesTheSongTempoWithoutTempoRows) {

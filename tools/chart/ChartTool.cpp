@@ -48,6 +48,9 @@ picojson::value problemList(const std::vector<ChartProblem>& problems, bool erro
 
 bool useAssets(const std::string& assetsDir) {
     engine::FileUtils& files = engine::FileUtils::instance();
+    // Only the packaged pictures count: one in the player's own data folder must not change
+    // what the tool says about a chart.
+    files.setWritablePath("");
     files.setSearchPaths({assetsDir});
     engine::Director& director = engine::Director::instance();
     director.setPathResolver([](const std::string& name) {
