@@ -93,7 +93,7 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     loader.speedRate = static_cast<float>(settings.noteSpeed) * 0.1f + 1.0f;
     chart.converted = chart.converter.convert(text);
     if (chart.converted) {
-        loader.chartRows = chart.converter.chartRows;
+        loader.chartRows = std::move(chart.converter.chartRows);
         loader.plistContein();
     }
     chart.problems = chart.converter.problems;
