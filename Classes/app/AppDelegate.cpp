@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/NotBuiltScene.h"
+#include "app/HeadlessVisit.h"
 #include "app/PlayLaunch.h"
+#include "app/TitleScene.h"
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "engine/Scene.h"
+#include "engine/Utf8.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
@@ -16,8 +19,6 @@ namespace {
 
 constexpr const char* kSharedBankAcb = "sound/se.acb";
 constexpr const char* kSharedBankAwb = "sound/se.awb";
-// A headless run with nothing scripted to play shows its first screen this long, then ends.
-constexpr float kUnattendedSeconds = 2;
 
 bool quitFlag = false;
 int quitStatus = 0;
@@ -42,6 +43,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     if (!options_.serverUrl.empty()) {
         BridgeData::sharedData()->setServerUrl(options_.serverUrl);
+        // The player chose this server: it may be reached over plain http (a LAN server, say).
+        engine::HttpClient::getInstance()->allowPlainHttp(options_.serverUrl);
     }
     criadx2le::initialize();
     loadSharedSoundBank();
@@ -50,33 +53,38 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::loadSharedSoundBank() {
-    // The music, effect and touch players each read the shared bank from their own slot.
-    for (const int slot : {terms::kMusicPlayer, terms::kEffectPlayer, terms::kTouchPlayer}) {
-        if (!criadx2le::loadAcbFile(slot, kSharedBankAcb, kSharedBankAwb)) {
-            std::fprintf(stderr, "velnari: cannot load the sound bank %s into slot %d\n", kSharedBankAcb,
-                         slot);
+    // The music, effect and touch players each read the shared bank from their own slot; a bank
+    // that cannot be loaded fails the same way in each, and is said once.
+    bool said = false;
+    for (const int slot : {1, 2, 3}) {
+        if (!criadx2le::loadAcbFile(slot, kSharedBankAcb, kSharedBankAwb) && !said) {
+            std::fprintf(stderr, "velnari: the effect bank cannot be loaded: %s\n",
+                         engine::utf8Excerpt(criadx2le::loadError(), 300).c_str());
+            said = true;
         }
     }
 }
 
 void AppDelegate::runFirstScreen() {
     engine::Director& director = engine::Director::instance();
-    // Straight into a play; until the title and the menus exist, the demo is a play too.
+    // Settings and identity as the title loads them, in every run: a play shows the language and
+    // the touch sounds that the player chose.
     if (options_.play || options_.demo) {
-        if (!PlayLaunch::start(options_)) {
-            director.runWithScene(engine::Scene::create());
-        }
+        TitleScene::loadStoredData();
+        // A play that cannot start ends the run before any screen is shown (and pictured).
+        PlayLaunch::start(options_);
         return;
     }
-    // The title screen comes first; until it exists, a notice says what is missing.
-    for (const std::string& option : NotBuiltScene::unavailableOptions(options_)) {
-        std::fprintf(stderr, "velnari: %s acts only with --play while the title screen is not built\n",
-                     option.c_str());
+    for (const char* option :
+         {options_.autoplay ? "--autoplay" : nullptr, !options_.inputFile.empty() ? "--input" : nullptr,
+          options_.exitAfterResult ? "--exit-after-result" : nullptr}) {
+        if (option) {
+            std::fprintf(stderr, "velnari: %s acts only in a play (--play or --demo)\n", option);
+        }
     }
-    director.runWithScene(NotBuiltScene::scene(options_));
+    director.runWithScene(TitleScene::scene());
     if (options_.headless) {
-        director.getScheduler().schedule([](float) { requestQuit(0); }, nullptr, 0, 0, kUnattendedSeconds,
-                                         "unattended-end");
+        HeadlessVisit::install();
     }
 }
 

@@ -3,19 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <string>
 
-#include "engine/CredentialStore.h"
 #include "engine/Director.h"
-#include "engine/UserDefault.h"
 #include "online/LoginFlow.h"
-#include "online/PlayerIdentity.h"
-#include "shared/BridgeData.h"
-#include "shared/Vornix.h"
 
 namespace {
 
-constexpr int kSessionCodeLength = 16;
 constexpr const char* kWatchKey = "play-login";
 
 struct Attempt {
@@ -48,10 +41,6 @@ void finish(const std::shared_ptr<Attempt>& attempt, const char* failure) {
 }  // namespace
 
 void PlayLogin::run(std::function<void()> then) {
-    BridgeData* bridge = BridgeData::sharedData();
-    PlayerIdentity::load(*bridge, engine::UserDefault::instance(), engine::CredentialStore::instance());
-    bridge->setSessionCode(Vornix::createRandomString(kSessionCodeLength));
-
     auto attempt = std::make_shared<Attempt>();
     attempt->then = std::move(then);
     attempt->deadline =

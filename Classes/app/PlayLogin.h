@@ -2,9 +2,10 @@
 
 #include <functional>
 
-// A play started from the command line logs in first, as the title and login screens would but
-// without showing them, so that its result can be submitted: the stored identity is loaded, this
-// run gets its session code, and an unregistered player is registered under "user".
+// A play started from the command line logs in first, as the login screen would but without
+// showing it, so that its result can be submitted: the identity and session code that the
+// title's data load put into the hand-over state are logged in, and an unregistered player is
+// registered under "user".
 class PlayLogin {
   public:
     PlayLogin() = delete;

@@ -15,8 +15,8 @@
 #include "online/RankingReply.h"
 #include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
-#include "play/panels/Pause.h"
 #include "result/Outbox.h"
+#include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/GameTerms.h"
@@ -89,8 +89,7 @@ void ResultScene::setBuiltHandler(std::function<void(ResultScene&)> handler) {
 }
 
 engine::Scene* ResultScene::nextScene() {
-    // Until the music selection exists, what stands in for it.
-    return Pause::sceneAfterQuit();
+    return MusicSelect::scene();
 }
 
 bool ResultScene::init() {

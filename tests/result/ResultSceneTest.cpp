@@ -15,6 +15,7 @@
 #include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
 #include "result/ResultScene.h"
+#include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 #include "shared/SaveFile.h"
 #include "shared/criadx2le.h"
@@ -351,7 +352,7 @@ TEST_F(ResultSceneTest, TheButtonsWorkBeforeTheyHaveFadedIn) {
     auto* fade = dynamic_cast<engine::TransitionFade*>(engine::Director::instance().getRunningScene());
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.2f);
-    EXPECT_EQ(findFirst<ResultScene>(fade->getInScene()), nullptr);
+    EXPECT_NE(findFirst<MusicSelect>(fade->getInScene()), nullptr);
     // The menu music plays on the music player and is the current background music.
     EXPECT_NE(bridge_->getMusicPlaybackId(), 0u);
     step(3);
