@@ -5,6 +5,7 @@
 
 #include "../field/FieldFixture.h"
 #include "../result/ServerPlayers.h"
+#include "../result/SettleReplies.h"
 #include "engine/HttpClient.h"
 #include "engine/Label.h"
 #include "online/NameChange.h"
@@ -31,7 +32,7 @@ class NameChangeTest : public fieldtest::FieldTest {
         userDefaults().setStringForKey("name", "Mio");
     }
     void TearDown() override {
-        engine::HttpClient::getInstance()->deliverResponses(true);
+        resulttest::settleReplies();
         FieldTest::TearDown();
     }
     NameChange* open() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../field/FieldFixture.h"
+#include "../result/SettleReplies.h"
 #include "LoopbackServer.h"
 #include "engine/HttpClient.h"
 #include "online/Ranking.h"
@@ -27,7 +28,7 @@ class RankingPopupTest : public fieldtest::FieldTest {
         BridgeData::sharedData()->setPlayerNumber(31);
     }
     void TearDown() override {
-        engine::HttpClient::getInstance()->deliverResponses(true);
+        resulttest::settleReplies();
         FieldTest::TearDown();
     }
 

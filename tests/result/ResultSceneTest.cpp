@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../field/FieldFixture.h"
+#include "SettleReplies.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
 #include "engine/Label.h"
@@ -95,7 +96,7 @@ class ResultSceneTest : public fieldtest::FieldTest {
 
     void TearDown() override {
         // The failed replies end the screen's submission round before the next test.
-        engine::HttpClient::getInstance()->deliverResponses(true);
+        resulttest::settleReplies();
         FieldTest::TearDown();
     }
 

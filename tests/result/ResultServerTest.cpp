@@ -5,6 +5,7 @@
 
 #include "../field/FieldFixture.h"
 #include "ServerPlayers.h"
+#include "SettleReplies.h"
 #include "engine/HttpClient.h"
 #include "online/RankingList.h"
 #include "result/Outbox.h"
@@ -44,7 +45,7 @@ class ResultServerTest : public fieldtest::FieldTest {
     }
     void TearDown() override {
         // Nothing of this test may reach the next one.
-        engine::HttpClient::getInstance()->deliverResponses(true);
+        resulttest::settleReplies();
         FieldTest::TearDown();
     }
     std::string log() const { return folder_.path() + "/server.log"; }
