@@ -8,6 +8,7 @@
 #include "app/PlayLaunch.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
+#include "play/KeyLanes.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
@@ -45,6 +46,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     criadx2le::initialize();
     loadSharedSoundBank();
+    KeyLanes::install();
     runFirstScreen();
     return true;
 }

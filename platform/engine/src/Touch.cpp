@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Director.h"
+#include "engine/Keyboard.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -126,13 +127,21 @@ void numberInDrawOrder(Node* node, std::vector<std::pair<const Node*, long>>& ou
 
 }  // namespace
 
-std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sceneRoot,
-                                                                        bool oneByOne) const {
+EventDispatcher::Kind EventDispatcher::kindOf(const EventListener* listener) {
+    if (dynamic_cast<const EventListenerTouchOneByOne*>(listener) != nullptr) {
+        return Kind::OneByOne;
+    }
+    if (dynamic_cast<const EventListenerKeyboard*>(listener) != nullptr) {
+        return Kind::Keyboard;
+    }
+    return Kind::AllAtOnce;
+}
+
+std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sceneRoot, Kind kind) const {
     std::vector<Ordered> result;
     bool anySceneGraph = false;
     for (EventListener* l : listeners_) {
-        const bool isOne = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
-        if (isOne != oneByOne || !l->enabled_) {
+        if (kindOf(l) != kind || !l->enabled_) {
             continue;
         }
         if (l->node_) {
@@ -244,7 +253,7 @@ void EventDispatcher::cancelAllTouches(Node* sceneRoot) {
 void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot) {
     // One-by-one listeners first, each touch on its own.
     std::vector<Touch*> left;
-    const std::vector<Ordered> ones = orderedListeners(sceneRoot, true);
+    const std::vector<Ordered> ones = orderedListeners(sceneRoot, Kind::OneByOne);
     for (const Ordered& o : ones) {
         o.listener->retain();
     }
@@ -292,7 +301,7 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
         return;
     }
 
-    const std::vector<Ordered> alls = orderedListeners(sceneRoot, false);
+    const std::vector<Ordered> alls = orderedListeners(sceneRoot, Kind::AllAtOnce);
     for (const Ordered& o : alls) {
         o.listener->retain();
     }
@@ -332,6 +341,30 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
     for (const Ordered& o : alls) {
         o.listener->release();
     }
+}
+
+bool EventDispatcher::dispatchKey(const std::string& name, bool pressed, Node* sceneRoot) {
+    const std::vector<Ordered> keyboards = orderedListeners(sceneRoot, Kind::Keyboard);
+    for (const Ordered& o : keyboards) {
+        o.listener->retain();
+    }
+    bool used = false;
+    for (const Ordered& o : keyboards) {
+        auto* l = static_cast<EventListenerKeyboard*>(o.listener);
+        // A listener taken away by an earlier one (its panel closed) is offered nothing.
+        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
+            continue;
+        }
+        const auto& callback = pressed ? l->onKeyPressed : l->onKeyReleased;
+        if (callback && callback(name)) {
+            used = true;
+            break;
+        }
+    }
+    for (const Ordered& o : keyboards) {
+        o.listener->release();
+    }
+    return used;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -132,13 +133,19 @@ class EventDispatcher {
     void cancelAllTouches(Node* sceneRoot);
     std::size_t activeTouchCount() const { return active_.size(); }
 
+    // A key press or release offered to the keyboard listeners in order until one uses it;
+    // false when none did.
+    bool dispatchKey(const std::string& name, bool pressed, Node* sceneRoot);
+
   private:
     struct Ordered {
         EventListener* listener;
         int band;   // 0 negative fixed, 1 scene graph, 2 positive fixed
         long rank;  // ascending: first offered first
     };
-    std::vector<Ordered> orderedListeners(Node* sceneRoot, bool oneByOne) const;
+    enum class Kind { OneByOne, AllAtOnce, Keyboard };
+    static Kind kindOf(const EventListener* listener);
+    std::vector<Ordered> orderedListeners(Node* sceneRoot, Kind kind) const;
     void deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot);
     void forgetTouch(Touch* touch);
 
