@@ -4,9 +4,11 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -57,6 +59,20 @@ std::string readFolder(const std::string& value, std::string& into) {
     return {};
 }
 
+// The data folder is made absolute at once: every later use (the preferences, the credentials,
+// the save data) then names the same folder, whatever looks names up relative to what.
+std::string readDataFolder(const std::string& value, LaunchOptions& o) {
+    if (value.empty()) {
+        return "expected a folder";
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+    if (error) {
+        return "cannot tell where \"" + value + "\" is: " + error.message();
+    }
+    return readFolder(absolute.lexically_normal().string(), o.dataDir);
+}
+
 std::string readPlay(const std::string& value, LaunchOptions& o) {
     const size_t colon = value.find(':');
     int song = 0, difficulty = 0;
@@ -79,7 +95,7 @@ std::string readPlay(const std::string& value, LaunchOptions& o) {
 const std::map<std::string, ValueReader>& valueOptions() {
     static const std::map<std::string, ValueReader> options{
         {"--server", readServer},
-        {"--data", [](const std::string& v, LaunchOptions& o) { return readFolder(v, o.dataDir); }},
+        {"--data", readDataFolder},
         {"--assets",
          [](const std::string& v, LaunchOptions& o) {
              if (!isDirectory(v)) {
@@ -137,6 +153,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args,
         return result;
     };
 
+    // An option given twice is refused: which of the two was meant is a guess.
+    std::set<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -147,6 +165,10 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args,
         if (name == "--help" || name == "-h") {
             result.outcome = CommandLineResult::Outcome::Help;
             return result;
+        }
+        const bool known = flagOptions().count(name) > 0 || valueOptions().count(name) > 0;
+        if (known && !given.insert(name).second) {
+            return fail(name + " is given more than once");
         }
         if (const auto flag = flagOptions().find(name); flag != flagOptions().end()) {
             if (inlineValue) {
@@ -171,6 +193,9 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args,
         if (const std::string problem = option->second(value, o); !problem.empty()) {
             return fail(name + ": " + problem);
         }
+    }
+    if (o.demo && o.play) {
+        return fail("--demo and --play cannot be used together: the demo chooses its own song");
     }
     if (o.headless) {
         o.fixedStep = true;

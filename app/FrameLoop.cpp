@@ -4,10 +4,20 @@
 
 #include "audio/Output.h"
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "sdl/Window.h"
 
 FrameLoop::FrameLoop(sdl::Window& window, std::shared_ptr<audio::NullOutput> fixedStepAudio)
-    : window_(window), audio_(std::move(fixedStepAudio)) {}
+    : window_(window), audio_(std::move(fixedStepAudio)) {
+    // The first hook of the frame, so replies come before the scripted input of the same frame.
+    const bool waitForReplies = audio_ != nullptr;
+    repliesHook_ = engine::Director::instance().addPreFrameHook(
+        [waitForReplies](float) { engine::HttpClient::getInstance()->deliverResponses(waitForReplies); });
+}
+
+FrameLoop::~FrameLoop() {
+    engine::Director::instance().removePreFrameHook(repliesHook_);
+}
 
 void FrameLoop::takeScreenshotsIn(const std::string& dir) {
     screenshots_ = std::make_unique<Screenshots>(dir);

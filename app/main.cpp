@@ -1,7 +1,12 @@
 // The velnari program: reads the command line, opens the window (or the offscreen surface), wires
 // the game to the SDL backend and runs the frame loop.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +17,12 @@
 #include "app/AppDelegate.h"
 #include "audio/Output.h"
 #include "engine/Application.h"
+#include "engine/CredentialStore.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/Scene.h"
+#include "engine/UserDefault.h"
 #include "play/auto/TouchScript.h"
 #include "sdl/EventPump.h"
 #include "sdl/SdlAudioOutput.h"
@@ -28,6 +36,34 @@ constexpr int kCannotStart = 1;
 int fail(const std::string& message, int status) {
     std::fprintf(stderr, "velnari: %s\n", message.c_str());
     return status;
+}
+
+// A data folder that cannot take a new file loses every setting and record of the run: the game
+// still plays, but says so once.
+void warnIfNotWritable(const std::string& dir) {
+    const std::string probe = dir + ".write-check." + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return;
+    }
+    std::fprintf(
+        stderr,
+        "velnari: the data folder %s cannot be written (%s): preferences and records will not be kept\n",
+        dir.c_str(), std::strerror(errno));
+}
+
+// The stores are opened here, before any screen, so that a file that cannot be read is said once.
+void openStores() {
+    const char* kept =
+        "; the game starts without it, and keeps the file beside it as a .bad- copy when it next saves";
+    if (const std::string& why = engine::UserDefault::instance().loadError(); !why.empty()) {
+        std::fprintf(stderr, "velnari: the preferences file %s%s\n", why.c_str(), kept);
+    }
+    if (const std::string& why = engine::CredentialStore::instance().loadError(); !why.empty()) {
+        std::fprintf(stderr, "velnari: the credentials file %s%s\n", why.c_str(), kept);
+    }
 }
 
 sdl::SurfaceAttributes surfaceAttributes() {
@@ -77,6 +113,8 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
         loop.runFrame(options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame());
     }
     loop.finish(options.fixedStep ? FrameLoop::kFixedStep : 0);
+    // Replies still on their way are dropped before the screens that wait for them go.
+    engine::HttpClient::getInstance()->shutdown();
     director.reset();
     director.setRenderer(nullptr);
     return AppDelegate::exitStatus();
@@ -85,6 +123,8 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the audio or the network start their threads.
+    engine::HttpClient::initialize();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const CommandLineResult parsed =
         parseCommandLine(args, {VELNARI_DEFAULT_SERVER, defaultDataDir(), VELNARI_DEFAULT_ASSETS});
@@ -114,6 +154,8 @@ int main(int argc, char** argv) {
     }
     files.setWritablePath(options.dataDir);
     files.setSearchPaths({options.assetsDir});
+    warnIfNotWritable(options.dataDir);
+    openStores();
     engine::Application::setVersion(VELNARI_VERSION);
     if (options.headless) {
         // No browser pops up from a headless run; the address is reported instead.

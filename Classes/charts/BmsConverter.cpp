@@ -1,6 +1,7 @@
 #include "charts/BmsConverter.h"
 
 #include "charts/ChartLoader.h"
+#include "engine/Utf8.h"
 #include "shared/GameTerms.h"
 
 #include <strings.h>
@@ -80,9 +81,10 @@ bool readNumber(std::string_view text, T& out) {
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
+// A short excerpt of the chart's text, escaped: a message never carries control bytes to a terminal.
 std::string quoted(std::string_view text) {
     constexpr size_t kShown = 40;
-    return "'" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...'" : "'");
+    return "'" + engine::utf8Excerpt(text, kShown) + "'";
 }
 
 // Two hexadecimal digits of an object value (0 to 255).
@@ -109,7 +111,7 @@ std::vector<BmsLine> BmsConverter::splitLines(std::string_view text) {
             continue;
         }
         if (i - begin >= 2) {
-            lines.push_back({number, std::string(text.substr(begin, i - begin))});
+            lines.push_back({number, text.substr(begin, i - begin)});
         }
         begin = i + 1;
         // CR LF is one line end; a lone CR or LF is one too.
@@ -150,21 +152,28 @@ bool BmsConverter::convert(std::string_view text) {
 }
 
 int BmsConverter::getCommand(const char* line) {
-    static constexpr const char* kCommands[] = {"PLAYER",    "GENRE",     "TITLE", "ARTIST", "BPM",
-                                                "MIDIFILE",  "PLAYLEVEL", "RANK",  "VOLWAV", "TOTAL",
-                                                "StageFile", "WAV",       "BMP"};
-    if (line == nullptr || line[0] != '#') {
+    return line == nullptr ? -2 : getCommand(std::string_view(line));
+}
+
+int BmsConverter::getCommand(std::string_view line) {
+    static constexpr std::string_view kCommands[] = {"PLAYER",    "GENRE",     "TITLE", "ARTIST", "BPM",
+                                                     "MIDIFILE",  "PLAYLEVEL", "RANK",  "VOLWAV", "TOTAL",
+                                                     "StageFile", "WAV",       "BMP"};
+    if (line.empty() || line[0] != '#') {
         return -2;
     }
-    const char* rest = line + 1;
+    const std::string_view rest = line.substr(1);
     for (int i = 0; i < static_cast<int>(std::size(kCommands)); ++i) {
-        if (std::strncmp(rest, kCommands[i], std::strlen(kCommands[i])) == 0) {
+        if (rest.starts_with(kCommands[i])) {
             return i;
         }
     }
+    if (rest.size() < 5) {
+        return -2;
+    }
     for (int i = 0; i < 5; ++i) {
         if (!isDigit(rest[i])) {
-            return -2;  // also stops at the terminating zero
+            return -2;
         }
     }
     return -1;
@@ -195,10 +204,16 @@ bool BmsConverter::findValue(std::string_view text, std::string_view& value) {
 
 bool BmsConverter::readTempo(std::string_view text, float& bpm) {
     double value = 0;
-    if (!readNumber(text, value) || !(value > 0) || value > kMaxBpm) {
+    if (!readNumber(text, value)) {
         return false;
     }
-    bpm = static_cast<float>(value);
+    // Checked as the loader will hold it: a tempo that underflows to 0 as a float would stop the
+    // clock, and one that passes only as a double would vanish without a word.
+    const float single = static_cast<float>(value);
+    if (!std::isfinite(single) || !(single > 0) || single > static_cast<float>(kMaxBpm)) {
+        return false;
+    }
+    bpm = single;
     return true;
 }
 
@@ -239,13 +254,13 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
         if (text.empty() || text[0] != '#') {
             continue;
         }
-        const int command = getCommand(line.text.c_str());
+        const int command = getCommand(text);
         if (command == -2) {
             // Commands are read case-sensitively; only a tempo written in lower case changes play.
-            if (strncasecmp(line.text.c_str() + 1, "BPM", 3) == 0) {
+            if (text.size() >= 4 && strncasecmp(text.data() + 1, "BPM", 3) == 0) {
                 beginLine(line.number);
-                report(Severity::Warning, "'" + std::string(text.substr(0, 4)) +
-                                              "' is not read: commands are upper case (#BPM)");
+                report(Severity::Warning,
+                       quoted(text.substr(0, 4)) + " is not read: commands are upper case (#BPM)");
             }
             continue;
         }
@@ -277,7 +292,7 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
             } else if (text.size() > 6 && isBlank(text[6])) {
                 const int index = hexPair(text[4], text[5]);
                 if (index < 0) {
-                    report(Severity::Error, "#BPM" + std::string(text.substr(4, 2)) +
+                    report(Severity::Error, "#BPM" + engine::utf8Excerpt(text.substr(4, 2), 2) +
                                                 " is not numbered with two hexadecimal digits; line ignored");
                 } else if (!readTempo(value, bpm)) {
                     report(Severity::Error, "#BPM" + std::string(text.substr(4, 2)) + " " +
@@ -326,7 +341,7 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
 bool BmsConverter::loadBmsData(const std::vector<BmsLine>& lines) {
     for (const BmsLine& line : lines) {
         const std::string_view text = line.text;
-        if (text.empty() || text[0] != '#' || getCommand(line.text.c_str()) != -1) {
+        if (text.empty() || text[0] != '#' || getCommand(text) != -1) {
             continue;
         }
         beginLine(line.number);

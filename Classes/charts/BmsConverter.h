@@ -9,10 +9,10 @@
 #include "charts/ChartProblem.h"
 #include "engine/Variant.h"
 
-// One line of a chart file with its line number.
+// One line of a chart file with its line number: a view into the file's text, which must outlive it.
 struct BmsLine {
     int number = 0;
-    std::string text;
+    std::string_view text;
 };
 
 // Turns BMS chart text into chart rows: a header pass for the tempo commands and bar lengths,
@@ -28,7 +28,7 @@ class BmsConverter {
     explicit BmsConverter(int songId = 0) : songId(songId) {}
 
     // The same pieces as Vornix::splitLine(text, "\n\r"), each with the line it came from
-    // (a CRLF pair or a lone CR or LF ends a line).
+    // (a CRLF pair or a lone CR or LF ends a line). The pieces are views into `text`.
     static std::vector<BmsLine> splitLines(std::string_view text);
 
     // Both passes and the header row; false when a pass failed (the rows are then unusable).
@@ -40,6 +40,7 @@ class BmsConverter {
     // The command number of a line that starts with '#': 0 to 12 for the commands read here,
     // -1 for a data line (#bbbcc), -2 for anything else.
     static int getCommand(const char* line);
+    static int getCommand(std::string_view line);
 
     void bmsToPlistHeader();
     void bmsToPlistBar(int barIndex, int channel, int numerator, int denominator);
@@ -76,6 +77,7 @@ class BmsConverter {
     void report(ChartProblem::Severity severity, std::string message);
     // The text after a line's first separator (space, tab or ':'); false, reported, without one.
     bool findValue(std::string_view text, std::string_view& value);
-    // A tempo from the file: a finite number above 0 and at most 9999, or nothing.
+    // A tempo from the file: a finite number above 0 and at most 9999 in the single precision the
+    // loader keeps it in (1e-300 is 0 there, and refused), or nothing.
     static bool readTempo(std::string_view text, float& bpm);
 };

@@ -12,4 +12,10 @@ struct ChartProblem {
     std::string message;
 
     bool isError() const { return severity == Severity::Error; }
+
+    // "FILE:LINE: error: message" (no LINE for the chart as a whole), the form compilers use.
+    std::string describe(const std::string& file) const {
+        const std::string where = line > 0 ? file + ":" + std::to_string(line) : file;
+        return where + (isError() ? ": error: " : ": warning: ") + message;
+    }
 };

@@ -12,6 +12,7 @@
 #include "engine/Menu.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
+#include "engine/Utf8.h"
 #include "play/ScoreRules.h"
 #include "play/field/ClearAnime.h"
 #include "play/field/Core.h"
@@ -21,6 +22,7 @@
 #include "result/ResultScene.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
+#include "shared/Vornix.h"
 
 engine::Scene* GameScene::scene() {
     engine::Scene* scene = engine::Scene::create();
@@ -45,6 +47,19 @@ int selectedSongId() {
     return BridgeData::sharedData()->getSelectMusic()["id"].asInt();
 }
 
+// The text of a chart (a packaged one found by its relative path), bounded in size; "" when it
+// cannot be read, which is said once when `say` is set.
+std::string chartText(const std::string& path, bool say) {
+    const std::string full = engine::FileUtils::instance().fullPathFor(path);
+    std::string text;
+    std::string reason;
+    if (!Vornix::readChartFile(full.empty() ? path : full, text, reason) && say) {
+        std::fprintf(stderr, "velnari: the chart %s %s; the play has no notes\n",
+                     engine::utf8Excerpt(full.empty() ? path : full, 200).c_str(), reason.c_str());
+    }
+    return text;
+}
+
 }  // namespace
 
 bool GameScene::load(const char* path) {
@@ -54,7 +69,13 @@ bool GameScene::load(const char* path) {
         recordBpm = bpm->second.asFloat();
     }
     bms = BmsConverter(selectedSongId());
-    const bool converted = bms.convert(engine::FileUtils::instance().readText(path ? path : ""));
+    const std::string name = path ? path : "";
+    const bool converted = bms.convert(chartText(name, true));
+    // What the chart tool would say of this chart, once, as it says it.
+    const std::string full = engine::FileUtils::instance().fullPathFor(name);
+    for (const ChartProblem& problem : bms.problems) {
+        std::fprintf(stderr, "velnari: %s\n", problem.describe(full.empty() ? name : full).c_str());
+    }
     // Rows made before a failed pass stay in chartRows but are never loaded.
     for (engine::Variant& row : bms.chartRows) {
         chartRows.push_back(std::move(row));
@@ -68,11 +89,13 @@ bool GameScene::load(const char* path) {
 }
 
 bool GameScene::loadHeader(const std::string& path) {
-    return bms.loadHeader(BmsConverter::splitLines(engine::FileUtils::instance().readText(path)));
+    const std::string text = chartText(path, false);
+    return bms.loadHeader(BmsConverter::splitLines(text));
 }
 
 bool GameScene::loadBmsData(const std::string& path) {
-    return bms.loadBmsData(BmsConverter::splitLines(engine::FileUtils::instance().readText(path)));
+    const std::string text = chartText(path, false);
+    return bms.loadBmsData(BmsConverter::splitLines(text));
 }
 
 // ---- Play: the screen, the frame loop, judgement and lane input --------------------------
@@ -413,11 +436,14 @@ void GameScene::musicTimer(float dt) {
         musicLengthMs = musicInfo.length;
     }
     const int status = criadx2le::getStatus(songPlaybackId);
+    const int64_t reportedMs = criadx2le::getSequence(songPlaybackId);
     // A song that cannot play (no bank, no cue) is over as soon as it starts; the clock then runs
-    // on by itself so that every note still times out.
-    const bool songOver =
-        !bankLoaded || (status != terms::kStatusPreparing && status != terms::kStatusPlaying);
-    sequenceMs = songClock.advance(criadx2le::getSequence(songPlaybackId), songOver, dt);
+    // on by itself so that every note still times out. A looping cue never reports that it has
+    // ended, so the song is also over once its position reaches the cue's length.
+    const bool songOver = !bankLoaded ||
+                          (status != terms::kStatusPreparing && status != terms::kStatusPlaying) ||
+                          (musicLengthMs > 0 && reportedMs >= musicLengthMs);
+    sequenceMs = songClock.advance(reportedMs, songOver, dt);
     nowCount = getCountFromTime(static_cast<double>(sequenceMs) * 0.001);
     if (status == terms::kStatusPlaying) {
         timeBar();

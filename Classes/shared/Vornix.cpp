@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/FileRead.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
+#include "shared/BridgeData.h"
 #include "shared/SaveFile.h"
 
 namespace {
@@ -91,8 +94,17 @@ std::string Vornix::createRandomString(int count) {
     return result;
 }
 
+bool Vornix::readChartFile(const std::string& fullPath, std::string& text, std::string& reason) {
+    return engine::readRegularFile(fullPath, kMaxChartBytes, text, &reason) == engine::FileRead::Read;
+}
+
 engine::VariantList Vornix::readBMS(const std::string& path) {
-    return splitLine(engine::FileUtils::instance().readText(path), "\n\r");
+    // Bounded like every chart read: a device or a huge file gives no lines rather than no end.
+    const std::string full = engine::FileUtils::instance().fullPathFor(path);
+    std::string text;
+    std::string reason;
+    readChartFile(full.empty() ? path : full, text, reason);
+    return splitLine(text, "\n\r");
 }
 
 engine::VariantList Vornix::splitLine(const std::string& text, const std::string& delimiters) {
@@ -136,4 +148,36 @@ int Vornix::rankSelect(int score) {
         }
     }
     return 0;
+}
+
+void Vornix::sendData(engine::HttpRequest* request) {
+    engine::HttpClient* client = engine::HttpClient::getInstance();
+    client->enableCookies();
+    client->send(request);
+    request->release();
+}
+
+picojson::object Vornix::getJsonData() {
+    const BridgeData* bridge = BridgeData::sharedData();
+    picojson::object identity;
+    identity["player"] = picojson::value(std::to_string(bridge->getPlayerNumber()));
+    identity["code"] = picojson::value(bridge->getSessionCode());
+    return identity;
+}
+
+std::string Vornix::jsonBody(const picojson::object& fields) {
+    // picojson keeps an object's members in a std::map, whose std::string keys compare as
+    // unsigned bytes: the text comes out in byte order of the keys.
+    return picojson::value(fields).serialize(false);
+}
+
+void Vornix::postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
+                      engine::Ref* owner, engine::HttpRequest::Callback handler) {
+    auto* request = new engine::HttpRequest();
+    request->setUrl(BridgeData::sharedData()->getPhpUrl() + endpoint);
+    request->setRequestType(engine::HttpRequest::Type::Post);
+    request->setResponseCallback(owner, std::move(handler));
+    request->setTag(tag);
+    request->setRequestData(jsonBody(fields));
+    sendData(request);
 }

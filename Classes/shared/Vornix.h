@@ -4,10 +4,14 @@
 #include <random>
 #include <string>
 
+#include <picojson.h>
+
+#include "engine/HttpRequest.h"
 #include "engine/Variant.h"
 
 // Static helpers of the game, no instances: storage folders, random values, the save-data
-// readers, the song filter of the selection lists and the reading of chart files.
+// readers, the song filter of the selection lists, the reading of chart files and the sending of
+// server requests.
 class Vornix {
   public:
     Vornix() = delete;
@@ -36,6 +40,12 @@ class Vornix {
     // -5 to 30 ("0.5" to "4.0"), empty for anything else.
     static std::string speedStr(int n);
 
+    // Far beyond any real chart; a larger file is not read at all.
+    static constexpr size_t kMaxChartBytes = 16 << 20;
+    // The text of a chart file at its full path: regular files up to kMaxChartBytes only. False,
+    // with what is wrong ("is larger than 16 MiB"), for anything else.
+    static bool readChartFile(const std::string& fullPath, std::string& text, std::string& reason);
+
     // The lines of a chart file (packaged resources are found by relative path), split as
     // splitLine does on "\n\r"; no lines when the file cannot be read.
     static engine::VariantList readBMS(const std::string& path);
@@ -43,6 +53,23 @@ class Vornix {
     // dropped and the text after the last delimiter is ignored, so an unfinished last line
     // never counts.
     static engine::VariantList splitLine(const std::string& text, const std::string& delimiters);
+
+    // ---- server requests (replies are read with ServerReply) ----
+
+    // Sends a fully built request through the HTTP client with cookies kept in the client's
+    // default file, and gives up the caller's reference to it. The outcome comes only through
+    // the request's callback.
+    static void sendData(engine::HttpRequest* request);
+    // The identity block most requests start from: "player", the player number in decimal ("0"
+    // when not registered), and "code", the session code of this run.
+    static picojson::object getJsonData();
+    // The body of a request: the object as compact JSON, members in byte order of their keys.
+    // Every value is to be a JSON string (numbers as their decimal text, std::to_string).
+    static std::string jsonBody(const picojson::object& fields);
+    // POSTs jsonBody(fields) to the php URL + endpoint ("login.php") with the tag; the reply goes
+    // to handler while owner is alive (a screen that has gone is never called back).
+    static void postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
+                         engine::Ref* owner, engine::HttpRequest::Callback handler);
 
     static constexpr const char* kRandomAlphabet =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

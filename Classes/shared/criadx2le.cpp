@@ -1,5 +1,7 @@
 #include "shared/criadx2le.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -15,10 +17,39 @@ constexpr int kPlayers = 4;
 constexpr const char* kSettingsFile = "sound/SoundGame.acf";
 constexpr const char* kDspBusSetting = "normal";
 
+// Which files a bank was loaded from, as they were then: a slot asked for the same files, unchanged,
+// shares the bank another slot holds (the effect bank sits in three slots) instead of reading and
+// decoding it again. A file replaced since has another inode or time and is loaded anew.
+struct BankFiles {
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t modifiedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    std::string acb, awb;
+    Stamp acbStamp, awbStamp;
+    bool operator==(const BankFiles&) const = default;
+
+    static Stamp stampOf(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            return {};
+        }
+        return {st.st_dev, st.st_ino, st.st_size,
+                static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    static BankFiles of(const std::string& acb, const std::string& awb) {
+        return {acb, awb, stampOf(acb), stampOf(awb)};
+    }
+};
+
 struct SoundState {
     audio::Engine* engine = nullptr;  // made once, kept until the process ends
     std::array<audio::Player*, kPlayers> players{};
     std::array<std::shared_ptr<const audio::Bank>, kPlayers> banks{};
+    std::array<BankFiles, kPlayers> bankFiles{};
     int initialised = 0;
 };
 
@@ -83,7 +114,18 @@ bool criadx2le::loadAcbFile(int slot, const char* acbPath, const char* awbPath) 
     if (acb.empty() || awb.empty()) {
         return false;
     }
+    const BankFiles files = BankFiles::of(acb, awb);
+    for (int other = 0; other < kPlayers; ++other) {
+        if (s.banks[static_cast<size_t>(other)] && s.bankFiles[static_cast<size_t>(other)] == files) {
+            held = s.banks[static_cast<size_t>(other)];
+            s.bankFiles[static_cast<size_t>(slot)] = files;
+            return true;
+        }
+    }
     held = audio::Bank::load(acb, awb, nullptr);
+    if (held) {
+        s.bankFiles[static_cast<size_t>(slot)] = files;
+    }
     return held != nullptr;
 }
 
@@ -96,10 +138,12 @@ void criadx2le::releaseAcbFile(int slot) {
     if (slot < 0 || slot >= kPlayers || !s.banks[static_cast<size_t>(slot)]) {
         return;
     }
+    // Only this slot's player plays from it: another slot sharing the bank keeps its sounds.
     if (s.engine) {
-        s.engine->mixer().stopBank(s.banks[static_cast<size_t>(slot)].get());
+        s.engine->mixer().stopBank(s.banks[static_cast<size_t>(slot)].get(), slot);
     }
     s.banks[static_cast<size_t>(slot)].reset();
+    s.bankFiles[static_cast<size_t>(slot)] = {};
 }
 
 uint32_t criadx2le::playCueById(int index, int cueId) {
@@ -198,6 +242,10 @@ bool criadx2le::musicInfomation(int slot, int cueId, CueInfo* info) {
     info->channels = cue->channels;
     info->sampleRate = cue->sampleRate;
     return true;
+}
+
+const audio::Bank* criadx2le::bank(int slot) {
+    return ::bank(slot);
 }
 
 audio::Engine* criadx2le::engine() {

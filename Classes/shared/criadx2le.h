@@ -6,8 +6,9 @@
 #include "shared/GameTerms.h"
 
 namespace audio {
+class Bank;
 class Engine;
-}
+}  // namespace audio
 
 // The game's one door to sound. Four players with fixed roles, each playing from the bank in the slot
 // of the same index:
@@ -40,7 +41,9 @@ class criadx2le {
     static void initialize();
 
     // Loads a bank into an empty slot; false if the slot is occupied (the old bank stays), a path is
-    // null or 256 bytes or longer, or the bank cannot be loaded (the slot stays empty).
+    // null or 256 bytes or longer, or the bank cannot be loaded (the slot stays empty). Files that
+    // another slot holds, unchanged since, are not read again: the slots share one decoded bank,
+    // and each is still released on its own.
     static bool loadAcbFile(int slot, const char* acbPath, const char* awbPath);
     static bool alreadyLoadAcbFile(int slot);
     // Empties the slot; the sounds still playing from it stop.
@@ -76,6 +79,8 @@ class criadx2le {
     // Fills `info` for a cue of the bank in `slot`; false when there is no such cue.
     static bool musicInfomation(int slot, int cueId, CueInfo* info);
 
-    // The sound system itself, for tools and tests (null before initialize()).
+    // The sound system itself and the bank a slot holds, for tools and tests (null before
+    // initialize() and for an empty slot).
     static audio::Engine* engine();
+    static const audio::Bank* bank(int slot);
 };

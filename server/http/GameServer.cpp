@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -100,14 +101,14 @@ void GameServer::routes() {
         response.set_content(jsonError("internal error"), kJson);
     });
 
-    http.Post(R"(/php/([A-Za-z]+\.php))",
-              [this](const httplib::Request& request, httplib::Response& response) {
-                  // The game sends no content type, and some clients send a form type for a JSON body: the
-                  // body is read as JSON whatever the header says.
-                  const auto reply = api_.handle(request.matches[1].str(), request.body, request.remote_addr);
-                  response.status = reply.status;
-                  response.set_content(reply.body, kJson);
-              });
+    http.Post(
+        R"(/php/([A-Za-z]+\.php))", [this](const httplib::Request& request, httplib::Response& response) {
+            // The game sends no content type, and some clients send a form type for a JSON body: the
+            // body is read as JSON whatever the header says.
+            const auto reply = api_.handle(request.matches[1].str(), request.body, clientAddress(request));
+            response.status = reply.status;
+            response.set_content(reply.body, kJson);
+        });
     http.Get("/health", [this](const httplib::Request&, httplib::Response& response) {
         const bool ok = storage_.healthy();
         response.status = ok ? 200 : 503;
@@ -130,6 +131,21 @@ void GameServer::routes() {
                  response.status = page ? 200 : 404;
                  response.set_content(page ? *page : RankingsPage::notFound(), kHtml);
              });
+}
+
+std::string GameServer::clientAddress(const httplib::Request& request) const {
+    const auto& proxies = options_.trustedProxies;
+    if (std::find(proxies.begin(), proxies.end(), request.remote_addr) == proxies.end() ||
+        !request.has_header("X-Forwarded-For")) {
+        return request.remote_addr;
+    }
+    // The balancer appends the address it saw, so the last entry is the only one it vouches for.
+    const std::string forwarded = request.get_header_value("X-Forwarded-For");
+    const auto comma = forwarded.rfind(',');
+    std::string client = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    client.erase(0, client.find_first_not_of(' '));
+    client.erase(client.find_last_not_of(' ') + 1);
+    return client.empty() ? request.remote_addr : client.substr(0, 64);
 }
 
 bool GameServer::bind(std::string& error) {

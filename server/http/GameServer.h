@@ -10,7 +10,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace server {
 
@@ -32,6 +33,8 @@ class GameServer {
 
   private:
     void routes();
+    // The address the attempt limit counts: the peer, or the client a trusted balancer names.
+    std::string clientAddress(const httplib::Request& request) const;
 
     ServerOptions options_;
     Storage& storage_;

@@ -18,6 +18,7 @@ const char* ServerOptions::usage() {
            "  --tls-cert FILE      serve HTTPS with this certificate (needs --tls-key)\n"
            "  --tls-key FILE       the certificate's private key\n"
            "  --threads N          request threads (default 64); each open connection holds one\n"
+           "  --trusted-proxy ADDR a load balancer whose X-Forwarded-For names the client (repeatable)\n"
            "  --help               this text\n";
 }
 
@@ -72,6 +73,11 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
             if (!value(options.tlsKey)) {
                 return std::nullopt;
             }
+        } else if (arg == "--trusted-proxy") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            options.trustedProxies.push_back(text);
         } else if (arg == "--threads") {
             if (!value(text)) {
                 return std::nullopt;

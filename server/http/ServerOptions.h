@@ -14,6 +14,8 @@ struct ServerOptions {
     std::string catalogue;  // default: the packaged catalogue
     std::string tlsCert, tlsKey;
     int threads = 64;
+    // Peers whose X-Forwarded-For names the client (a load balancer of ours); empty: none.
+    std::vector<std::string> trustedProxies;
     bool help = false;
 
     // Nothing, with a message naming the bad option in error, for a command line we cannot run.

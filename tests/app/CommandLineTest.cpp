@@ -37,7 +37,7 @@ TEST(CommandLine, ReadsEveryOptionInBothForms) {
     const CommandLineResult r =
         parse({"--server", "https://velnari.example/api", "--data=" + dir.path() + "data", "--assets",
                dir.path(), "--fixed-step", "--play", "12:2", "--autoplay", "--input=" + script,
-               "--screenshots", dir.path() + "shots", "--demo", "--exit-after-result"});
+               "--screenshots", dir.path() + "shots", "--exit-after-result"});
     ASSERT_EQ(r.outcome, CommandLineResult::Outcome::Run) << r.error;
     const LaunchOptions& o = r.options;
     EXPECT_EQ(o.serverUrl, "https://velnari.example/api/");
@@ -51,8 +51,26 @@ TEST(CommandLine, ReadsEveryOptionInBothForms) {
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.inputFile, script);
     EXPECT_EQ(o.screenshotsDir, dir.path() + "shots/");
-    EXPECT_TRUE(o.demo);
+    EXPECT_FALSE(o.demo);
     EXPECT_TRUE(o.exitAfterResult);
+    const CommandLineResult demo = parse({"--demo"});
+    ASSERT_EQ(demo.outcome, CommandLineResult::Outcome::Run) << demo.error;
+    EXPECT_TRUE(demo.options.demo);
+}
+
+// The data folder is absolute before anything uses it, so every store names the same folder.
+TEST(CommandLine, ARelativeDataFolderIsMadeAbsolute) {
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        std::string given, expected;
+    };
+    for (const Case& c : {Case{"reldata", here + "/reldata/"}, Case{"./a/../b/", here + "/b/"},
+                          Case{"/abs/data", "/abs/data/"}}) {
+        SCOPED_TRACE(c.given);
+        const CommandLineResult r = parse({"--data", c.given});
+        ASSERT_EQ(r.outcome, CommandLineResult::Outcome::Run) << r.error;
+        EXPECT_EQ(r.options.dataDir, c.expected);
+    }
 }
 
 TEST(CommandLine, HeadlessImpliesFixedStepAndExitAfterAPlayOrDemo) {
@@ -76,16 +94,30 @@ TEST(CommandLine, BadOptionsAndValuesAreErrorsNamingTheOption) {
         std::vector<std::string> args;
         std::string named;
     };
-    for (const Case& c :
-         {Case{{"--bogus"}, "--bogus"}, Case{{"-x"}, "-x"}, Case{{"stray"}, "stray"},
-          Case{{"--server"}, "--server"}, Case{{"--server", "ftp://host/"}, "--server"},
-          Case{{"--server", "https://"}, "--server"}, Case{{"--server=http://a b/"}, "--server"},
-          Case{{"--assets", "/no/such/folder"}, "--assets"}, Case{{"--data", ""}, "--data"},
-          Case{{"--play", "12"}, "--play"}, Case{{"--play", "12:0"}, "--play"},
-          Case{{"--play", "12:4"}, "--play"}, Case{{"--play", "0:1"}, "--play"},
-          Case{{"--play", "x:1"}, "--play"}, Case{{"--play", "12:2x"}, "--play"},
-          Case{{"--play", "99999999999:1"}, "--play"}, Case{{"--input", "/no/such/file"}, "--input"},
-          Case{{"--headless=yes"}, "--headless"}, Case{{"--headless", "--play"}, "--play"}}) {
+    for (const Case& c : {Case{{"--bogus"}, "--bogus"},
+                          Case{{"-x"}, "-x"},
+                          Case{{"stray"}, "stray"},
+                          Case{{"--server"}, "--server"},
+                          Case{{"--server", "ftp://host/"}, "--server"},
+                          Case{{"--server", "https://"}, "--server"},
+                          Case{{"--server=http://a b/"}, "--server"},
+                          Case{{"--assets", "/no/such/folder"}, "--assets"},
+                          Case{{"--data", ""}, "--data"},
+                          Case{{"--play", "12"}, "--play"},
+                          Case{{"--play", "12:0"}, "--play"},
+                          Case{{"--play", "12:4"}, "--play"},
+                          Case{{"--play", "0:1"}, "--play"},
+                          Case{{"--play", "x:1"}, "--play"},
+                          Case{{"--play", "12:2x"}, "--play"},
+                          Case{{"--play", "99999999999:1"}, "--play"},
+                          Case{{"--input", "/no/such/file"}, "--input"},
+                          Case{{"--headless=yes"}, "--headless"},
+                          Case{{"--headless", "--play"}, "--play"},
+                          Case{{"--demo", "--play", "1:1"}, "--demo and --play cannot be used together"},
+                          Case{{"--play", "1:1", "--demo"}, "--demo and --play cannot be used together"},
+                          Case{{"--headless", "--headless"}, "--headless is given more than once"},
+                          Case{{"--play", "1:1", "--play=2:2"}, "--play is given more than once"},
+                          Case{{"--data", "/a", "--data", "/a"}, "--data is given more than once"}}) {
         SCOPED_TRACE(c.args.front());
         const CommandLineResult r = parse(c.args);
         EXPECT_EQ(r.outcome, CommandLineResult::Outcome::Error);
@@ -112,7 +144,9 @@ TEST(VelnariProgram, ABadCommandLineEndsWithStatusTwoAndSaysWhy) {
     for (const Case& c :
          {Case{"--frobnicate", "unknown option --frobnicate"},
           Case{"--play 5:9", "--play: the difficulty must be 1, 2 or 3"},
-          Case{"--server", "--server needs a value"}, Case{"--input " + badScript, badScript + ":3:"}}) {
+          Case{"--server", "--server needs a value"}, Case{"--input " + badScript, badScript + ":3:"},
+          Case{"--demo --play 1:1", "--demo and --play cannot be used together"},
+          Case{"--autoplay --headless --autoplay", "--autoplay is given more than once"}}) {
         SCOPED_TRACE(c.args);
         const ProgramRun run = runVelnari(c.args);
         EXPECT_EQ(run.status, 2);

@@ -6,9 +6,12 @@
 
 #include "../sdl/HeadlessWindow.h"
 #include "../services/TempDir.h"
+#include "LoopbackServer.h"
 #include "audio/Mixer.h"
 #include "audio/Output.h"
 #include "engine/Engine.h"
+#include "engine/HttpClient.h"
+#include "engine/HttpRequest.h"
 #include "sdl/Window.h"
 
 namespace {
@@ -92,6 +95,37 @@ TEST_F(FrameLoopTest, NothingMovesInTheBackground) {
     EXPECT_EQ(mix.framesMixed(), 2 * 735);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back(), "draw 1470");
+}
+
+TEST_F(FrameLoopTest, AReplyComesAtTheStartOfTheFrameAfterItsRequestAndNotInTheBackground) {
+    LoopbackServer server{[](httplib::Server& s) {
+        s.Get("/ping",
+              [](const httplib::Request&, httplib::Response& r) { r.set_content("pong", "text/plain"); });
+    }};
+    ASSERT_TRUE(server.ok());
+    runScene();
+    loop->runFrame(FrameLoop::kFixedStep);
+    auto send = [&] {
+        auto* request = new engine::HttpRequest();
+        request->setUrl(server.url() + "ping");
+        request->setResponseCallback([](engine::HttpClient*, engine::HttpResponse*) { note("reply"); });
+        engine::HttpClient::getInstance()->send(request);
+        request->release();
+    };
+    // Sent between frames 1 and 2: in a fixed-step run it is there at frame 2 however slow the
+    // network, before that frame's input.
+    send();
+    loop->runFrame(FrameLoop::kFixedStep);
+    // Sent, then the app goes to the background: no reply until it is back.
+    send();
+    director.stopAnimation();
+    loop->runFrame(FrameLoop::kFixedStep);
+    director.startAnimation();
+    loop->runFrame(FrameLoop::kFixedStep);
+    EXPECT_EQ(entries, (std::vector<std::string>{"input 735", "update 735", "draw 735", "reply 1470",
+                                                 "input 1470", "update 1470", "draw 1470", "reply 2205",
+                                                 "input 2205", "update 2205", "draw 2205"}));
+    engine::HttpClient::getInstance()->shutdown();
 }
 
 TEST_F(FrameLoopTest, TheScreenshotIsTakenOneSecondAfterTheScreenChanged) {

@@ -2,6 +2,7 @@
 #include <picojson.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "AudioFixtures.h"
@@ -28,8 +29,10 @@ TEST(BankTool, BuildsABankAndShowsItsCues) {
                               0.5);
     audio::testing::writeSine(dir.file("tap.wav"), audio::testing::Encoding::Wav16, 22050, 1, 0.1, 880, 0.5);
     const std::string bank = dir.file("b.acb") + " " + dir.file("b.awb");
-    // The song loops; ":loop" is read off the end of the pair, the rest is the file's name.
-    ASSERT_EQ(bankTool("build " + bank + " 0=" + dir.file("song.ogg") + ":loop 100=" + dir.file("tap.wav"),
+    // The song loops (allowed for this test's sake); ":loop" is read off the end of the pair, the
+    // rest is the file's name.
+    ASSERT_EQ(bankTool("build " + bank + " --allow-loop-song 0=" + dir.file("song.ogg") +
+                           ":loop 100=" + dir.file("tap.wav"),
                        dir.file("e"))
                   .status,
               0)
@@ -38,6 +41,9 @@ TEST(BankTool, BuildsABankAndShowsItsCues) {
         << text(dir.file("e"));
     const ProgramRun info = bankTool("info " + bank, dir.file("e"));
     ASSERT_EQ(info.status, 0) << text(dir.file("e"));
+    EXPECT_EQ(text(dir.file("e")),
+              "velnari-bank: warning: cue 0 loops: as a song bank's song it never ends by itself (the game "
+              "ends its play at the cue's length, 2500 ms)\n");
     picojson::value json;
     ASSERT_EQ(picojson::parse(json, info.output), "") << info.output;
     const auto& cues = json.get("cues").get<picojson::array>();
@@ -94,6 +100,56 @@ TEST(BankTool, SaysWhyABankCannotBeRead) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, "");
         EXPECT_NE(text(dir.file("e")).find(c.says), std::string::npos) << text(dir.file("e"));
+    }
+}
+
+// A song that loops would make its play run for ever: cue 0 is refused a loop mark unless the
+// bank is built for a test of that very case.
+TEST(BankTool, RefusesALoopingSongUnlessAskedBeforeTheCues) {
+    audio::testing::TempDir dir;
+    audio::testing::writeSine(dir.file("song.wav"), audio::testing::Encoding::Wav16, 22050, 1, 0.2, 440, 0.5);
+    const std::string bank = dir.file("b.acb") + " " + dir.file("b.awb");
+    const std::string song = dir.file("song.wav");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string says;
+    };
+    for (const Case& c : {
+             Case{"build " + bank + " 0=" + song + ":loop", 2,
+                  "velnari-bank: '0=" + song +
+                      ":loop': cue 0 is a song bank's song and must not loop (it would never end); give "
+                      "--allow-loop-song before the cues to build it all the same\n"},
+             Case{"build " + bank + " 1=" + song + " 0=" + song + ":loop", 2, "cue 0 is a song bank's song"},
+             Case{"build " + bank + " 0=" + song + ":loop --allow-loop-song", 2,
+                  "cue 0 is a song bank's song"},
+             Case{"build " + bank + " --allow-loop-song", 2, "usage: velnari-bank build"},
+             Case{"build " + bank + " 0=" + song + " 7=" + song + ":loop", 0, ""},
+             Case{"build " + bank + " --allow-loop-song 0=" + song + ":loop", 0, ""},
+         }) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(dir.file("b.acb"));
+        const ProgramRun run = bankTool(c.arguments, dir.file("e"));
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            EXPECT_TRUE(std::filesystem::exists(dir.file("b.acb")));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.file("b.acb")));
+            EXPECT_NE(text(dir.file("e")).find(c.says), std::string::npos) << text(dir.file("e"));
+        }
+    }
+}
+
+TEST(BankTool, HelpPrintsTheUsageAndSucceeds) {
+    audio::testing::TempDir dir;
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const ProgramRun help = bankTool(option, dir.file("e"));
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.output.find("usage: velnari-bank build ACB AWB [--allow-loop-song] ID=FILE[:loop]..."),
+                  0u)
+            << help.output;
+        EXPECT_EQ(text(dir.file("e")), "");
     }
 }
 

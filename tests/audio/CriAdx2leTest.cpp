@@ -129,6 +129,46 @@ TEST_F(CriAdx2leTest, AnOccupiedSlotKeepsItsBankUntilReleased) {
     EXPECT_EQ(songLength(), 11000);
 }
 
+TEST_F(CriAdx2leTest, TheEffectBankIsDecodedOnceForItsThreeSlotsWhichAreReleasedOneByOne) {
+    const audio::Bank* shared = criadx2le::bank(1);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(criadx2le::bank(2), shared);
+    EXPECT_EQ(criadx2le::bank(3), shared);
+
+    // Releasing slot 2 stops the effect it plays, not the music of slot 1 or the touch of slot 3.
+    const uint32_t music = criadx2le::playCueById(1, 8);
+    const uint32_t effect = criadx2le::playCueById(2, 3);
+    const uint32_t touch = criadx2le::playCueById(3, 100);
+    criadx2le::releaseAcbFile(2);
+    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(2));
+    EXPECT_EQ(criadx2le::getStatus(effect), terms::kStatusRemoved);
+    EXPECT_EQ(criadx2le::getStatus(music), terms::kStatusPlaying);
+    EXPECT_EQ(criadx2le::getStatus(touch), terms::kStatusPlaying);
+    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(2, 3)), terms::kStatusRemoved)
+        << "nothing to play from";
+    output->advance();
+    EXPECT_NEAR(left(0), 0.2 + 0.25, 1e-4) << "music and touch still sound";
+
+    ASSERT_TRUE(criadx2le::loadAcbFile(2, "sound/se.acb", "sound/se.awb"));
+    EXPECT_EQ(criadx2le::bank(2), shared) << "shared again";
+    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(2, 3)), terms::kStatusPlaying);
+}
+
+TEST_F(CriAdx2leTest, ABankReplacedOnDiskIsReadAgainNotShared) {
+    // Slot 0 takes the effect bank's files: shared while they are unchanged...
+    ASSERT_TRUE(criadx2le::loadAcbFile(0, "sound/se.acb", "sound/se.awb"));
+    EXPECT_EQ(criadx2le::bank(0), criadx2le::bank(1));
+    criadx2le::releaseAcbFile(0);
+    // ...and read anew once the wave bank is replaced (a new file renamed into place).
+    namespace fs = std::filesystem;
+    const fs::path awb = content->dir.file("sound/se.awb");
+    fs::copy_file(awb, awb.string() + ".new");
+    fs::rename(awb.string() + ".new", awb);
+    ASSERT_TRUE(criadx2le::loadAcbFile(0, "sound/se.acb", "sound/se.awb"));
+    EXPECT_NE(criadx2le::bank(0), criadx2le::bank(1));
+    EXPECT_EQ(songLength(), -1) << "the effect bank has no cue 0";
+}
+
 TEST_F(CriAdx2leTest, BadBanksAndPathsLeaveTheSlotEmpty) {
     // A path of 255 bytes fits the fixed buffers; 256 does not.
     const std::string name255 = "cue/" + std::string(247, 'a') + ".acb";

@@ -173,6 +173,9 @@ TEST(BmsRefusals, EachIsReportedWithItsLineAndLeftOut) {
         {"#BPM nan\n", 1, Severity::Error, 0},
         {"#BPM inf\n", 1, Severity::Error, 0},
         {"#BPM 1e999\n", 1, Severity::Error, 0},
+        {"#TITLE t\n#BPM 1e-300\n", 2, Severity::Error, 0},  // 0 as the float the loader keeps
+        {"#BPM01 1e-50\n", 1, Severity::Error, 0},
+        {"#BPM 9999.001\n", 1, Severity::Error, 0},  // above 9999 even as a float
         {"#BPM 150abc\n", 1, Severity::Error, 0},
         {"#BPMZZ 150\n", 1, Severity::Error, 0},
         {"#BPM01 0\n", 1, Severity::Error, 0},
@@ -210,6 +213,33 @@ TEST(BmsRefusals, EachIsReportedWithItsLineAndLeftOut) {
         ASSERT_EQ(converter.problems.size(), 1u);
         EXPECT_EQ(converter.problems[0].line, 1);
         EXPECT_EQ(converter.chartRows.size(), 2u);
+    }
+}
+
+// What a message quotes of the chart is short and escaped: no control byte reaches a terminal.
+TEST(BmsRefusals, MessagesQuoteAShortEscapedExcerpt) {
+    struct Case {
+        std::string chart, message;
+    };
+    for (const Case& c : {
+             Case{"#BPM \x1b[2J\x07\n",
+                  "#BPM '\\x1B[2J\\x07' is not a tempo above 0 and at most 9999; line ignored"},
+             Case{"#BPM " + std::string(3'000'000, '9') + "\n",
+                  "#BPM '" + std::string(40, '9') +
+                      "...' is not a tempo above 0 and at most 9999; line ignored"},
+             Case{"#00102:\xff\xfe\n",
+                  "bar length '\\xFF\\xFE' is not a number above 0 and below 100; the bar stays 4/4"},
+             Case{"#00111:0\x01\n", "object '0\\x01' is not two hexadecimal digits; object ignored"},
+             Case{"#bpm\t150\n", "'#bpm' is not read: commands are upper case (#BPM)"},
+             Case{"#BPM\x01\x02 150\n",
+                  "#BPM\\x01\\x02 is not numbered with two hexadecimal digits; line ignored"},
+             Case{"#00111\x1b\n", "line '#00111\\x1B' has no value; the chart does not load"},
+         }) {
+        SCOPED_TRACE(c.message);
+        BmsConverter converter;
+        converter.convert(c.chart);
+        ASSERT_FALSE(converter.problems.empty());
+        EXPECT_EQ(converter.problems.back().message, c.message);
     }
 }
 

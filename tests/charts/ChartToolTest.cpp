@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -12,10 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testsupport::ProgramRun run(const std::string& arguments) {
+testsupport::ProgramRun run(const std::string& arguments, const std::string& environment = "") {
     // render opens an offscreen window; no sound device is ever wanted.
-    return testsupport::runProgram("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+    return testsupport::runProgram(environment + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
                                    std::string(VELNARI_CHART_TOOL) + " " + arguments + " 2>/dev/null");
+}
+
+// The first 24 bytes of a PNG, all the tool reads of a picture: its signature and size.
+std::string pngHead(uint8_t width, uint8_t height) {
+    std::string head("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    head += std::string("\0\0\0", 3) + static_cast<char>(width);
+    head += std::string("\0\0\0", 3) + static_cast<char>(height);
+    return head;
 }
 
 class ChartTool : public ::testing::Test {
@@ -100,6 +110,24 @@ TEST_F(ChartTool, InspectShowsTheChartAsItPlays) {
     EXPECT_EQ(root.at("warnings").get<picojson::array>().size(), 1u);
 }
 
+TEST_F(ChartTool, APictureInThePlayersDataFolderChangesNothingInspectSays) {
+    // The assets have the tap picture but not the flick-up one; the player's data folder has both.
+    fs::create_directories(dir_ / "assets/game");
+    fs::create_directories(dir_ / "data/velnari/game");
+    write("assets/game/1.png", pngHead(64, 64));
+    write("data/velnari/game/1.png", pngHead(64, 64));
+    write("data/velnari/game/2.png", pngHead(64, 64));
+    const std::string chart = write("flick.bms", "#BPM 120\n#00111:0102\n");
+    const std::string arguments = "inspect " + chart + " --assets " + (dir_ / "assets").string();
+    const testsupport::ProgramRun withData = run(arguments, "XDG_DATA_HOME=" + (dir_ / "data").string());
+    const testsupport::ProgramRun without = run(arguments, "XDG_DATA_HOME=" + (dir_ / "none").string());
+    ASSERT_EQ(withData.status, 0);
+    EXPECT_EQ(withData.output, without.output);
+    picojson::value json;
+    ASSERT_EQ(picojson::parse(json, withData.output), "") << withData.output;
+    EXPECT_EQ(json.get("noteCount").get<int64_t>(), 1) << "the flick has no packaged picture";
+}
+
 TEST_F(ChartTool, InspectUsesTheSongTempoWithoutTempoRows) {
     const testsupport::ProgramRun inspected =
         run("inspect " + write("plain.bms", "#00111:0001\n") + " --bpm 150 --assets " + dir_.string());
@@ -125,3 +153,69 @@ TEST_F(ChartTool, RenderDrawsAPicture) {
 }
 
 }  // namespace
+
+// Hostile files given to the chart tool: each is refused at once, before any of it is read, with
+// the reason and the exit status of a chart with an error.
+TEST_F(ChartTool, RefusesWhatIsNoChartFileAtOnce) {
+    const std::string fifo = (dir_ / "fifo.bms").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = write("huge.bms", "#BPM 120\n");
+    fs::resize_file(huge, 100'000'000);  // sparse: 100 MB that take no room
+    const std::string tempo = write("tempo.bms", "#TITLE t\n#BPM 1e-300\n#00111:01\n");
+    const std::string noisy = write("noisy.bms",
+                                    "#BPM 120\n#00111:0\x1b"
+                                    "01\n");
+    struct Case {
+        std::string file;
+        int status;
+        std::string output;
+    };
+    for (const Case& c : {
+             Case{"/dev/zero", 1, "/dev/zero: error: the file is not a regular file; it is not read\n"},
+             Case{fifo, 1, fifo + ": error: the file is not a regular file; it is not read\n"},
+             Case{huge, 1, huge + ": error: the file is larger than 16 MiB; it is not read\n"},
+             Case{dir_.string(), 1,
+                  dir_.string() + ": error: the file is a folder, not a file; it is not read\n"},
+             Case{(dir_ / "none.bms").string(), 1,
+                  (dir_ / "none.bms").string() + ": error: the file cannot be found; it is not read\n"},
+             Case{tempo, 1,
+                  tempo +
+                      ":1: warning: the chart sets no tempo (#BPM); it plays at the song's listed tempo\n" +
+                      tempo +
+                      ":2: error: #BPM '1e-300' is not a tempo above 0 and at most 9999; line ignored\n"},
+             Case{noisy, 1,
+                  noisy + ":2: error: object '0\\x1B' is not two hexadecimal digits; object ignored\n"},
+         }) {
+        SCOPED_TRACE(c.file);
+        const testsupport::ProgramRun checked = run("check " + c.file);
+        EXPECT_EQ(checked.status, c.status);
+        EXPECT_EQ(checked.output, c.output);
+    }
+    // The inspect of a file that is not read says why on stderr.
+    const testsupport::ProgramRun inspect =
+        testsupport::runProgram(std::string(VELNARI_CHART_TOOL) + " inspect /dev/zero 2>&1 >/dev/null");
+    EXPECT_EQ(inspect.status, 1);
+    EXPECT_EQ(inspect.output, "/dev/zero: error: the file is not a regular file; it is not read\n");
+}
+
+TEST_F(ChartTool, MessagesQuoteAShortEscapedExcerptOfTheChart) {
+    const std::string chart = write(
+        "escaped.bms", "#BPM 120\n#BPM \x1b]0;owned\x07" + std::string(3'000'000, 'x') + "\n#00111:01\n");
+    const testsupport::ProgramRun checked = run("check " + chart);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.output.find('\x1b'), std::string::npos);
+    EXPECT_NE(checked.output.find(chart + ":2: error: #BPM '\\x1B]0;owned\\x07" + std::string(30, 'x') +
+                                  "...' is not a tempo above 0 and at most 9999; line ignored\n"),
+              std::string::npos)
+        << checked.output.substr(0, 500);
+    EXPECT_LT(checked.output.size(), 1000u);
+}
+
+TEST_F(ChartTool, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const testsupport::ProgramRun help = run(option);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.output.find("usage: velnari-chart inspect FILE"), 0u) << help.output;
+    }
+}

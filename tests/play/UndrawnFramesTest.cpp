@@ -1,6 +1,7 @@
 // A headless run rasterises only the frames it captures. Leaving the others out must change
 // nothing the game decides nor any picture it keeps: the RESULT line and every screenshot are the
 // same, byte for byte, as in a run that rasterises every frame (VELNARI_DRAW_EVERY_FRAME=1).
+// Mesa is held to two rasteriser threads: the pictures do not depend on it, the machine does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,7 +36,7 @@ HeadlessRun runHeadless(const std::string& args, bool everyFrame) {
     TempDir data;
     TempDir shots;
     const std::string command = std::string(everyFrame ? "VELNARI_DRAW_EVERY_FRAME=1 " : "") +
-                                "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                "LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
                                 PlayAssets::velnariBinary().string() + " --headless --assets " +
                                 PlayAssets::packagedAssets().string() + "/ --data " + data.path() +
                                 " --screenshots " + shots.path() + " " + args + " 2>/dev/null";

@@ -373,6 +373,35 @@ TEST_F(ServerApi, RegistrationAndLoginAttemptsAreLimitedPerAddress) {
     EXPECT_EQ(newPlayer("elsewhere", 1, "127.0.0.10").id, 31);
 }
 
+TEST_F(ServerApi, BehindATrustedBalancerTheForwardedClientIsLimited) {
+    const auto attempt = [](int port, unsigned n, const std::string& forwarded) {
+        const std::string body = gameBody({{"entry", "20261224000000"},
+                                           {"lang", "1"},
+                                           {"lcode", "en"},
+                                           {"name", "x"},
+                                           {"os", "other"},
+                                           {"pass", token(40, n)}});
+        return httpExchange(port, "POST", "/php/setEntry.php", body, {"X-Forwarded-For: " + forwarded})
+            .status;
+    };
+    // This server trusts no balancer: the header is ignored and 127.0.0.1 is one client.
+    for (unsigned n = 0; n < 30; ++n) {
+        ASSERT_EQ(attempt(server_.port(), n, "10.0.0." + std::to_string(n)), 200);
+    }
+    EXPECT_EQ(attempt(server_.port(), 30, "10.0.0.99"), 429);
+
+    ServerProcess balanced;
+    ASSERT_TRUE(balanced.start(
+        {"--data", data_, "--catalogue", catalogue_, "--database", database_, "--trusted-proxy", "127.0.0.1"},
+        folder_.path() + "/balanced.log"));
+    for (unsigned n = 100; n < 130; ++n) {
+        ASSERT_EQ(attempt(balanced.port(), n, "198.51.100.7, 203.0.113.5"), 200);
+    }
+    EXPECT_EQ(attempt(balanced.port(), 130, "198.51.100.8, 203.0.113.5"), 429) << "the last entry counts";
+    EXPECT_EQ(attempt(balanced.port(), 131, "203.0.113.6"), 200);
+    EXPECT_EQ(balanced.stop(SIGTERM), 0);
+}
+
 TEST_F(ServerApi, CatalogueEndpointsServeTheCatalogueWithoutOurOwnKeys) {
     const std::map<std::string, std::string> idBlock = {{"code", "abc"}, {"player", "0"}};
     EXPECT_EQ(server_.post("getArtist.php", idBlock).body,

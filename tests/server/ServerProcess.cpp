@@ -118,6 +118,13 @@ HttpReply httpExchange(int port, const std::string& method, const std::string& p
     if (received.rfind("HTTP/1.1 ", 0) != 0 || headerEnd == std::string::npos) {
         return reply;
     }
+    // A reply cut short (the server killed while it was sending) is no reply at all.
+    const std::string head = received.substr(0, headerEnd);
+    const auto length = head.find("\r\nContent-Length: ");
+    if (length == std::string::npos ||
+        received.size() - headerEnd - 4 != std::strtoul(head.c_str() + length + 18, nullptr, 10)) {
+        return reply;
+    }
     reply.status = std::atoi(received.c_str() + 9);
     reply.body = received.substr(headerEnd + 4);
     return reply;
@@ -202,9 +209,12 @@ ProgramResult runServerProgram(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         command += " '" + a + "'";
     }
-    command += " 2>&1";
+    return runServerProgramShell(command + " 2>&1");
+}
+
+ProgramResult runServerProgramShell(const std::string& commandLine) {
     ProgramResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
     if (!pipe) {
         return result;
     }

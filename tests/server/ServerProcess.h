@@ -68,6 +68,8 @@ struct ProgramResult {
     std::string output;
 };
 ProgramResult runServerProgram(const std::vector<std::string>& args);
+// Runs a shell command line; its exit status and what it printed on stdout.
+ProgramResult runServerProgramShell(const std::string& commandLine);
 
 std::string serverProgram();
 std::string readFile(const std::string& path);

@@ -42,6 +42,34 @@ TEST_F(FileUtilsTest, LooksInTheWritableDirectoryThenEachSearchPathInOrder) {
     EXPECT_EQ(files.readText("cue/1.acb"), "downloaded");
 }
 
+TEST_F(FileUtilsTest, ANameFoundIsRememberedUntilTheFoldersChangeOrTheEngineWritesAFile) {
+    const std::string packaged = packagedB.write("game/1.png", "B");
+    ASSERT_EQ(files.fullPathFor("game/1.png"), packaged);
+    // Remembered: the disk is not asked again, so a file gone behind the engine's back still
+    // answers with where it was.
+    std::filesystem::remove(packaged);
+    EXPECT_EQ(files.fullPathFor("game/1.png"), packaged);
+
+    // A file written through the engine may come first now.
+    packagedB.write("game/1.png", "B");
+    std::filesystem::create_directories(writable.path() + "game");
+    ASSERT_TRUE(files.writeFileAtomically(writable.path() + "game/1.png", "mine"));
+    EXPECT_EQ(files.fullPathFor("game/1.png"), writable.path() + "game/1.png");
+
+    // New folders: looked up afresh.
+    files.setWritablePath("");
+    EXPECT_EQ(files.fullPathFor("game/1.png"), packaged);
+    files.setWritablePath(writable.path());
+    EXPECT_EQ(files.fullPathFor("game/1.png"), writable.path() + "game/1.png");
+    files.setSearchPaths({packagedA.path()});
+    std::filesystem::remove(writable.path() + "game/1.png");
+    EXPECT_EQ(files.fullPathFor("game/1.png"), "");
+
+    // A name not found is not remembered: the file that arrives later is found.
+    packagedA.write("game/1.png", "A");
+    EXPECT_EQ(files.fullPathFor("game/1.png"), packagedA.path() + "game/1.png");
+}
+
 TEST_F(FileUtilsTest, AbsolutePathsAreTakenAsTheyAreAndRelativeOnesCannotClimbOut) {
     const std::string outside = packagedB.write("secret.txt", "x");
     EXPECT_EQ(files.fullPathFor(outside), outside);

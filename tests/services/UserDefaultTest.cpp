@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -66,21 +67,84 @@ TEST(UserDefault, NothingReachesTheFileBeforeFlush) {
     EXPECT_EQ(UserDefault(path).getIntegerForKey("soundVolume"), 3);
 }
 
+// The files moved aside beside `path`, by name.
+std::vector<std::string> keptAside(const std::string& path) {
+    std::vector<std::string> names;
+    const std::filesystem::path file(path);
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(file.filename().string() + ".bad-", 0) == 0) {
+            names.push_back(entry.path().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(UserDefault, AnUnreadableFileReadsAsDefaultsAndIsKeptAsideBeforeTheNextWrite) {
     TempDir dir;
     const std::string broken = "<plist><dict><key>name</key><string>half-writ";
-    for (const std::string& content :
-         {broken, engine::PropertyList::serialize(engine::Variant(engine::VariantList{}))}) {
-        SCOPED_TRACE(content);
-        const std::string path = dir.write("prefs.plist", content);
+    const std::string list = engine::PropertyList::serialize(engine::Variant(engine::VariantList{}));
+    struct Case {
+        std::string content, reason;
+    };
+    // Each broken file is kept under a name of its own: the second never overwrites the first.
+    std::vector<std::string> kept;
+    for (const Case& c :
+         {Case{broken, "cannot be read: "}, Case{list, "cannot be read: the root is not a dict"}}) {
+        SCOPED_TRACE(c.content);
+        const std::string path = dir.write("prefs.plist", c.content);
         UserDefault store(path);
-        EXPECT_NE(store.loadError(), "");
+        EXPECT_EQ(store.loadError().rfind(path + " " + c.reason, 0), 0u) << store.loadError();
         EXPECT_EQ(store.getStringForKey("name", "default"), "default");
+        EXPECT_TRUE(std::filesystem::exists(path));  // untouched until something is written
         store.setIntegerForKey("soundVolume", 7);
         ASSERT_TRUE(store.flush());
-        EXPECT_EQ(engine::FileUtils::instance().readText(path + ".bad"), content);
+        ASSERT_NE(store.keptAside(), "");
+        EXPECT_EQ(store.keptAside().rfind(path + ".bad-", 0), 0u) << store.keptAside();
+        EXPECT_EQ(engine::FileUtils::instance().readText(store.keptAside()), c.content);
+        kept.push_back(store.keptAside());
         EXPECT_EQ(UserDefault(path).getIntegerForKey("soundVolume"), 7);
     }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(keptAside(dir.path() + "prefs.plist"), kept);
+    EXPECT_NE(kept[0], kept[1]);
+}
+
+TEST(UserDefault, AFileTooLargeIsNotReadAndIsKeptAside) {
+    TempDir dir;
+    const std::string path = dir.write("prefs.plist", "");
+    ASSERT_EQ(::truncate(path.c_str(), UserDefault::kMaxFileBytes + 1), 0);
+    UserDefault store(path);
+    EXPECT_EQ(store.loadError(), path + " is larger than 4 MiB");
+    store.setIntegerForKey("soundVolume", 2);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(std::filesystem::file_size(store.keptAside()), UserDefault::kMaxFileBytes + 1);
+    EXPECT_EQ(UserDefault(path).getIntegerForKey("soundVolume"), 2);
+}
+
+// A relative path names the file from the working folder, and nothing else: it is never looked up
+// among the search paths or below the writable directory.
+TEST(UserDefault, ARelativePathIsReadAndWrittenAtThatPath) {
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    {
+        UserDefault store("rel/prefs.plist");
+        store.setStringForKey("name", "p1");
+        ASSERT_TRUE(store.flush());
+    }
+    {
+        UserDefault store("rel/prefs.plist");
+        EXPECT_EQ(store.loadError(), "");
+        EXPECT_EQ(store.getStringForKey("name"), "p1");
+        store.setIntegerForKey("soundVolume", 4);
+        ASSERT_TRUE(store.flush());
+    }
+    const UserDefault reread(dir.path() + "rel/prefs.plist");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(reread.getStringForKey("name"), "p1");
+    EXPECT_EQ(reread.getIntegerForKey("soundVolume"), 4);
 }
 
 // A writer killed at any moment leaves the file with one complete generation of values.

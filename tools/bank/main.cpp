@@ -1,5 +1,7 @@
-// velnari-bank build ACB AWB ID=FILE[:loop]...   build a bank whose cue ID plays FILE (round and
-//                                               round until stopped, with :loop)
+// velnari-bank build ACB AWB [--allow-loop-song] ID=FILE[:loop]...
+//                                               build a bank whose cue ID plays FILE (round and
+//                                               round until stopped, with :loop; cue 0 only with
+//                                               --allow-loop-song)
 // velnari-bank info ACB AWB                      print the bank's cues as JSON
 #include <picojson.h>
 
@@ -15,11 +17,12 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: velnari-bank build ACB AWB [--allow-loop-song] ID=FILE[:loop]...\n"
+    "       velnari-bank info ACB AWB\n";
+
 int usage() {
-    std::fputs(
-        "usage: velnari-bank build ACB AWB ID=FILE[:loop]...\n"
-        "       velnari-bank info ACB AWB\n",
-        stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -44,16 +47,32 @@ bool parseInput(std::string_view arg, audio::BankInput& input) {
     return true;
 }
 
+// Cue 0 of a song bank is the whole song, and a play lasts until its song ends.
+constexpr int32_t kSongCue = 0;
+
 int build(int argc, char** argv) {
-    if (argc < 5) {
+    int first = 4;
+    // Only for banks that test this very case: a song that would never end by itself.
+    const bool allowLoopSong = first < argc && std::string_view(argv[first]) == "--allow-loop-song";
+    if (allowLoopSong) {
+        ++first;
+    }
+    if (argc <= first) {
         return usage();
     }
     std::vector<audio::BankInput> inputs;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         audio::BankInput input;
         if (!parseInput(argv[i], input)) {
             std::fprintf(stderr,
                          "velnari-bank: '%s' is not ID=FILE or ID=FILE:loop with a cue id of 0 or more\n",
+                         argv[i]);
+            return 2;
+        }
+        if (input.loop && input.cueId == kSongCue && !allowLoopSong) {
+            std::fprintf(stderr,
+                         "velnari-bank: '%s': cue 0 is a song bank's song and must not loop (it would never "
+                         "end); give --allow-loop-song before the cues to build it all the same\n",
                          argv[i]);
             return 2;
         }
@@ -90,6 +109,12 @@ int info(int argc, char** argv) {
             return 1;
         }
     }
+    if (const audio::CueRecord* song = bank->find(kSongCue); song != nullptr && song->loop) {
+        std::fprintf(stderr,
+                     "velnari-bank: warning: cue 0 loops: as a song bank's song it never ends by itself "
+                     "(the game ends its play at the cue's length, %lld ms)\n",
+                     static_cast<long long>(song->lengthMs));
+    }
     picojson::array cues;
     for (const audio::CueRecord& cue : bank->cues()) {
         picojson::object o;
@@ -116,6 +141,10 @@ int main(int argc, char** argv) {
         return usage();
     }
     const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (command == "build") {
         return build(argc, argv);
     }

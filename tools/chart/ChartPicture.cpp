@@ -207,7 +207,8 @@ bool renderChartPicture(const std::string& chartPath, const ChartSettings& setti
     // window's renderer, so that the notes carry the game's own pictures.
     const LoadedChart sizing = loadChart(chartPath, settings);
     if (!sizing.readable) {
-        error = "cannot read " + chartPath;
+        error = sizing.problems.empty() ? "cannot read " + chartPath
+                                        : sizing.problems.front().describe(chartPath);
         return false;
     }
     const engine::Size design = chartLayout(*sizing.loader).designSize();

@@ -15,6 +15,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "shared/BridgeData.h"
+#include "shared/Vornix.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ picojson::value problemList(const std::vector<ChartProblem>& problems, bool erro
 
 bool useAssets(const std::string& assetsDir) {
     engine::FileUtils& files = engine::FileUtils::instance();
+    // Only the packaged pictures count: one in the player's own data folder must not change
+    // what the tool says about a chart.
+    files.setWritablePath("");
     files.setSearchPaths({assetsDir});
     engine::Director& director = engine::Director::instance();
     director.setPathResolver([](const std::string& name) {
@@ -73,14 +77,12 @@ void useAnyPictures() {
 LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     LoadedChart chart;
     chart.path = path;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) {
-        text << in.rdbuf();
-    }
-    chart.readable = static_cast<bool>(in) || in.eof();
+    std::string text;
+    std::string reason;
+    chart.readable = Vornix::readChartFile(path, text, reason);
     if (!chart.readable) {
-        chart.problems.push_back({0, ChartProblem::Severity::Error, "cannot read the file"});
+        chart.problems.push_back(
+            {0, ChartProblem::Severity::Error, "the file " + reason + "; it is not read"});
         return chart;
     }
     // Note numbers start from 1 for every chart, as at the start of a play.
@@ -89,7 +91,7 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     loader.recordBpm = settings.recordBpm;
     loader.offsetCounts = settings.noteOffset * 100;
     loader.speedRate = static_cast<float>(settings.noteSpeed) * 0.1f + 1.0f;
-    chart.converted = chart.converter.convert(text.str());
+    chart.converted = chart.converter.convert(text);
     if (chart.converted) {
         loader.chartRows = chart.converter.chartRows;
         loader.plistContein();
@@ -158,12 +160,7 @@ bool printProblems(const LoadedChart& chart, std::FILE* out) {
     bool anyError = false;
     for (const ChartProblem& p : chart.problems) {
         anyError = anyError || p.isError();
-        const char* severity = p.isError() ? "error" : "warning";
-        if (p.line > 0) {
-            std::fprintf(out, "%s:%d: %s: %s\n", chart.path.c_str(), p.line, severity, p.message.c_str());
-        } else {
-            std::fprintf(out, "%s: %s: %s\n", chart.path.c_str(), severity, p.message.c_str());
-        }
+        std::fprintf(out, "%s\n", p.describe(chart.path).c_str());
     }
     return anyError;
 }

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
         return usage();
     }
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Arguments args;
     const std::vector<std::string> rest(argv + 2, argv + argc);
 
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
         }
         const LoadedChart chart = loadChart(args.files[0], args.settings);
         if (!chart.readable) {
-            std::fprintf(stderr, "velnari-chart: cannot read %s\n", args.files[0].c_str());
+            printProblems(chart, stderr);
             return 1;
         }
         std::printf("%s\n", inspectJson(chart, warnings).c_str());

@@ -428,10 +428,11 @@ void Mixer::stopPlayer(int player) {
     }
 }
 
-void Mixer::stopBank(const Bank* bank) {
+void Mixer::stopBank(const Bank* bank, int player) {
     std::lock_guard guard(impl_->lock);
     for (Voice& v : impl_->voices) {
-        if (v.active && !v.finished && v.bank.get() == bank && v.id != kNoPlayback) {
+        if (v.active && !v.finished && v.bank.get() == bank && v.id != kNoPlayback &&
+            (player == kAnyPlayer || v.player == player)) {
             impl_->silence(v);
         }
     }

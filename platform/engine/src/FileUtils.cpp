@@ -95,6 +95,7 @@ void FileUtils::setSearchPaths(std::vector<std::string> dirs) {
     }
     std::lock_guard lock(mutex_);
     searchPaths_ = std::move(dirs);
+    found_.clear();
 }
 
 std::vector<std::string> FileUtils::searchPaths() const {
@@ -110,6 +111,12 @@ std::string FileUtils::writablePath() const {
 void FileUtils::setWritablePath(std::string dir) {
     std::lock_guard lock(mutex_);
     writablePath_ = withTrailingSlash(std::move(dir));
+    found_.clear();
+}
+
+void FileUtils::purgeCachedEntries() {
+    std::lock_guard lock(mutex_);
+    found_.clear();
 }
 
 std::string FileUtils::resolve(const std::string& path) const {
@@ -123,15 +130,24 @@ std::string FileUtils::resolve(const std::string& path) const {
         return {};
     }
     std::lock_guard lock(mutex_);
-    if (!writablePath_.empty() && isRegularFile(writablePath_ + path)) {
-        return writablePath_ + path;
+    if (const auto it = found_.find(path); it != found_.end()) {
+        return it->second;
     }
-    for (const std::string& dir : searchPaths_) {
-        if (isRegularFile(dir + path)) {
-            return dir + path;
+    std::string full;
+    if (!writablePath_.empty() && isRegularFile(writablePath_ + path)) {
+        full = writablePath_ + path;
+    } else {
+        for (const std::string& dir : searchPaths_) {
+            if (isRegularFile(dir + path)) {
+                full = dir + path;
+                break;
+            }
         }
     }
-    return {};
+    if (!full.empty()) {
+        found_.emplace(path, full);
+    }
+    return full;
 }
 
 std::string FileUtils::fullPathFor(const std::string& path) const {
@@ -199,6 +215,8 @@ bool FileUtils::writeFileAtomically(const std::string& absolutePath, std::string
         return false;
     }
     syncDirectoryOf(absolutePath);
+    // The new file may now come first for a name that was found elsewhere before.
+    purgeCachedEntries();
     return true;
 }
 

@@ -4,6 +4,19 @@
 
 namespace engine {
 
+Ref::~Ref() {
+    if (weakAnchor_) {
+        *weakAnchor_ = nullptr;
+    }
+}
+
+const std::shared_ptr<const Ref*>& Ref::weakAnchor() const {
+    if (!weakAnchor_) {
+        weakAnchor_ = std::make_shared<const Ref*>(this);
+    }
+    return weakAnchor_;
+}
+
 void Ref::release() {
     if (--references_ == 0) {
         delete this;

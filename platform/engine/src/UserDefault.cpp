@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include "engine/FileRead.h"
 #include "engine/FileUtils.h"
 #include "engine/PropertyList.h"
 
@@ -38,6 +41,27 @@ void removeStaleTemporaries(const std::string& path) {
     ::closedir(listing);
 }
 
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// "<file>.bad-20261224-215230", with "-2", "-3", ... when a file of that second is kept already:
+// every broken file keeps its own name, so a second one never overwrites the first.
+std::string keptAsideName(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".bad-" + stamp;
+    std::string name = base;
+    for (int n = 2; exists(name) && n < 10000; ++n) {
+        name = base + "-" + std::to_string(n);
+    }
+    return name;
+}
+
 }  // namespace
 
 UserDefault& UserDefault::instance() {
@@ -52,18 +76,26 @@ UserDefault::UserDefault(std::string filePath, unsigned filePermissions)
 
 void UserDefault::load() {
     removeStaleTemporaries(path_);
-    FileUtils& files = FileUtils::instance();
-    if (!files.exists(path_)) {
+    // The file is read at its own path: a relative one is never looked up in the search paths,
+    // where it would not be found and the next flush would write an empty set over it.
+    std::string text;
+    std::string reason;
+    const FileRead read = readRegularFile(path_, kMaxFileBytes, text, &reason);
+    if (read == FileRead::Missing) {
         return;
     }
-    const std::string text = files.readText(path_);
+    if (read == FileRead::Refused) {
+        loadError_ = path_ + " " + reason;
+        keepBrokenFile_ = true;
+        return;
+    }
     std::string error;
     Variant root = PropertyList::parse(text, &error);
     if (error.empty() && root.type() != Variant::Type::Map) {
         error = "the root is not a dict";
     }
     if (!error.empty()) {
-        loadError_ = path_ + ": " + error;
+        loadError_ = path_ + " cannot be read: " + error;
         keepBrokenFile_ = true;
         return;
     }
@@ -139,9 +171,11 @@ bool UserDefault::flush() {
         return true;
     }
     if (keepBrokenFile_) {
-        if (std::rename(path_.c_str(), (path_ + ".bad").c_str()) != 0 && errno != ENOENT) {
+        const std::string aside = keptAsideName(path_);
+        if (std::rename(path_.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
             return false;  // never write over what we could not read
         }
+        keptAside_ = aside;
         keepBrokenFile_ = false;
     }
     const size_t slash = path_.rfind('/');

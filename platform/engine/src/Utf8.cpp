@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/Utf8.h"
 
@@ -14,7 +15,7 @@ struct Sequence {
 };
 
 // Reads one UTF-8 sequence at i; a broken one takes a single byte.
-Sequence readSequence(const std::string& s, std::size_t i) {
+Sequence readSequence(std::string_view s, std::size_t i) {
     const auto lead = static_cast<unsigned char>(s[i]);
     if (lead < 0x80) {
         return {1, true, lead};
@@ -97,6 +98,40 @@ std::string utf8Repair(const std::string& text) {
             out += "\xEF\xBF\xBD";
         }
         i += seq.length;
+    }
+    return out;
+}
+
+std::string utf8Excerpt(std::string_view text, std::size_t characters) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < characters && i < text.size(); ++n) {
+        const Sequence seq = readSequence(text, i);
+        const char32_t cp = seq.codepoint;
+        if (seq.valid && cp == '\\') {
+            out += "\\\\";
+        } else if (seq.valid && cp == '\t') {
+            out += "\\t";
+        } else if (seq.valid && cp == '\n') {
+            out += "\\n";
+        } else if (seq.valid && cp == '\r') {
+            out += "\\r";
+        } else if (seq.valid && !(cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))) {
+            out.append(text.substr(i, seq.length));
+        } else {
+            // A control character or a broken byte is shown by its code, never sent to a terminal.
+            for (std::size_t k = 0; k < seq.length; ++k) {
+                const auto byte = static_cast<unsigned char>(text[i + k]);
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 15];
+            }
+        }
+        i += seq.length;
+    }
+    if (i < text.size()) {
+        out += "...";
     }
     return out;
 }

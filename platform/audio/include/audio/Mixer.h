@@ -58,8 +58,11 @@ class Mixer {
     // sound fades out.
     void stop(uint32_t playbackId);
     void stopPlayer(int player);
-    // Stops at once every playback that plays from `bank` (fading tails of stopped ones finish).
-    void stopBank(const Bank* bank);
+    // Stops at once every playback that plays from `bank` (fading tails of stopped ones finish);
+    // with a player given, only that player's (a bank shared by several players stays for the
+    // others).
+    static constexpr int kAnyPlayer = -1;
+    void stopBank(const Bank* bank, int player = kAnyPlayer);
     // Pauses or resumes the sounds the player is playing now; a sound started later plays.
     void pausePlayer(int player, bool paused);
     // Gives the sounds the player is playing now a new volume and release time.

@@ -23,6 +23,8 @@ class CredentialStore {
     bool remove(const std::string& key);
 
     const std::string& filePath() const { return store_.filePath(); }
+    // Why the file read as empty when it was opened; "" when it was read or did not exist.
+    const std::string& loadError() const { return store_.loadError(); }
 
   private:
     UserDefault store_;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -20,14 +21,20 @@ class FileUtils {
     std::vector<std::string> searchPaths() const;
 
     // An absolute path that exists is returned as is; a relative one is looked up in the writable
-    // directory, then in each search path; "" when found nowhere.
+    // directory, then in each search path; "" when found nowhere. A relative name found is
+    // remembered, so asking again touches no disk; what is remembered is forgotten when the
+    // folders change or a file is written through writeFileAtomically. A name not found is looked
+    // up again each time (a picture may arrive later).
     std::string fullPathFor(const std::string& path) const;
     bool exists(const std::string& path) const;
     std::string readText(const std::string& path) const;            // "" when missing
     std::vector<uint8_t> readBytes(const std::string& path) const;  // empty when missing
 
     std::string writablePath() const;  // ends with "/"
+    // "" for none: relative names are then looked up in the search paths only.
     void setWritablePath(std::string dir);
+    // Forgets the names found so far (for files that arrived by another way than this class).
+    void purgeCachedEntries();
 
     // With its parents; true if the directory exists afterwards.
     bool createDirectory(const std::string& absolutePath);
@@ -44,6 +51,7 @@ class FileUtils {
     mutable std::mutex mutex_;
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
+    mutable std::unordered_map<std::string, std::string> found_;  // relative name -> full path
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@ class Ref {
     Ref() = default;
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
-    virtual ~Ref() = default;
+    virtual ~Ref();
 
     void retain() { ++references_; }
     // Deletes the object when the last reference goes.
@@ -26,7 +27,13 @@ class Ref {
     int referenceCount() const { return references_; }
 
   private:
+    template <class T>
+    friend class WeakRef;
+    // Shared with every WeakRef to this object; it is cleared when the object is deleted.
+    const std::shared_ptr<const Ref*>& weakAnchor() const;
+
     int references_ = 1;
+    mutable std::shared_ptr<const Ref*> weakAnchor_;
 };
 
 // The pool that the director drains at the end of every frame.
@@ -87,6 +94,25 @@ class RefPtr {
 
   private:
     T* p_ = nullptr;
+};
+
+// A reference that does not keep its object alive: get() is nullptr once the object has been
+// deleted. For callbacks that may outlive their owner (a network reply for a screen that has gone).
+// Made, read and dropped on the main thread, like the object itself.
+template <class T>
+class WeakRef {
+  public:
+    WeakRef() = default;
+    WeakRef(T* p)  // NOLINT: implicit on purpose, like a raw pointer
+        : p_(p), anchor_(p ? p->weakAnchor() : nullptr) {}
+    T* get() const { return anchor_ && *anchor_ ? p_ : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+    // True when it was made from an object, alive or not.
+    bool wasSet() const { return anchor_ != nullptr; }
+
+  private:
+    T* p_ = nullptr;
+    std::shared_ptr<const Ref*> anchor_;
 };
 
 }  // namespace engine

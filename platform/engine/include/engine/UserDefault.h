@@ -10,13 +10,18 @@ namespace engine {
 // (a dict) in the writable directory. Values are held in memory; flush() replaces the file
 // atomically, so a crash in the middle of a write leaves either the old values or the new ones.
 //
-// A file that cannot be parsed reads as empty (every get returns its default). It is not thrown
-// away: the next flush first moves it aside as "<file>.bad", so its contents can still be rescued.
+// The file is read and written at its own path, never looked up in the search paths. A file that
+// cannot be read (not a plist dict, not a regular file, larger than kMaxFileBytes) reads as empty
+// (every get returns its default). It is not thrown away: the next flush first moves it aside as
+// "<file>.bad-<date>-<time>", a name of its own, so its contents can still be rescued.
 class UserDefault {
   public:
     // The store of the writable directory ("UserDefault.plist"), opened on first use: set the
     // writable path before the first call.
     static UserDefault& instance();
+
+    // Far more than any set of settings; a larger file is not read.
+    static constexpr size_t kMaxFileBytes = 4 << 20;
 
     explicit UserDefault(std::string filePath, unsigned filePermissions = 0644);
     UserDefault(const UserDefault&) = delete;
@@ -43,6 +48,8 @@ class UserDefault {
     const std::string& filePath() const { return path_; }
     // Why the file read as empty when it was opened; "" when it was read or did not exist.
     const std::string& loadError() const { return loadError_; }
+    // Where the file that could not be read was moved by the last flush; "" when none was.
+    const std::string& keptAside() const { return keptAside_; }
 
   private:
     void load();
@@ -53,6 +60,7 @@ class UserDefault {
     unsigned permissions_;
     VariantMap values_;
     std::string loadError_;
+    std::string keptAside_;
     bool dirty_ = false;
     bool keepBrokenFile_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -11,6 +12,10 @@ std::size_t utf8Length(const std::string& text);
 std::string utf8Prefix(const std::string& text, std::size_t characters);
 // Drops broken UTF-8 and control characters (and line breaks unless multiLine).
 std::string utf8Sanitize(const std::string& text, bool multiLine);
+// At most n characters of outside input, safe to print in a message: control characters and
+// broken bytes are written as \xNN (tab, line breaks and the backslash as \t, \n, \r, \\), and
+// "..." follows when the text was cut.
+std::string utf8Excerpt(std::string_view text, std::size_t characters);
 // Removes the last character.
 void utf8PopBack(std::string& text);
 
