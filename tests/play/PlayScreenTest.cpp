@@ -98,6 +98,65 @@ TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
     EXPECT_EQ(h.result().score, 1000000);
 }
 
+// Escape is the pause button in a play and the resume button on the pause panel.
+TEST_F(PlayScreen, EscapePausesAndResumes) {
+    assets.addSilentSong(932, 8000);
+    assets.addChart(932, 1, "#BPM 100\n#00213:01\n#00313:01\n");
+    PlayHarness h(assets.dir());
+    h.open(song(932, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    stepUntil(h, [&] { return game->getNowCount() >= 12000; });  // 3000 ms, between the notes
+    const auto escape = [] {
+        engine::Director::instance().handleKeyEvent("Escape", true, false);
+        engine::Director::instance().handleKeyEvent("Escape", false, false);
+    };
+    escape();
+    ASSERT_FALSE(game->isRunning());
+    ASSERT_NE(find<Pause>(game), nullptr);
+    const int64_t position = game->getSequenceMs();
+    for (int i = 0; i < 120; ++i) {
+        h.step();
+    }
+    EXPECT_EQ(game->getSequenceMs(), position);
+    escape();
+    EXPECT_TRUE(game->isRunning());
+    h.step();
+    h.step();
+    EXPECT_EQ(find<Pause>(game), nullptr);  // the panel took itself away
+    EXPECT_GT(game->getSequenceMs(), position);
+    EXPECT_LE(game->getSequenceMs(), position + 34);
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().score, 1000000);
+}
+
+// Enter is the options panel's Play; the help panel over it is closed by Escape and, while it is
+// shown, Enter presses nothing beneath it. All within the second before the automation would
+// press anything itself.
+TEST_F(PlayScreen, EnterPressesPlayOnceEscapeHasClosedTheHelp) {
+    assets.addSilentSong(933, 4000);
+    assets.addChart(933, 1, "#BPM 100\n#00213:01\n");
+    PlayHarness h(assets.dir());
+    engine::UserDefault::instance().removeKey("howToOnce");
+    h.open(song(933, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    for (int i = 0; i < 30; ++i) {
+        h.step();
+    }
+    ASSERT_NE(find<HowToPlay>(game), nullptr);
+    engine::Director::instance().handleKeyEvent("Return", true, false);
+    EXPECT_FALSE(game->isPlayStarted());
+    engine::Director::instance().handleKeyEvent("Escape", true, false);
+    for (int i = 0; i < 20; ++i) {
+        h.step();  // the help panel slides away in 0.3 s
+    }
+    EXPECT_EQ(find<HowToPlay>(game), nullptr);
+    EXPECT_FALSE(game->isPlayStarted());
+    engine::Director::instance().handleKeyEvent("Return", true, false);
+    EXPECT_TRUE(game->isPlayStarted());
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().score, 1000000);
+}
+
 TEST_F(PlayScreen, ThePauseButtonIsIgnoredOnceTheEndOfPlayIsShown) {
     assets.addSilentSong(922, 4000);
     assets.addChart(922, 1, "#BPM 100\n#00213:01\n");
