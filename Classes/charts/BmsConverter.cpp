@@ -1,6 +1,7 @@
 #include "charts/BmsConverter.h"
 
 #include "charts/ChartLoader.h"
+#include "charts/ChartRowInfo.h"
 #include "engine/Utf8.h"
 #include "shared/GameTerms.h"
 
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -93,9 +93,9 @@ std::string hexText(int value) {
     return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
-engine::VariantMap rowWithInfo(const char* info) {
+engine::VariantMap rowWithInfo(const ChartRowInfo& info) {
     engine::VariantMap row;
-    row["info"] = std::string(info);
+    row["info"] = info.format();
     return row;
 }
 
@@ -396,9 +396,9 @@ bool BmsConverter::loadBmsData(const std::vector<BmsLine>& lines) {
 }
 
 void BmsConverter::bmsToPlistHeader() {
-    char info[32];
-    std::snprintf(info, sizeof info, "%i%i%03i%02i", 0, 1, std::clamp(bmsBarCount, 0, kMaxBars), songId);
-    engine::VariantMap row = rowWithInfo(info);
+    engine::VariantMap row = rowWithInfo({.type = ChartRowInfo::kHeader,
+                                          .measureCount = std::clamp(bmsBarCount, 0, kMaxBars),
+                                          .songId = songId});
     row["mid"] = songId;
     chartRows.emplace_back(std::move(row));
     rowLines.push_back(0);
@@ -412,9 +412,10 @@ void BmsConverter::bmsToPlistBar(int barIndex, int channel, int numerator, int d
         denominator > 99) {
         return;
     }
-    char info[32];
-    std::snprintf(info, sizeof info, "%i%i%03i%02i%02i", 1, 1, barIndex, numerator, denominator);
-    chartRows.emplace_back(rowWithInfo(info));
+    chartRows.emplace_back(rowWithInfo({.type = ChartRowInfo::kBar,
+                                        .barIndex = barIndex,
+                                        .numerator = numerator,
+                                        .denominator = denominator}));
     rowLines.push_back(currentLine_);
 }
 
@@ -430,9 +431,8 @@ void BmsConverter::bmsToPlistBpm(int barIndex, int channel, int split, int posit
         return;
     }
     ++tempoRowsMade_;
-    char info[32];
-    std::snprintf(info, sizeof info, "%i%i%03i%03i%03i", 2, 1, barIndex, position, split);
-    engine::VariantMap row = rowWithInfo(info);
+    engine::VariantMap row = rowWithInfo(
+        {.type = ChartRowInfo::kTempo, .barIndex = barIndex, .position = position, .split = split});
     row["bpm"] = bpm;
     tempoRows.emplace_back(std::move(row));
     tempoRowLines.push_back(currentLine_);
@@ -483,10 +483,14 @@ void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int spl
                                       " is not a lane channel (11-15, 51-55); its notes are played on lane " +
                                       std::to_string(line));
     }
-    char info[32];
-    std::snprintf(info, sizeof info, "%i%i%03i%03i%03i%i%i%02i%03i", 3, 1, barIndex, position, split, side,
-                  line, kind, pairNo);
-    chartRows.emplace_back(rowWithInfo(info));
+    chartRows.emplace_back(rowWithInfo({.type = ChartRowInfo::kNote,
+                                        .barIndex = barIndex,
+                                        .position = position,
+                                        .split = split,
+                                        .side = side,
+                                        .line = line,
+                                        .kind = kind,
+                                        .pairNo = pairNo}));
     rowLines.push_back(currentLine_);
 }
 

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "charts/Bar.h"
+#include "charts/ChartRowInfo.h"
 #include "charts/Note.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
@@ -14,33 +16,16 @@ namespace {
 constexpr int kNoteZOrder = 6;
 constexpr int kBarZOrder = 4;
 
-// Fixed-width decimal digits of a row's "info"; false when the field is short or not digits.
-bool fieldAt(const std::string& info, size_t offset, size_t width, int& out) {
-    if (info.size() < offset + width) {
-        return false;
-    }
-    int value = 0;
-    for (size_t i = offset; i < offset + width; ++i) {
-        const char c = info[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    return true;
-}
-
-// The "info" of a row; empty for anything that is not a row.
-std::string infoOf(const engine::Variant& row) {
+// The fields of a row's "info"; nothing for anything that is not a readable row.
+std::optional<ChartRowInfo> infoOf(const engine::Variant& row) {
     if (row.type() != engine::Variant::Type::Map) {
-        return {};
+        return std::nullopt;
     }
     const auto it = row.asMap().find("info");
     if (it == row.asMap().end() || it->second.type() != engine::Variant::Type::String) {
-        return {};
+        return std::nullopt;
     }
-    return it->second.asString();
+    return ChartRowInfo::parse(it->second.asString());
 }
 
 bool usableTempo(double bpm) {
@@ -50,15 +35,14 @@ bool usableTempo(double bpm) {
 }  // namespace
 
 TempoKey TempoKey::of(const engine::Variant& row) {
-    const std::string info = infoOf(row);
-    int barIndex = 0, position = 0, split = 0;
-    fieldAt(info, 2, 3, barIndex);
-    fieldAt(info, 5, 3, position);
-    fieldAt(info, 8, 3, split);
-    if (position == 0 || split == 0) {
-        return {barIndex, 0, 1};
+    const std::optional<ChartRowInfo> info = infoOf(row);
+    if (!info || info->type != ChartRowInfo::kTempo) {
+        return {0, 0, 1};
     }
-    return {barIndex, position, split};
+    if (info->position == 0 || info->split == 0) {
+        return {info->barIndex, 0, 1};
+    }
+    return {info->barIndex, info->position, info->split};
 }
 
 std::vector<size_t> chartOrder(const std::vector<TempoKey>& keys) {
@@ -97,26 +81,26 @@ engine::Node* ChartLoader::getChartLayer() const {
 void ChartLoader::plistContein() {
     struct Row {
         size_t index;
-        std::string info;
+        ChartRowInfo info;
     };
     std::vector<Row> headers, bars, tempos, notes;
     for (size_t i = 0; i < chartRows.size(); ++i) {
-        std::string info = infoOf(chartRows[i]);
-        if (info.size() < 2 || info[1] == '0') {
+        const std::optional<ChartRowInfo> info = infoOf(chartRows[i]);
+        if (!info || !info->valid) {
             continue;
         }
-        switch (info[0]) {
-            case '0':
-                headers.push_back({i, std::move(info)});
+        switch (info->type) {
+            case ChartRowInfo::kHeader:
+                headers.push_back({i, *info});
                 break;
-            case '1':
-                bars.push_back({i, std::move(info)});
+            case ChartRowInfo::kBar:
+                bars.push_back({i, *info});
                 break;
-            case '2':
-                tempos.push_back({i, std::move(info)});
+            case ChartRowInfo::kTempo:
+                tempos.push_back({i, *info});
                 break;
-            case '3':
-                notes.push_back({i, std::move(info)});
+            case ChartRowInfo::kNote:
+                notes.push_back({i, *info});
                 break;
             default:
                 break;
@@ -124,17 +108,11 @@ void ChartLoader::plistContein() {
     }
 
     for (const Row& row : headers) {
-        int measures = 0;
-        if (fieldAt(row.info, 2, 3, measures)) {
-            barTableCount = std::min(measures, kMaxBars);
-        }
+        barTableCount = std::min(row.info.measureCount, kMaxBars);
     }
     for (const Row& row : bars) {
-        int barIndex = 0, numerator = 0, denominator = 0;
-        if (!fieldAt(row.info, 2, 3, barIndex) || !fieldAt(row.info, 5, 2, numerator) ||
-            !fieldAt(row.info, 7, 2, denominator)) {
-            continue;
-        }
+        const int barIndex = row.info.barIndex, numerator = row.info.numerator,
+                  denominator = row.info.denominator;
         // A zero length would stop the chart: such a bar keeps 4/4.
         if (barIndex >= kMaxBars || numerator == 0 || denominator == 0) {
             continue;
@@ -158,18 +136,14 @@ void ChartLoader::plistContein() {
     }
 
     for (const Row& row : notes) {
-        int barIndex = 0, position = 0, split = 0, line = 0, kind = 0, pairNo = 0;
-        if (!fieldAt(row.info, 2, 3, barIndex) || !fieldAt(row.info, 5, 3, position) ||
-            !fieldAt(row.info, 8, 3, split) || !fieldAt(row.info, 12, 1, line) ||
-            !fieldAt(row.info, 13, 2, kind) || !fieldAt(row.info, 15, 3, pairNo)) {
-            continue;
-        }
+        const ChartRowInfo& n = row.info;
+        const int barIndex = n.barIndex, line = n.line, kind = n.kind;
         if (barIndex >= kMaxBars || line < 1 || line > terms::kLanes || kind < terms::kTap ||
             kind > terms::kRelease) {
             continue;
         }
         currentRow_ = row.index;
-        addNotes(barIndex, 0, line, kind, pairNo, split, position);
+        addNotes(barIndex, 0, line, kind, n.pairNo, n.split, n.position);
     }
     if (!holdList.empty()) {
         createHold();
@@ -197,11 +171,11 @@ void ChartLoader::addTempo(const engine::VariantMap& row) {
     if (info == row.end() || bpm == row.end()) {
         return;
     }
-    const std::string text = info->second.asString();
-    int barIndex = 0, position = 0, split = 0;
-    if (!fieldAt(text, 2, 3, barIndex) || !fieldAt(text, 5, 3, position) || !fieldAt(text, 8, 3, split)) {
+    const std::optional<ChartRowInfo> fields = ChartRowInfo::parse(info->second.asString());
+    if (!fields) {
         return;
     }
+    const int barIndex = fields->barIndex, position = fields->position, split = fields->split;
     const float tempo = bpm->second.asFloat();
     if (barIndex >= kMaxBars || !usableTempo(tempo)) {
         return;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "ChartTestSupport.h"
 #include "charts/BmsConverter.h"
 #include "charts/ChartCheck.h"
 #include "charts/ChartLoader.h"
+#include "charts/ChartRowInfo.h"
 #include "charts/Note.h"
 
 namespace {
@@ -36,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string info = row.asMap().at("info").asString();
         const size_t widths[] = {7, 9, 11, 18};
         require(info[0] >= '0' && info[0] <= '3' && info.size() == widths[info[0] - '0'], __LINE__);
+        // Every row the converter writes reads back to the same text.
+        const std::optional<ChartRowInfo> fields = ChartRowInfo::parse(info);
+        require(fields.has_value() && fields->format() == info, __LINE__);
     }
     {
         ChartLoader chart;
