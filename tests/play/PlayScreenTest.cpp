@@ -62,6 +62,8 @@ class PlayScreen : public testing::Test {
         engine::Director::instance().handleTouch(engine::TouchPhase::Ended, 7, p.x, p.y);
         h.step();
     }
+    void pauseAndResume(int id, const std::function<void(PlayHarness&)>& pause,
+                        const std::function<void(PlayHarness&)>& resume);
     void stepUntil(PlayHarness& h, const std::function<bool()>& done, int maxFrames = 60 * 60) {
         for (int i = 0; i < maxFrames && !done(); ++i) {
             h.step();
@@ -71,15 +73,17 @@ class PlayScreen : public testing::Test {
     PlayAssets assets;
 };
 
-TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
-    assets.addSongRecord(song(921, "100"));
-    assets.addSilentSong(921, 8000);
-    assets.addChart(921, 1, "#BPM 100\n#00213:01\n#00313:01\n");
+// Pauses a play between its two notes, waits two seconds and resumes it, pausing and resuming as
+// the two functions do: the song goes on from where it stopped and the play is still perfect.
+void PlayScreen::pauseAndResume(int id, const std::function<void(PlayHarness&)>& pause,
+                                const std::function<void(PlayHarness&)>& resume) {
+    assets.addSilentSong(id, 8000);
+    assets.addChart(id, 1, "#BPM 100\n#00213:01\n#00313:01\n");
     PlayHarness h(assets.dir());
-    h.open(song(921, "100"), 1, PlayHarness::Fingers::Autoplay);
+    h.open(song(id, "100"), 1, PlayHarness::Fingers::Autoplay);
     GameScene* game = h.game();
     stepUntil(h, [&] { return game->getNowCount() >= 12000; });  // 3000 ms, between the notes
-    tap(h, {640.0f / 2 - 275, 1136 - 45});
+    pause(h);
     ASSERT_FALSE(game->isRunning());
     ASSERT_NE(find<Pause>(game), nullptr);
     const int64_t count = game->getNowCount();
@@ -89,44 +93,37 @@ TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
     }
     EXPECT_EQ(game->getNowCount(), count);
     EXPECT_EQ(game->getSequenceMs(), position);
-    tap(h, {640.0f / 2 - 272, 48});  // resume
+    resume(h);
     EXPECT_TRUE(game->isRunning());
-    // The song went on from where it stopped: a frame or two of play since the resume.
-    EXPECT_GT(game->getSequenceMs(), position);
+    // The song goes on from where it stopped: at most the two frames of a tap since the resume.
+    EXPECT_GE(game->getSequenceMs(), position);
     EXPECT_LE(game->getSequenceMs(), position + 34);
+    h.step();
+    h.step();
+    EXPECT_GT(game->getSequenceMs(), position);
+    EXPECT_EQ(find<Pause>(game), nullptr);  // the panel took itself away
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
 }
 
+TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
+    pauseAndResume(
+        921,
+        [this](PlayHarness& h) {
+            tap(h, {640.0f / 2 - 275, 1136 - 45});
+        },
+        [this](PlayHarness& h) {
+            tap(h, {640.0f / 2 - 272, 48});
+        });  // resume
+}
+
 // Escape is the pause button in a play and the resume button on the pause panel.
 TEST_F(PlayScreen, EscapePausesAndResumes) {
-    assets.addSilentSong(932, 8000);
-    assets.addChart(932, 1, "#BPM 100\n#00213:01\n#00313:01\n");
-    PlayHarness h(assets.dir());
-    h.open(song(932, "100"), 1, PlayHarness::Fingers::Autoplay);
-    GameScene* game = h.game();
-    stepUntil(h, [&] { return game->getNowCount() >= 12000; });  // 3000 ms, between the notes
-    const auto escape = [] {
+    const auto escape = [](PlayHarness&) {
         engine::Director::instance().handleKeyEvent("Escape", true, false);
         engine::Director::instance().handleKeyEvent("Escape", false, false);
     };
-    escape();
-    ASSERT_FALSE(game->isRunning());
-    ASSERT_NE(find<Pause>(game), nullptr);
-    const int64_t position = game->getSequenceMs();
-    for (int i = 0; i < 120; ++i) {
-        h.step();
-    }
-    EXPECT_EQ(game->getSequenceMs(), position);
-    escape();
-    EXPECT_TRUE(game->isRunning());
-    h.step();
-    h.step();
-    EXPECT_EQ(find<Pause>(game), nullptr);  // the panel took itself away
-    EXPECT_GT(game->getSequenceMs(), position);
-    EXPECT_LE(game->getSequenceMs(), position + 34);
-    ASSERT_TRUE(h.runToResult());
-    EXPECT_EQ(h.result().score, 1000000);
+    pauseAndResume(932, escape, escape);
 }
 
 // Enter is the options panel's Play; the help panel over it is closed by Escape and, while it is

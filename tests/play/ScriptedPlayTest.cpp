@@ -93,6 +93,13 @@ class ScriptedPlay : public testing::Test {
         Result result;
         std::vector<int> grades;
     };
+    // A song of `ms` of silence with one chart at difficulty 1, played with a script.
+    Graded scriptGraded(int id, const char* bpm, int64_t ms, const std::string& bms,
+                        const std::string& script) {
+        assets.addSilentSong(id, ms);
+        assets.addChart(id, 1, bms);
+        return playGraded(id, bpm, PlayHarness::Fingers::Script, script);
+    }
     Graded playGraded(int id, const char* bpm, PlayHarness::Fingers fingers, const std::string& script = {}) {
         PlayHarness harness(assets.dir());
         harness.open(song(id, bpm), 1, fingers, script);
@@ -287,30 +294,26 @@ TEST_F(ScriptedPlay, AHoldLetGoNearItsEndIsGradedByTheMomentOfLettingGo) {
 // An up flick on lane 4 at 2400 ms (9600).
 TEST_F(ScriptedPlay, ALaterTouchWithTheSameIdIsNotTheFlicksTouch) {
     // A tap on lane 3 at 4800 ms makes it a play with a result: shares of 500000.
-    assets.addSilentSong(917, 6000);
-    assets.addChart(917, 1, "#BPM 100\n#00214:02\n#00313:01\n");
-    const Graded run = playGraded(917, "100", PlayHarness::Fingers::Script,
-                                  "2400 began 0 443 241  # engages the flick\n"
-                                  "2450 ended 0 443 241  # lifted where it touched: no movement\n"
-                                  "2500 began 0 197 400  # id 0 again, on lane 2, 159 units higher\n"
-                                  "2550 ended 0 197 400\n"
-                                  "4800 began 0 320 241\n"
-                                  "4850 ended 0 320 241\n");
+    const Graded run = scriptGraded(917, "100", 6000, "#BPM 100\n#00214:02\n#00313:01\n",
+                                    "2400 began 0 443 241  # engages the flick\n"
+                                    "2450 ended 0 443 241  # lifted where it touched: no movement\n"
+                                    "2500 began 0 197 400  # id 0 again, on lane 2, 159 units higher\n"
+                                    "2550 ended 0 197 400\n"
+                                    "4800 began 0 320 241\n"
+                                    "4850 ended 0 320 241\n");
     // The flick's touch has ended and lane 4 has not moved: it times out at 10800.
     EXPECT_EQ(run.grades, (std::vector<int>{0, 3}));
     expectResult(run.result, 917, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
 }
 
 TEST_F(ScriptedPlay, AFlickEngagedByOneFingerIsFinishedByAnotherOnItsLane) {
-    assets.addSilentSong(918, 4000);
-    assets.addChart(918, 1, "#BPM 100\n#00214:02\n");
     const Graded run =
-        playGraded(918, "100", PlayHarness::Fingers::Script,
-                   "2350 began 0 443 241  # read at 2366 (9464, -136): engaged, perfect\n"
-                   "2400 began 1 443 241  # a second finger on the lane\n"
-                   "2450 ended 0 443 241  # the first lifts: the lane is released\n"
-                   "2500 moved 1 443 261  # the second moves 20 up: the lane's location fires it\n"
-                   "2550 ended 1 443 261\n");
+        scriptGraded(918, "100", 4000, "#BPM 100\n#00214:02\n",
+                     "2350 began 0 443 241  # read at 2366 (9464, -136): engaged, perfect\n"
+                     "2400 began 1 443 241  # a second finger on the lane\n"
+                     "2450 ended 0 443 241  # the first lifts: the lane is released\n"
+                     "2500 moved 1 443 261  # the second moves 20 up: the lane's location fires it\n"
+                     "2550 ended 1 443 261\n");
     EXPECT_EQ(run.grades, (std::vector<int>{3}));
     expectResult(run.result, 918, {1, 0, 0, 0, 1, 1000000, 6, 8, 3, 1});
 }
@@ -318,13 +321,11 @@ TEST_F(ScriptedPlay, AFlickEngagedByOneFingerIsFinishedByAnotherOnItsLane) {
 TEST_F(ScriptedPlay, AHoldStartWithoutAnEndIsATap) {
     // Taps on lane 1 at 2400 and 4800 ms, and a lone hold start on lane 3 at 2400 ms. It keeps
     // its place after the other notes in the note list: shares 333334, 333333, 333333.
-    assets.addSilentSong(919, 6000);
-    assets.addChart(919, 1, "#BPM 100\n#00211:01\n#00311:01\n#00253:01\n");
-    const Graded run = playGraded(919, "100", PlayHarness::Fingers::Script,
-                                  "2400 began 0 320 241  # the lone start, on time\n"
-                                  "2450 ended 0 320 241\n"
-                                  "4800 began 0 74 241   # the second tap; the first is missed\n"
-                                  "4850 ended 0 74 241\n");
+    const Graded run = scriptGraded(919, "100", 6000, "#BPM 100\n#00211:01\n#00311:01\n#00253:01\n",
+                                    "2400 began 0 320 241  # the lone start, on time\n"
+                                    "2450 ended 0 320 241\n"
+                                    "4800 began 0 74 241   # the second tap; the first is missed\n"
+                                    "4850 ended 0 74 241\n");
     EXPECT_EQ(run.grades, (std::vector<int>{0, 3, 3}));
     // The start ends at 2400 ms (chain 1), the first tap times out at 2700 (chain 0), the second
     // tap ends at 4800 (chain 1).
