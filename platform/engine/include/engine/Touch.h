@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -146,12 +148,25 @@ class EventDispatcher {
     enum class Kind { OneByOne, AllAtOnce, Keyboard };
     static Kind kindOf(const EventListener* listener);
     std::vector<Ordered> orderedListeners(Node* sceneRoot, Kind kind) const;
+    static bool drawKeyOf(const Node* node, const Node* sceneRoot,
+                          std::vector<std::pair<int, uint64_t>>& key);
     void deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot);
     void forgetTouch(Touch* touch);
 
     std::vector<EventListener*> listeners_;
     std::vector<Touch*> active_;
     uint64_t nextOrder_ = 1;
+    uint64_t listenersVersion_ = 0;
+    // The listeners of one kind in the order they are offered touches, kept until the scene graph
+    // or the listeners change.
+    struct ListenerOrder {
+        bool valid = false;
+        uint64_t graphVersion = 0;
+        uint64_t listenersVersion = 0;
+        const Node* root = nullptr;
+        std::vector<Ordered> ordered;
+    };
+    mutable ListenerOrder orderCache_[3];  // by Kind
 };
 
 }  // namespace engine
