@@ -52,15 +52,6 @@ class TitleTest : public OnlineTest {
         return stepUntil([&] { return title->getDataUpdate() == nullptr; }, 60) &&
                !title->getTapPrompt()->getString().empty();
     }
-    int requestsTo(const std::string& endpoint) const {
-        const std::string log = serverLog();
-        int count = 0;
-        for (size_t at = log.find("POST /php/" + endpoint); at != std::string::npos;
-             at = log.find("POST /php/" + endpoint, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
 
     BridgeData* bridge = BridgeData::sharedData();
     std::vector<std::string> opened;
