@@ -11,6 +11,7 @@
 #include "../services/TempDir.h"
 #include "PlayFixture.h"
 #include "ProgramRun.h"
+#include "audio/BankBuilder.h"
 #include "engine/PropertyList.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ class HostileRun : public ::testing::Test {
 
     ProgramRun run(const std::string& args) const {
         return testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
             playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + assets.dir().string() +
             "/ " + args + " 2>&1");
     }
@@ -136,7 +137,8 @@ void unlinkFolder(const playtest::PlayAssets& a, const std::string& name) {
     }
 }
 
-// Broken content, one thing at a time: each says what is wrong with which file, once, and the
+// Broken content, one thing at a time (a run that never ends is stopped after 120 s, status 124):
+// each says what is wrong with which file, once, and the
 // run ends as it says (a play that cannot start with 2, a play without its music with 0).
 struct BrokenAsset {
     const char* what;
@@ -212,6 +214,21 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
          0,
          {"velnari: the audio settings file sound/SoundGame.acf cannot be found; sound plays at the mixer's "
           "defaults\n"}},
+        {"a song that loops",
+         [](const playtest::PlayAssets& a) {
+             // Its playback never reports an end: the play ends at the cue's length all the same.
+             std::string error;
+             ASSERT_TRUE(audio::buildBank({{0, (a.dir() / "work/901.wav").string(), true}},
+                                          (a.dir() / "cue/901.acb").string(),
+                                          (a.dir() / "cue/901.awb").string(), &error))
+                 << error;
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"RESULT "
+          "{\"songId\":901,\"difficulty\":1,\"clearState\":6,\"score\":1000000,\"rank\":8,\"perfect\":2,"
+          "\"great\":0,\"good\":0,\"miss\":0,\"maxChain\":2,\"judgeTotal\":6,\"noteCount\":2,\"noResult\":"
+          "false}\n"}},
         {"a chart with errors",
          [](const playtest::PlayAssets& a) { a.writeFile("note/901-1.bms", "#BPM 0\n#00111:01\n"); },
          "--play 901:1 --autoplay",
@@ -237,7 +254,7 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
         const fs::path shots = fs::path(dir.path()) / "shots";
         fs::remove_all(shots);
         const ProgramRun play = testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
             playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + broken.dir().string() +
             "/ --data data --screenshots shots " + c.args + " 2>&1");
         EXPECT_EQ(play.status, c.status) << play.output;
