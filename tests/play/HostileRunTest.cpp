@@ -125,6 +125,25 @@ TEST_F(HostileRun, ADataFolderThatCannotBeWrittenIsSaidAndThePlayGoesOn) {
     EXPECT_NE(play.output.find("RESULT {"), std::string::npos) << play.output;
 }
 
+// In a window, real time: the sound drivers are tried one after the other with what their
+// libraries print held back, and one line says which plays (on this machine: none, so the game
+// keeps time silently). Everything else said is the game's own.
+TEST_F(HostileRun, SoundDevicesAreTriedQuietlyAndOneLineSaysWhichPlays) {
+    const ProgramRun play = testsupport::runProgram(
+        "cd " + dir.path() + " && env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=offscreen timeout 120 " +
+        playtest::PlayAssets::velnariBinary().string() + " --assets " + assets.dir().string() +
+        "/ --data data --play 901:1 --autoplay --exit-after-result 2>&1");
+    EXPECT_EQ(play.status, 0) << play.output;
+    EXPECT_EQ(occurrences(play.output, "velnari: sound plays through SDL's ") +
+                  occurrences(play.output, "velnari: no sound device could be opened (tried "),
+              1u)
+        << play.output;
+    std::istringstream lines(play.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.rfind("velnari: ", 0) == 0 || line.rfind("RESULT {", 0) == 0) << line;
+    }
+}
+
 // Makes a linked folder of the packaged content a real one, its files still linked, so that one of
 // them can be broken.
 void unlinkFolder(const playtest::PlayAssets& a, const std::string& name) {
