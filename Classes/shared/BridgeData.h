@@ -41,9 +41,18 @@ class BridgeData {
     // Catalogue records made from one element of the server's replies. Keys missing from the
     // element, or of the wrong JSON type, are left out of the record. A record with a number out
     // of its range (an "id" beyond an int) is refused: the result is empty and `refusal` says why.
-    static engine::VariantMap artistRecord(const picojson::value& element, std::string* refusal = nullptr);
-    static engine::VariantMap songRecord(const picojson::value& element, std::string* refusal = nullptr);
-    static engine::VariantMap packRecord(const picojson::value& element, std::string* refusal = nullptr);
+    static engine::VariantMap artistRecord(const picojson::value& element, std::string* refusal);
+    static engine::VariantMap songRecord(const picojson::value& element, std::string* refusal);
+    static engine::VariantMap packRecord(const picojson::value& element, std::string* refusal);
+    static engine::VariantMap artistRecord(const picojson::value& element) {
+        return artistRecord(element, nullptr);
+    }
+    static engine::VariantMap songRecord(const picojson::value& element) {
+        return songRecord(element, nullptr);
+    }
+    static engine::VariantMap packRecord(const picojson::value& element) {
+        return packRecord(element, nullptr);
+    }
 
     // The server base URL also sets the base of every endpoint ("php/" below it).
     virtual void setServerUrl(std::string url);
