@@ -248,6 +248,33 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
           "{\"songId\":901,\"difficulty\":1,\"clearState\":6,\"score\":1000000,\"rank\":8,\"perfect\":2,"
           "\"great\":0,\"good\":0,\"miss\":0,\"maxChain\":2,\"judgeTotal\":6,\"noteCount\":2,\"noResult\":"
           "false}\n"}},
+        {"a missing picture",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "game");
+             fs::remove(a.dir() / "game/time01.png");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the picture game/time01.png cannot be found; what needs it is left out\n"}},
+        {"an empty font",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "fonts");
+             fs::remove(a.dir() / "fonts/NotoSans.ttf");
+             a.writeFile("fonts/NotoSans.ttf", "");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the font ASSETS/fonts/NotoSans.ttf cannot be opened ("}},
+        {"a broken background animation",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "game");
+             unlinkFolder(a, "game/bg");
+             fs::remove(a.dir() / "game/bg/bg.ssbp");
+             a.writeFile("game/bg/bg.ssbp", "not an animation\x1b[2J\n");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the background animation game/bg/bg.ssbp: "}},
         {"a chart with errors",
          [](const playtest::PlayAssets& a) { a.writeFile("note/901-1.bms", "#BPM 0\n#00111:01\n"); },
          "--play 901:1 --autoplay",
