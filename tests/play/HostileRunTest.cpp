@@ -47,10 +47,18 @@ class HostileRun : public ::testing::Test {
     }
 
     ProgramRun run(const std::string& args) const {
-        return testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
-            playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + assets.dir().string() +
-            "/ " + args + " 2>&1");
+        return runWith(assets, "SDL_AUDIODRIVER=dummy", "--headless " + args);
+    }
+
+    // The program in the test's folder with an assets folder and `args`, under `env` (and a window
+    // of the offscreen video driver), stdout and stderr together; a run that never ends is
+    // stopped after 120 s (status 124).
+    ProgramRun runWith(const playtest::PlayAssets& with, const std::string& env,
+                       const std::string& args) const {
+        return testsupport::runProgram("cd " + dir.path() + " && env " + env +
+                                       " SDL_VIDEODRIVER=offscreen timeout 120 " +
+                                       playtest::PlayAssets::velnariBinary().string() + " --assets " +
+                                       with.dir().string() + "/ " + args + " 2>&1");
     }
 
     TempDir dir;
@@ -129,10 +137,8 @@ TEST_F(HostileRun, ADataFolderThatCannotBeWrittenIsSaidAndThePlayGoesOn) {
 // libraries print held back, and one line says which plays (on this machine: none, so the game
 // keeps time silently). Everything else said is the game's own.
 TEST_F(HostileRun, SoundDevicesAreTriedQuietlyAndOneLineSaysWhichPlays) {
-    const ProgramRun play = testsupport::runProgram(
-        "cd " + dir.path() + " && env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=offscreen timeout 120 " +
-        playtest::PlayAssets::velnariBinary().string() + " --assets " + assets.dir().string() +
-        "/ --data data --play 901:1 --autoplay --exit-after-result 2>&1");
+    const ProgramRun play =
+        runWith(assets, "-u SDL_AUDIODRIVER", "--data data --play 901:1 --autoplay --exit-after-result");
     EXPECT_EQ(play.status, 0) << play.output;
     EXPECT_EQ(occurrences(play.output, "velnari: sound plays through SDL's ") +
                   occurrences(play.output, "velnari: no sound device could be opened (tried "),
@@ -299,10 +305,8 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
         c.breakIt(broken);
         const fs::path shots = fs::path(dir.path()) / "shots";
         fs::remove_all(shots);
-        const ProgramRun play = testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
-            playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + broken.dir().string() +
-            "/ --data data --screenshots shots " + c.args + " 2>&1");
+        const ProgramRun play =
+            runWith(broken, "SDL_AUDIODRIVER=dummy", "--headless --data data --screenshots shots " + c.args);
         EXPECT_EQ(play.status, c.status) << play.output;
         for (std::string message : c.said) {
             for (size_t at = message.find("ASSETS/"); at != std::string::npos; at = message.find("ASSETS/")) {
