@@ -89,6 +89,15 @@ void ResultScene::setBuiltHandler(std::function<void(ResultScene&)> handler) {
 }
 
 engine::Scene* ResultScene::nextScene() {
+    // The music selection reopens on the songs of the artist played; a play started from the
+    // command line chose no artist, so the song's own is taken.
+    BridgeData* bridge = BridgeData::sharedData();
+    if (bridge->getSelectedArtist() <= 0) {
+        const engine::VariantMap song = bridge->getSelectMusic();
+        if (const auto group = song.find("grp"); group != song.end()) {
+            bridge->setSelectedArtist(group->second.asInt());
+        }
+    }
     return MusicSelect::scene();
 }
 

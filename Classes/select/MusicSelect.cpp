@@ -6,7 +6,9 @@
 #include "engine/Application.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
+#include "kit/ArtistModal.h"
 #include "kit/MoveVornix.h"
+#include "online/UserInfo.h"
 #include "play/panels/HowToPlay.h"
 #include "select/ArtistData.h"
 #include "select/ListenData.h"
@@ -43,6 +45,7 @@ constexpr int kTitleZ = 4;
 constexpr int kButtonsZ = 10;
 constexpr int kCoverZ = 11;
 constexpr int kOverlayZ = 20;
+constexpr int kArtworkZ = 50;
 
 // Slides: out to the left, to the centre, out to the right.
 constexpr int kSlideLeft = 1;
@@ -53,6 +56,28 @@ std::string cuePath(int songId, const char* extension) {
     char path[32];
     std::snprintf(path, sizeof path, "cue/%i.%s", songId, extension);
     return path;
+}
+
+// The entry of the row that a list event names, once it is selected. A press that starts on a
+// row plays the panel sound and flashes the row's highlight, and gives nullptr.
+template <class Entry>
+Entry* selectedEntry(engine::Ref* sender, engine::ListView::EventType type) {
+    auto* list = static_cast<engine::ListView*>(sender);
+    auto* entry = dynamic_cast<Entry*>(MusicSelect::entryOf(list, list->getCurSelectedIndex()));
+    if (!entry) {
+        return nullptr;
+    }
+    if constexpr (requires { entry->getExist(); }) {
+        if (!entry->getExist()) {
+            return nullptr;
+        }
+    }
+    if (type == engine::ListView::EventType::PressStarted) {
+        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
+        SelectParts::flash(entry->getHighlight());
+        return nullptr;
+    }
+    return entry;
 }
 
 }  // namespace
@@ -233,7 +258,16 @@ void MusicSelect::fadeBackButton(int opacity) {
     }
 }
 
-void MusicSelect::openArtwork(int /*artistId*/, int /*art*/) {}
+void MusicSelect::openArtwork(int artistId, int art) {
+    ArtistModal* viewer = ArtistModal::create(artistId, art);
+    if (!viewer) {
+        return;
+    }
+    viewer->setOpacity(0);
+    viewer->setPosition(0, -50);
+    addChild(viewer, kArtworkZ);
+    viewer->runAction(viewer->popUp());
+}
 
 void MusicSelect::createArtist() {
     // A Play tab pressed over the song list builds the artist list afresh; the old one goes.
@@ -283,14 +317,8 @@ engine::Sprite* MusicSelect::createComingSoon() {
 }
 
 void MusicSelect::selectArtist(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<ArtistData*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<ArtistData>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     if (!inputEnabled_) {
@@ -369,14 +397,8 @@ void MusicSelect::createMusic(int artistNumber) {
 }
 
 void MusicSelect::selectMusic(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<MusicData*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<MusicData>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     if (!inputEnabled_) {
@@ -549,14 +571,8 @@ void MusicSelect::createDifficulty(const engine::VariantMap& record) {
 }
 
 void MusicSelect::selectDifficulty(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<MusicDetail*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<MusicDetail>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     // Without the song's bank there is nothing to play.
@@ -605,17 +621,11 @@ ListenData* MusicSelect::listenEntry(long row) const {
 }
 
 void MusicSelect::selectListen(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    const long row = list->getCurSelectedIndex();
-    ListenData* entry = listenEntry(row);
-    if (!entry || !entry->getExist()) {
+    auto* entry = selectedEntry<ListenData>(sender, type);
+    if (!entry) {
         return;
     }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
-        return;
-    }
+    const long row = static_cast<engine::ListView*>(sender)->getCurSelectedIndex();
     if (listenSelection_ >= 0) {
         if (ListenData* playing = listenEntry(listenSelection_ - 1)) {
             playing->setStop();
@@ -656,14 +666,8 @@ void MusicSelect::othersData(int number, const std::string& text) {
 }
 
 void MusicSelect::selectOthers(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<OthersData*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<OthersData>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     switch (entry->getNumber()) {
@@ -702,7 +706,9 @@ void MusicSelect::howToPlay() {
     openPanel(HowToPlay::create());
 }
 
-void MusicSelect::userInfo() {}
+void MusicSelect::userInfo() {
+    openPanel(UserInfo::create());
+}
 
 void MusicSelect::nameChange() {}
 

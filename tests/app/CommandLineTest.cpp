@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "../services/TempDir.h"
 #include "ProgramRun.h"
@@ -73,14 +77,14 @@ TEST(CommandLine, ARelativeDataFolderIsMadeAbsolute) {
     }
 }
 
-TEST(CommandLine, HeadlessImpliesFixedStepAndExitAfterAPlayOrDemo) {
+TEST(CommandLine, HeadlessImpliesFixedStepAndExitAfterAPlay) {
     struct Case {
         std::vector<std::string> args;
         bool fixedStep, exitAfterResult;
     };
     for (const Case& c :
          {Case{{"--headless"}, true, false}, Case{{"--headless", "--play", "1:1"}, true, true},
-          Case{{"--demo", "--headless"}, true, true}, Case{{"--play", "1:3"}, false, false}}) {
+          Case{{"--demo", "--headless"}, true, false}, Case{{"--play", "1:3"}, false, false}}) {
         SCOPED_TRACE(c.args.size());
         const CommandLineResult r = parse(c.args);
         ASSERT_EQ(r.outcome, CommandLineResult::Outcome::Run) << r.error;
@@ -181,6 +185,43 @@ TEST(AppDelegate, DesignHeightIsTheFrameHeightAtWidth640CappedAt1136) {
                           Case{{640, 1136}, 1136}, Case{{1280, 720}, 360}, Case{{0, 0}, 1136}}) {
         SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
         EXPECT_NEAR(AppDelegate::designHeightFor(c.frame), c.height, 0.001);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The README's table of options and --help say the same of every option, word for word (the
+// README may set names in code type).
+TEST(CommandLine, TheReadmeAndTheHelpAgreeAboutEveryOption) {
+    std::ifstream in(std::string(VELNARI_SOURCE_ROOT) + "/README.md");
+    std::map<std::string, std::string> readme;
+    for (std::string row; std::getline(in, row);) {
+        if (row.rfind("| `--", 0) != 0) {
+            continue;
+        }
+        const size_t close = row.find("` | ");
+        std::string meaning = row.substr(close + 4, row.size() - close - 6);
+        std::erase(meaning, '`');
+        readme[row.substr(3, close - 3)] = meaning;
+    }
+    std::istringstream help(commandLineHelp());
+    std::set<std::string> inHelp;
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  --", 0) != 0) {
+            continue;
+        }
+        // "  --play SONG:DIFF    start directly ...": the option and its value, then the meaning.
+        const size_t gap = line.find("  ", 2);
+        ASSERT_NE(gap, std::string::npos) << line;
+        const std::string option = line.substr(2, gap - 2);
+        inHelp.insert(option);
+        ASSERT_EQ(readme.count(option), 1u) << option << " is not in the README";
+        EXPECT_EQ(readme.at(option), line.substr(line.find_first_not_of(' ', gap))) << option;
+    }
+    for (const auto& [option, meaning] : readme) {
+        EXPECT_EQ(inHelp.count(option), 1u) << option << " is not in --help";
     }
 }
 
