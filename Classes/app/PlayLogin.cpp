@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char* kWatchKey = "play-login";
+constexpr const char* kReleaseKey = "play-login-release";
 
 struct Attempt {
     engine::RefPtr<LoginFlow> flow;
@@ -18,8 +19,17 @@ struct Attempt {
     bool done = false;
 };
 
-void finish(const std::shared_ptr<Attempt>& attempt, const char* failure) {
-    if (attempt->done) {
+// The attempt under way. Only this holds it, never a timer: a flow let go while the scheduler
+// clears its timers would take its own retry timer out from under the clearing. Made once and
+// kept for the whole run.
+std::shared_ptr<Attempt>& current() {
+    static auto* attempt = new std::shared_ptr<Attempt>();
+    return *attempt;
+}
+
+void finish(const char* failure) {
+    const std::shared_ptr<Attempt> attempt = current();
+    if (!attempt || attempt->done) {
         return;
     }
     attempt->done = true;
@@ -32,9 +42,31 @@ void finish(const std::shared_ptr<Attempt>& attempt, const char* failure) {
     }
     // The flow may be the caller: it is let go in the next frame, and with it any retry it has
     // planned (replies to a flow that has gone are dropped).
-    scheduler.schedule([attempt](float) { attempt->flow.reset(); }, nullptr, 0, 0, 0, "play-login-release");
+    scheduler.schedule(
+        [](float) {
+            if (current() && current()->done) {
+                current().reset();
+            }
+        },
+        nullptr, 0, 0, 0, kReleaseKey);
     if (auto then = std::move(attempt->then)) {
         then();
+    }
+}
+
+void watch(float) {
+    const std::shared_ptr<Attempt> attempt = current();
+    if (!attempt || attempt->done) {
+        return;
+    }
+    // A retry that is due means the server could not be reached or failed: no play waits for
+    // the back-off.
+    if (attempt->flow->pendingRetryDelay() > 0) {
+        finish("the server cannot be reached");
+    } else if (attempt->flow->getState() == LoginFlow::State::Stuck) {
+        finish("the server gave no player number");
+    } else if (std::chrono::steady_clock::now() > attempt->deadline) {
+        finish("the server did not answer in time");
     }
 }
 
@@ -46,31 +78,10 @@ void PlayLogin::run(std::function<void()> then) {
     attempt->deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(kWaitSeconds * 1000));
     attempt->flow = LoginFlow::create();
-    attempt->flow->setOnLoggedIn([weak = std::weak_ptr<Attempt>(attempt)] {
-        if (auto a = weak.lock()) {
-            finish(a, nullptr);
-        }
-    });
-    attempt->flow->setOnLoginRefused([weak = std::weak_ptr<Attempt>(attempt)] {
-        if (auto a = weak.lock()) {
-            finish(a, "the server did not confirm the player");
-        }
-    });
-    // A retry that is due means the server could not be reached or failed: no play waits for
-    // the back-off.
-    engine::Director::instance().getScheduler().schedule(
-        [attempt](float) {
-            if (attempt->done) {
-                return;
-            }
-            if (attempt->flow->pendingRetryDelay() > 0) {
-                finish(attempt, "the server cannot be reached");
-            } else if (attempt->flow->getState() == LoginFlow::State::Stuck) {
-                finish(attempt, "the server gave no player number");
-            } else if (std::chrono::steady_clock::now() > attempt->deadline) {
-                finish(attempt, "the server did not answer in time");
-            }
-        },
-        nullptr, 0, engine::Scheduler::kRepeatForever, 0, kWatchKey);
+    attempt->flow->setOnLoggedIn([] { finish(nullptr); });
+    attempt->flow->setOnLoginRefused([] { finish("the server did not confirm the player"); });
+    current() = attempt;
+    engine::Director::instance().getScheduler().schedule(watch, nullptr, 0, engine::Scheduler::kRepeatForever,
+                                                         0, kWatchKey);
     attempt->flow->start();
 }

@@ -6,9 +6,9 @@ namespace {
 constexpr int kCaptionTag = 7001;
 }
 
-engine::Sprite* PanelParts::shade(engine::Size window) {
-    engine::Sprite* shade =
-        engine::Sprite::createPlain({{0, 0}, {window.width, window.height * 1.4f}}, engine::Color3B::black());
+engine::Sprite* PanelParts::shade(engine::Size window, float heightScale) {
+    engine::Sprite* shade = engine::Sprite::createPlain({{0, 0}, {window.width, window.height * heightScale}},
+                                                        engine::Color3B::black());
     shade->setPosition(window.width / 2, window.height / 2);
     shade->setOpacity(kShadeOpacity);
     shade->setCascadeOpacityEnabled(true);

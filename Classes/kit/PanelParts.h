@@ -14,8 +14,9 @@ class PanelParts {
     static constexpr engine::Color3B kCaptionColour{56, 195, 253};
     static constexpr uint8_t kShadeOpacity = 204;
 
-    // A black rectangle of the window width and 1.4 times its height at the window centre.
-    static engine::Sprite* shade(engine::Size window);
+    // A black rectangle of the window width and 1.4 times its height (or the height scale given)
+    // at the window centre.
+    static engine::Sprite* shade(engine::Size window, float heightScale = 1.4f);
     // A picture at a position added to `parent`; nullptr (and nothing added) when it is missing.
     static engine::Sprite* picture(engine::Node* parent, const std::string& path, engine::Vec2 position,
                                    int zOrder = 0);

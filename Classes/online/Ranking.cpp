@@ -36,11 +36,7 @@ bool Ranking::init(int songId, int difficulty) {
 void Ranking::createData() {
     const float w = winSize.width;
     const float h = winSize.height;
-    engine::Sprite* dimmer = engine::Sprite::createPlain({{0, 0}, {w, h * 1.2f}}, engine::Color3B::black());
-    dimmer->setPosition(w / 2, h / 2);
-    dimmer->setOpacity(PanelParts::kShadeOpacity);
-    dimmer->setCascadeOpacityEnabled(true);
-    addChild(dimmer);
+    addChild(PanelParts::shade(winSize, 1.2f));
 
     popup_ = engine::Sprite::create("res/popup_ranking.png");
     if (popup_ == nullptr) {

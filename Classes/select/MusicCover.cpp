@@ -40,11 +40,7 @@ bool MusicCover::init(const engine::VariantMap& record, int difficulty) {
     const float w = winSize.width;
     const float h = winSize.height;
 
-    engine::Sprite* dimmer = engine::Sprite::createPlain({{0, 0}, {w, h * 1.2f}}, engine::Color3B::black());
-    dimmer->setPosition(w / 2, h / 2);
-    dimmer->setOpacity(PanelParts::kShadeOpacity);
-    dimmer->setCascadeOpacityEnabled(true);
-    addChild(dimmer);
+    addChild(PanelParts::shade(winSize, 1.2f));
     PanelParts::picture(this, "res/popup_select.png", {w / 2, h / 2});
 
     const int group = SelectParts::intOf(record, "grp");
