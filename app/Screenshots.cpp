@@ -33,7 +33,11 @@ std::string Screenshots::screenName(const engine::Scene* scene) {
 }
 
 void Screenshots::screenChanged(const engine::Scene* scene, double now) {
-    screen_ = screenName(scene);
+    viewChanged(screenName(scene), now);
+}
+
+void Screenshots::viewChanged(const std::string& name, double now) {
+    screen_ = name;
     pending_.assign(1, Shot{now + 1.0, screen_});
 }
 

@@ -17,6 +17,8 @@ class Screenshots {
 
     void screenChanged(const engine::Scene* scene, double now);
     void moment(const std::string& what, double dueTime);
+    // A view within a screen that is pictured like a screen (the demo's song list, for one).
+    void viewChanged(const std::string& name, double now);
     // True in the frame whose picture is to be kept.
     bool dueAt(double now) const { return !pending_.empty() && now >= pending_.front().dueTime; }
     // The path for the earliest picture that was due.
