@@ -155,6 +155,9 @@ bool ServerProcess::start(const std::vector<std::string>& options, const std::st
         if (err >= 0) {
             ::dup2(err, STDERR_FILENO);
         }
+        // Nothing else the test holds goes with it: a server left behind by a killed test must
+        // not keep a lock or a pipe of its caller open.
+        ::close_range(3, ~0U, 0);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
