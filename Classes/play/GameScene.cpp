@@ -597,10 +597,19 @@ std::function<void()>& handOverHandler() {
     return handler;
 }
 
+std::function<void(const Note&)>& noteEndObserver() {
+    static std::function<void(const Note&)> observer;
+    return observer;
+}
+
 }  // namespace
 
 void GameScene::setHandOverHandler(std::function<void()> handler) {
     handOverHandler() = std::move(handler);
+}
+
+void GameScene::setNoteEndObserver(std::function<void(const Note&)> observer) {
+    noteEndObserver() = std::move(observer);
 }
 
 void GameScene::handOver() {
@@ -806,6 +815,9 @@ void GameScene::noteEnd(Note& note) {
     }
     if (n != terms::kMiss && core) {
         core->createExplode(note.getKind(), note.getPairNo(), n, note.getEndPoint());
+    }
+    if (const auto& observer = noteEndObserver()) {
+        observer(note);
     }
 }
 

@@ -98,6 +98,9 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     // Until the result screen exists, a handed-over result is printed as the RESULT line and
     // the run ends; tests that play in their own process take it here instead.
     static void setHandOverHandler(std::function<void()> handler);
+    // Told of each note once it has ended and been scored, in the order notes end: tests follow
+    // a play note by note here, where totals could hide two faults that cancel out.
+    static void setNoteEndObserver(std::function<void(const Note&)> observer);
 
     // What the automation and the tests look at.
     bool isRunning() const { return running; }

@@ -32,6 +32,15 @@ class PictureFreeRenderer : public engine::Renderer {
 // Plays in this process as the headless game does: each frame of 1/60 s advances the null sound
 // output by 735 frames, then the director runs the automation, the scheduler, actions and
 // per-frame hooks. The sound system starts once per process with the effect bank of the folder.
+// A note as it ended: where and when it was to be hit, and its grade.
+struct EndedNote {
+    int noteNo = 0;
+    int line = 0;
+    int kind = 0;
+    double timeMs = 0;  // the song position of its count
+    int judgeNo = 0;
+};
+
 class PlayHarness {
   public:
     explicit PlayHarness(const std::filesystem::path& assets);
@@ -46,6 +55,8 @@ class PlayHarness {
     bool runToResult(int maxFrames = 60 * 600);
     bool handedOver() const { return handedOver_; }
     Result result() const;
+    // Every note that has ended in the play, in the order they ended.
+    const std::vector<EndedNote>& endedNotes() const { return ended_; }
 
     GameScene* game() const;
     int64_t frames() const { return frames_; }
@@ -62,9 +73,8 @@ class PlayHarness {
     int hookId_ = 0;
     int64_t frames_ = 0;
     bool handedOver_ = false;
+    std::vector<EndedNote> ended_;
     std::shared_ptr<void> automation_;
-    // Every note of the play, kept alive past its removal from the field to be asked its grade.
-    std::vector<engine::RefPtr<Note>> notes_;
 };
 
 }  // namespace playtest
