@@ -530,6 +530,23 @@ int Mixer::activeVoices() const {
                                           [](const Voice& v) { return v.active && !v.finished; }));
 }
 
+std::vector<uint32_t> Mixer::playbacksOf(int player) const {
+    std::lock_guard guard(impl_->lock);
+    std::vector<const Voice*> found;
+    for (const Voice& v : impl_->voices) {
+        if (v.active && !v.finished && v.id != kNoPlayback && v.player == player) {
+            found.push_back(&v);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Voice* a, const Voice* b) { return a->serial < b->serial; });
+    std::vector<uint32_t> ids;
+    for (const Voice* v : found) {
+        ids.push_back(v->id);
+    }
+    return ids;
+}
+
 void Mixer::setMasterVolume(float volume) {
     std::lock_guard guard(impl_->lock);
     impl_->masterVolume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 4.0f) : 1.0f;

@@ -75,6 +75,30 @@ engine::Color4B Image::pixel(int x, int y) const {
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
+Image Image::load(const std::string& path) {
+    Image image;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        return image;
+    }
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!surface) {
+        return image;
+    }
+    image.width = surface->w;
+    image.height = surface->h;
+    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row =
+            static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+        std::copy(row, row + static_cast<ptrdiff_t>(image.width) * 4,
+                  image.rgba.begin() + static_cast<ptrdiff_t>(y) * image.width * 4);
+    }
+    SDL_FreeSurface(surface);
+    return image;
+}
+
 bool Image::savePNG(const std::string& path) const {
     if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
         return false;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/Bank.h"
 
@@ -86,6 +87,9 @@ class Mixer {
     int64_t framesMixed() const;
     // Voices in use (playing, paused or fading out).
     int activeVoices() const;
+    // The ids of the player's sounds that have not been stopped and have not ended (paused ones
+    // included; fading tails of stopped ones not), oldest first.
+    std::vector<uint32_t> playbacksOf(int player) const;
 
     // Scales the whole mix (the attached settings' master volume).
     void setMasterVolume(float volume);

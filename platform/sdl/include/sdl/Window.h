@@ -37,6 +37,8 @@ struct Image {
 
     engine::Color4B pixel(int x, int y) const;
     bool savePNG(const std::string& path) const;  // written beside and renamed into place
+    // A picture file read into RGBA rows; an empty image when it cannot be read.
+    static Image load(const std::string& path);
 };
 
 class RendererBackend;

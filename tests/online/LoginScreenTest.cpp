@@ -1,0 +1,112 @@
+// The Login screen on the real renderer offscreen against the real velnari-server: the popup of
+// a new player, OK once, the name typed or left empty, and the way to the music select screen.
+#include "online/Login.h"
+
+#include <gtest/gtest.h>
+
+#include "OnlineFixture.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+#include "engine/UserDefault.h"
+#include "online/PlayerIdentity.h"
+#include "select/MusicSelect.h"
+#include "shared/BridgeData.h"
+
+namespace {
+
+using onlinetest::OnlineTest;
+
+class LoginScreenTest : public OnlineTest {
+  protected:
+    Login* open() {
+        if (director.getRunningScene()) {
+            director.replaceScene(Login::scene());
+        } else {
+            director.runWithScene(Login::scene());
+        }
+        step();
+        return screen<Login>();
+    }
+    int requestsTo(const std::string& endpoint) const {
+        const std::string log = serverLog();
+        int count = 0;
+        for (size_t at = log.find("POST /php/" + endpoint); at != std::string::npos;
+             at = log.find("POST /php/" + endpoint, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    BridgeData* bridge = BridgeData::sharedData();
+};
+
+TEST_F(LoginScreenTest, ANewPlayerTypesANameTapsOkTwiceAndIsRegisteredOnceThenLeavesForMusicSelect) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    Login* login = open();
+    ASSERT_NE(login, nullptr);
+    ASSERT_NE(login->getPopup(), nullptr);
+    ASSERT_NE(login->getEditBox(), nullptr);
+    EXPECT_EQ(login->getEditBox()->getMaxLength(), 12);
+    EXPECT_EQ(login->getEditBox()->getPlaceHolder(), "User Name");
+
+    tap(login->getEditBox());
+    ASSERT_TRUE(login->getEditBox()->isEditing());
+    director.handleTextInput("Sora");
+    director.handleKey(engine::Key::Return);
+    EXPECT_EQ(bridge->getUserName(), "Sora");
+
+    tap(login->getOkButton());
+    tap(login->getOkButton());
+    ASSERT_TRUE(stepUntil([&] { return screen<MusicSelect>() != nullptr; }, 6 * 60)) << serverLog();
+    EXPECT_EQ(requestsTo("setEntry.php"), 1);
+    EXPECT_EQ(requestsTo("getEntry.php"), 1);
+    EXPECT_EQ(requestsTo("login.php"), 1);
+    EXPECT_NE(bridge->getPlayerNumber(), 0u);
+    EXPECT_EQ(engine::UserDefault::instance().getStringForKey("name"), "Sora");
+}
+
+TEST_F(LoginScreenTest, OkWithAnEmptyBoxRegistersTheNameUser) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    Login* login = open();
+    ASSERT_NE(login, nullptr);
+    tap(login->getOkButton());
+    ASSERT_TRUE(stepUntil([&] { return login->getFlow()->getState() == LoginFlow::State::LoggedIn; }, 60))
+        << serverLog();
+    EXPECT_EQ(bridge->getUserName(), "user");
+    EXPECT_EQ(engine::UserDefault::instance().getStringForKey("name"), "user");
+}
+
+TEST_F(LoginScreenTest, ARegisteredPlayerIsLoggedInWithoutThePopup) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    // Registered by an earlier run.
+    Login* first = open();
+    ASSERT_NE(first, nullptr);
+    tap(first->getOkButton());
+    ASSERT_TRUE(stepUntil([&] { return screen<MusicSelect>() != nullptr; }, 6 * 60)) << serverLog();
+    const uint64_t number = bridge->getPlayerNumber();
+
+    Login* again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getPopup(), nullptr);
+    EXPECT_EQ(again->getEditBox(), nullptr);
+    // The menu music starts at the confirmed login; the screen leaves after 1.2 s and a 1.6 s fade.
+    ASSERT_TRUE(stepUntil([&] { return again->getFlow()->getState() == LoginFlow::State::LoggedIn; }, 10));
+    EXPECT_NE(bridge->getMusicPlaybackId(), 0u);
+    ASSERT_TRUE(stepUntil([&] { return screen<MusicSelect>() != nullptr; }, 4 * 60));
+    EXPECT_EQ(bridge->getPlayerNumber(), number);
+    EXPECT_EQ(requestsTo("setEntry.php"), 1);
+    EXPECT_EQ(requestsTo("login.php"), 2);
+}
+
+TEST_F(LoginScreenTest, WithTheServerDownARegisteredPlayerStaysOnTheScreen) {
+    bridge->setServerUrl("http://127.0.0.1:9/");  // the discard port: nothing listens there
+    bridge->setPlayerNumber(42);
+    bridge->setPass(std::string(40, 'a'));
+    bridge->setEntry("20260101000000");
+    Login* login = open();
+    ASSERT_NE(login, nullptr);
+    step(3 * 60);
+    EXPECT_EQ(login->getFlow()->getState(), LoginFlow::State::Stuck);
+    EXPECT_EQ(screen<Login>(), login);
+}
+
+}  // namespace
