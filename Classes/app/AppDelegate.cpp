@@ -8,6 +8,7 @@
 #include "app/PlayLaunch.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
+#include "engine/Utf8.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
@@ -50,11 +51,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::loadSharedSoundBank() {
-    // The music, effect and touch players each read the shared bank from their own slot.
-    for (const int slot : {terms::kMusicPlayer, terms::kEffectPlayer, terms::kTouchPlayer}) {
-        if (!criadx2le::loadAcbFile(slot, kSharedBankAcb, kSharedBankAwb)) {
-            std::fprintf(stderr, "velnari: cannot load the sound bank %s into slot %d\n", kSharedBankAcb,
-                         slot);
+    // The music, effect and touch players each read the shared bank from their own slot; a bank
+    // that cannot be loaded fails the same way in each, and is said once.
+    bool said = false;
+    for (const int slot : {1, 2, 3}) {
+        if (!criadx2le::loadAcbFile(slot, kSharedBankAcb, kSharedBankAwb) && !said) {
+            std::fprintf(stderr, "velnari: the effect bank cannot be loaded: %s\n",
+                         engine::utf8Excerpt(criadx2le::loadError(), 300).c_str());
+            said = true;
         }
     }
 }
@@ -63,9 +67,8 @@ void AppDelegate::runFirstScreen() {
     engine::Director& director = engine::Director::instance();
     // Straight into a play; until the title and the menus exist, the demo is a play too.
     if (options_.play || options_.demo) {
-        if (!PlayLaunch::start(options_)) {
-            director.runWithScene(engine::Scene::create());
-        }
+        // A play that cannot start ends the run before any screen is shown (and pictured).
+        PlayLaunch::start(options_);
         return;
     }
     // The title screen comes first; until it exists, a notice says what is missing.

@@ -1,12 +1,15 @@
 #include "app/PlayLaunch.h"
 
 #include <cstdio>
+#include <exception>
 
 #include <picojson.h>
 
 #include "app/AppDelegate.h"
 #include "engine/Director.h"
+#include "engine/FileRead.h"
 #include "engine/FileUtils.h"
+#include "engine/Utf8.h"
 #include "play/GameScene.h"
 #include "play/auto/PlayAutomation.h"
 #include "play/auto/TouchScript.h"
@@ -16,6 +19,9 @@
 namespace {
 
 constexpr int kExitRefused = 2;
+constexpr const char* kCatalogue = "catalogue.json";
+// Thousands of songs take a few hundred KiB; a larger file is not read.
+constexpr size_t kMaxCatalogueBytes = 8 << 20;
 
 bool fail(const std::string& message) {
     std::fprintf(stderr, "velnari: %s\n", message.c_str());
@@ -27,9 +33,16 @@ bool fail(const std::string& message) {
 
 engine::VariantMap PlayLaunch::findSong(const std::string& catalogueJson, int songId, std::string& error) {
     picojson::value root;
-    if (const std::string e = picojson::parse(root, catalogueJson);
-        !e.empty() || !root.is<picojson::object>()) {
-        error = "the catalogue cannot be read: " + (e.empty() ? std::string("not an object") : e);
+    std::string e;
+    try {
+        e = picojson::parse(root, catalogueJson);
+    } catch (const std::exception&) {
+        // picojson will not hold a number that overflows a double (1e999).
+        e = "a number is too large";
+    }
+    if (!e.empty() || !root.is<picojson::object>()) {
+        error = "the catalogue cannot be read: " +
+                (e.empty() ? std::string("not an object") : engine::utf8Excerpt(e, 200));
         return {};
     }
     const picojson::object& o = root.get<picojson::object>();
@@ -38,8 +51,16 @@ engine::VariantMap PlayLaunch::findSong(const std::string& catalogueJson, int so
         error = "the catalogue has no songs";
         return {};
     }
-    for (const picojson::value& element : songs->second.get<picojson::array>()) {
-        engine::VariantMap record = BridgeData::songRecord(element);
+    const picojson::array& list = songs->second.get<picojson::array>();
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string refusal;
+        engine::VariantMap record = BridgeData::songRecord(list[i], &refusal);
+        if (!refusal.empty()) {
+            // Said as a song that cannot be played is; the record is never clamped into another song.
+            std::fprintf(stderr, "velnari: catalogue.json: song record %zu is refused: %s\n", i + 1,
+                         refusal.c_str());
+            continue;
+        }
         const auto id = record.find("id");
         if (id == record.end()) {
             continue;
@@ -57,7 +78,16 @@ bool PlayLaunch::start(const LaunchOptions& options) {
     const int songId = options.demo ? 0 : options.playSongId;
     const int difficulty = options.demo ? 2 : options.playDifficulty;
     std::string error;
-    const std::string catalogue = engine::FileUtils::instance().readText("catalogue.json");
+    engine::FileUtils& files = engine::FileUtils::instance();
+    std::string path = files.fullPathFor(kCatalogue);
+    if (path.empty()) {
+        path = (files.searchPaths().empty() ? std::string() : files.searchPaths().front()) + kCatalogue;
+    }
+    std::string catalogue;
+    std::string reason;
+    if (engine::readRegularFile(path, kMaxCatalogueBytes, catalogue, &reason) != engine::FileRead::Read) {
+        return fail("the catalogue " + engine::utf8Excerpt(path, 300) + " " + reason);
+    }
     engine::VariantMap song = findSong(catalogue, songId, error);
     if (song.empty()) {
         return fail(error);

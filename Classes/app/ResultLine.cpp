@@ -9,9 +9,9 @@ std::string ResultLine::format(const PlayResult& r) {
     std::snprintf(line, sizeof line,
                   "RESULT {\"songId\":%d,\"difficulty\":%d,\"clearState\":%d,\"score\":%llu,\"rank\":%d,"
                   "\"perfect\":%d,\"great\":%d,\"good\":%d,\"miss\":%d,\"maxChain\":%d,\"judgeTotal\":%d,"
-                  "\"noteCount\":%d,\"noResult\":%s}",
+                  "\"noteCount\":%d,\"noResult\":%s%s}",
                   r.songId, r.difficulty, r.clearState, static_cast<unsigned long long>(r.score), r.rank,
                   r.perfect, r.great, r.good, r.miss, r.maxChain, r.judgeTotal, r.noteCount,
-                  r.noResult ? "true" : "false");
+                  r.noResult ? "true" : "false", r.musicPlayed ? "" : ",\"music\":false");
     return line;
 }

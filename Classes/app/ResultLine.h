@@ -5,7 +5,8 @@
 struct PlayResult;
 
 // The line the game prints when a play's result is handed over: "RESULT " and the record as
-// compact JSON, for tests and tools that run plays headless.
+// compact JSON, for tests and tools that run plays headless; "music": false is added when the song
+// bank could not be played.
 class ResultLine {
   public:
     ResultLine() = delete;

@@ -271,6 +271,9 @@ void GameScene::createBackGround() {
     if (!bankLoaded) {
         // The song will not play: the play still runs on its own clock, and says why it is silent.
         showFieldMessage("NO MUSIC", 48);
+        std::fprintf(stderr, "velnari: the song bank cannot be loaded: %s; the play goes on without music\n",
+                     engine::utf8Excerpt(criadx2le::loadError(), 300).c_str());
+        result.musicPlayed = false;
     }
 
     criadx2le::stopAll();
@@ -432,7 +435,11 @@ void GameScene::musicTimer(float dt) {
     if (!musicStarted) {
         musicStarted = true;
         songPlaybackId = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
-        criadx2le::musicInfomation(terms::kSongPlayer, terms::kSongCue, &musicInfo);
+        if (!criadx2le::musicInfomation(terms::kSongPlayer, terms::kSongCue, &musicInfo) && bankLoaded) {
+            std::fprintf(stderr,
+                         "velnari: the song bank has no song (cue 0); the play goes on without music\n");
+            bridge->getCurrentResult().musicPlayed = false;
+        }
         musicLengthMs = musicInfo.length;
     }
     const int status = criadx2le::getStatus(songPlaybackId);

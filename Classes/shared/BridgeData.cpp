@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/Application.h"
+#include "engine/Utf8.h"
 
 #ifndef VELNARI_DEFAULT_SERVER
 #define VELNARI_DEFAULT_SERVER "http://127.0.0.1:8080/"
@@ -20,24 +21,20 @@ struct Field {
     Stored as;
 };
 
-// A JSON number truncated toward zero; values beyond an int saturate rather than overflow.
-int truncatedInt(double v) {
-    if (std::isnan(v)) {
-        return 0;
+// A JSON number truncated toward zero (1.9 reads as 1); false for a number outside an int's range,
+// which is refused rather than clamped into another value.
+bool truncatedInt(double v, int& out) {
+    const double t = std::trunc(v);
+    if (!(t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max())) {
+        return false;
     }
-    constexpr double lo = std::numeric_limits<int>::min();
-    constexpr double hi = std::numeric_limits<int>::max();
-    if (v <= lo) {
-        return std::numeric_limits<int>::min();
-    }
-    if (v >= hi) {
-        return std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(std::trunc(v));
+    out = static_cast<int>(t);
+    return true;
 }
 
 template <size_t N>
-engine::VariantMap recordFrom(const picojson::value& element, const Field (&fields)[N]) {
+engine::VariantMap recordFrom(const picojson::value& element, const Field (&fields)[N],
+                              std::string* refusal) {
     engine::VariantMap record;
     if (!element.is<picojson::object>()) {
         return record;
@@ -52,11 +49,26 @@ engine::VariantMap recordFrom(const picojson::value& element, const Field (&fiel
         switch (field.as) {
             case Stored::Int:
                 if (v.is<double>()) {
-                    record[field.key] = truncatedInt(v.get<double>());
+                    int value = 0;
+                    if (!truncatedInt(v.get<double>(), value)) {
+                        if (refusal) {
+                            *refusal = std::string("\"") + field.key + "\" " +
+                                       engine::utf8Excerpt(v.to_str(), 40) +
+                                       " is outside the range of an integer";
+                        }
+                        return {};
+                    }
+                    record[field.key] = value;
                 }
                 break;
             case Stored::Double:
                 if (v.is<double>()) {
+                    if (!std::isfinite(v.get<double>())) {
+                        if (refusal) {
+                            *refusal = std::string("\"") + field.key + "\" is not a finite number";
+                        }
+                        return {};
+                    }
                     record[field.key] = v.get<double>();
                 }
                 break;
@@ -109,14 +121,14 @@ void BridgeData::resetForTesting() {
     *this = BridgeData();
 }
 
-engine::VariantMap BridgeData::artistRecord(const picojson::value& element) {
-    return recordFrom(element, kArtistFields);
+engine::VariantMap BridgeData::artistRecord(const picojson::value& element, std::string* refusal) {
+    return recordFrom(element, kArtistFields, refusal);
 }
 
-engine::VariantMap BridgeData::songRecord(const picojson::value& element) {
-    return recordFrom(element, kSongFields);
+engine::VariantMap BridgeData::songRecord(const picojson::value& element, std::string* refusal) {
+    return recordFrom(element, kSongFields, refusal);
 }
 
-engine::VariantMap BridgeData::packRecord(const picojson::value& element) {
-    return recordFrom(element, kPackFields);
+engine::VariantMap BridgeData::packRecord(const picojson::value& element, std::string* refusal) {
+    return recordFrom(element, kPackFields, refusal);
 }

@@ -23,9 +23,10 @@ struct PlayResult {
     int32_t good = 0;
     int32_t miss = 0;
     int32_t maxChain = 0;
-    int32_t judgeTotal = 0;  // 3 x perfect + 2 x great + good
-    int32_t noteCount = 0;   // notes made by the chart loader
-    bool noResult = false;   // quit or nothing hit: neither saved nor submitted
+    int32_t judgeTotal = 0;   // 3 x perfect + 2 x great + good
+    int32_t noteCount = 0;    // notes made by the chart loader
+    bool noResult = false;    // quit or nothing hit: neither saved nor submitted
+    bool musicPlayed = true;  // false when the song bank could not be played
 
     bool operator==(const PlayResult&) const = default;
 };
@@ -38,10 +39,20 @@ class BridgeData {
     virtual ~BridgeData() = default;
 
     // Catalogue records made from one element of the server's replies. Keys missing from the
-    // element, or of the wrong JSON type, are left out of the record.
-    static engine::VariantMap artistRecord(const picojson::value& element);
-    static engine::VariantMap songRecord(const picojson::value& element);
-    static engine::VariantMap packRecord(const picojson::value& element);
+    // element, or of the wrong JSON type, are left out of the record. A record with a number out
+    // of its range (an "id" beyond an int) is refused: the result is empty and `refusal` says why.
+    static engine::VariantMap artistRecord(const picojson::value& element, std::string* refusal);
+    static engine::VariantMap songRecord(const picojson::value& element, std::string* refusal);
+    static engine::VariantMap packRecord(const picojson::value& element, std::string* refusal);
+    static engine::VariantMap artistRecord(const picojson::value& element) {
+        return artistRecord(element, nullptr);
+    }
+    static engine::VariantMap songRecord(const picojson::value& element) {
+        return songRecord(element, nullptr);
+    }
+    static engine::VariantMap packRecord(const picojson::value& element) {
+        return packRecord(element, nullptr);
+    }
 
     // The server base URL also sets the base of every endpoint ("php/" below it).
     virtual void setServerUrl(std::string url);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "audio/Engine.h"
 #include "audio/Output.h"
 #include "engine/FileUtils.h"
+#include "engine/Utf8.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ struct SoundState {
     std::array<std::shared_ptr<const audio::Bank>, kPlayers> banks{};
     std::array<BankFiles, kPlayers> bankFiles{};
     int initialised = 0;
+    std::string loadError;
 };
 
 SoundState& state() {
@@ -90,10 +93,14 @@ void criadx2le::initialize() {
     config.players = kPlayers;
     s.engine = new audio::Engine(config);
     s.engine->start(audio::selectedOutput());
-    // The game runs without its settings file too, at the mixer's defaults.
+    // The game runs without its settings file too, at the mixer's defaults, and says so once.
     const std::string settings = resolve(kSettingsFile);
-    if (!settings.empty() && s.engine->registerSettings(settings, nullptr)) {
+    std::string why = std::string(kSettingsFile) + " cannot be found";
+    if (!settings.empty() && s.engine->registerSettings(settings, &why)) {
         s.engine->attachDspBusSetting(kDspBusSetting);
+    } else {
+        std::fprintf(stderr, "velnari: the audio settings file %s; sound plays at the mixer's defaults\n",
+                     engine::utf8Excerpt(why, 300).c_str());
     }
     for (int i = 0; i < kPlayers; ++i) {
         s.players[static_cast<size_t>(i)] = s.engine->createPlayer();
@@ -102,17 +109,24 @@ void criadx2le::initialize() {
 
 bool criadx2le::loadAcbFile(int slot, const char* acbPath, const char* awbPath) {
     SoundState& s = state();
+    std::string& why = s.loadError;
+    why.clear();
     if (slot < 0 || slot >= kPlayers || !usablePath(acbPath) || !usablePath(awbPath)) {
+        why = "no such bank slot, or a bank path is empty or too long";
         return false;
     }
     auto& held = s.banks[static_cast<size_t>(slot)];
     if (held) {
+        why = "bank slot " + std::to_string(slot) + " is in use";
         return false;
     }
     const std::string acb = resolve(acbPath);
     const std::string awb = resolve(awbPath);
-    if (acb.empty() || awb.empty()) {
-        return false;
+    for (const auto& [name, found] : {std::pair{acbPath, &acb}, std::pair{awbPath, &awb}}) {
+        if (found->empty()) {
+            why = std::string(name) + " cannot be found";
+            return false;
+        }
     }
     const BankFiles files = BankFiles::of(acb, awb);
     for (int other = 0; other < kPlayers; ++other) {
@@ -122,11 +136,15 @@ bool criadx2le::loadAcbFile(int slot, const char* acbPath, const char* awbPath) 
             return true;
         }
     }
-    held = audio::Bank::load(acb, awb, nullptr);
+    held = audio::Bank::load(acb, awb, &why);
     if (held) {
         s.bankFiles[static_cast<size_t>(slot)] = files;
     }
     return held != nullptr;
+}
+
+const std::string& criadx2le::loadError() {
+    return state().loadError;
 }
 
 bool criadx2le::alreadyLoadAcbFile(int slot) {

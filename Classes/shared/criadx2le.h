@@ -45,6 +45,8 @@ class criadx2le {
     // another slot holds, unchanged since, are not read again: the slots share one decoded bank,
     // and each is still released on its own.
     static bool loadAcbFile(int slot, const char* acbPath, const char* awbPath);
+    // Why the last loadAcbFile() failed, naming the file at fault; "" after a success.
+    static const std::string& loadError();
     static bool alreadyLoadAcbFile(int slot);
     // Empties the slot; the sounds still playing from it stop.
     static void releaseAcbFile(int slot);

@@ -110,4 +110,52 @@ void BM_FrameOfAPlayScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfAPlayScreen)->Unit(benchmark::kMicrosecond);
 
+// A layer that takes every finger, as the play screen's all-at-once listener does.
+class TouchSink : public Layer {
+  public:
+    static TouchSink* create() { return makeAutoreleased<TouchSink>(); }
+    void onTouchesBegan(const std::vector<Touch*>& ts, Event*) override { touches += ts.size(); }
+    void onTouchesEnded(const std::vector<Touch*>& ts, Event*) override { touches += ts.size(); }
+    size_t touches = 0;
+};
+
+// One finger down and up over a field of 100,000 notes, with the screen's listener and a panel's
+// swallowing one above it. Argument 1: a note leaves the field before each touch, as notes do
+// during a dense play, so the order is worked out again every time.
+void BM_TouchDispatchOverAHundredThousandNodes(benchmark::State& state) {
+    const bool graphChanges = state.range(0) != 0;
+    Scene* scene = freshScene(nullptr);
+    TouchSink* screen = TouchSink::create();
+    scene->addChild(screen);
+    screen->listenTouchesAllAtOnce();
+    Node* field = Node::create();
+    screen->addChild(field, 1);
+    std::vector<Node*> notes;
+    for (int i = 0; i < 100000; ++i) {
+        Node* n = Node::create();
+        n->setPosition(static_cast<float>(74 + 123 * (i % 5)), static_cast<float>(i % 1136));
+        field->addChild(n, 6);
+        notes.push_back(n);
+    }
+    TouchSink* panel = TouchSink::create();
+    screen->addChild(panel, 5);
+    panel->listenTouchesOneByOne(false);
+    Director& d = Director::instance();
+    d.mainLoop(1.0f / 60);
+    size_t next = 0;
+    int id = 0;
+    for (auto _ : state) {
+        if (graphChanges && next < notes.size()) {
+            notes[next++]->removeFromParentAndCleanup(true);
+        }
+        d.handleTouch(TouchPhase::Began, id, 320, 241);
+        d.handleTouch(TouchPhase::Ended, id, 320, 241);
+        id = (id + 1) % 10;
+    }
+    benchmark::DoNotOptimize(screen->touches);
+    state.SetItemsProcessed(state.iterations() * 2);
+    d.reset();
+}
+BENCHMARK(BM_TouchDispatchOverAHundredThousandNodes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

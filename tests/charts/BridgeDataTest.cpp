@@ -125,15 +125,53 @@ TEST(CatalogueRecords, ArtistAndPackRecords) {
     EXPECT_EQ(pack.size(), 6u);
 }
 
-TEST(CatalogueRecords, WrongTypesAndHugeNumbersNeverBreakARecord) {
+TEST(CatalogueRecords, WrongTypesNeverBreakARecord) {
     const engine::VariantMap song =
-        BridgeData::songRecord(parse(R"({"id": "12", "title": 5, "v1": 1e300, "v2": -1e300, "grp": null})"));
+        BridgeData::songRecord(parse(R"({"id": "12", "title": 5, "v1": 3, "grp": null})"));
     EXPECT_EQ(song.count("id"), 0u);
     EXPECT_EQ(song.count("title"), 0u);
     EXPECT_EQ(song.count("grp"), 0u);
-    EXPECT_EQ(song.at("v1"), engine::Variant(2147483647));
-    EXPECT_EQ(song.at("v2"), engine::Variant(-2147483647 - 1));
+    EXPECT_EQ(song.at("v1"), engine::Variant(3));
     EXPECT_TRUE(BridgeData::songRecord(parse("[1, 2]")).empty());
+}
+
+// A number out of its integer's range is refused with the record, never clamped into another
+// value: an id of 2^40 must not play as song 2147483647. In range, numbers still truncate.
+TEST(CatalogueRecords, NumbersOutOfTheirRangeRefuseTheRecord) {
+    struct Case {
+        const char* json;
+        const char* refusal;  // "" when the record is kept
+        int id;
+    };
+    for (const Case& c : {
+             Case{R"({"id": 1099511627776, "bpm": "120"})",
+                  "\"id\" 1099511627776 is outside the range of an integer", 0},
+             Case{R"({"id": -1099511627776})", "\"id\" -1099511627776 is outside the range of an integer", 0},
+             Case{R"({"id": 2147483648})", "\"id\" 2147483648 is outside the range of an integer", 0},
+             Case{R"({"id": 3, "v1": 1e300})", "\"v1\" 1.0000000000000001e+300 is outside the range of an integer", 0},
+             Case{R"({"id": 3, "grp": -2147483649})",
+                  "\"grp\" -2147483649 is outside the range of an integer", 0},
+             Case{R"({"id": 1.9})", "", 1},
+             Case{R"({"id": -1.9})", "", -1},
+             Case{R"({"id": 2147483647.9})", "", 2147483647},
+             Case{R"({"id": -2147483648})", "", -2147483647 - 1},
+         }) {
+        SCOPED_TRACE(c.json);
+        std::string refusal;
+        const engine::VariantMap song = BridgeData::songRecord(parse(c.json), &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        if (*c.refusal != '\0') {
+            EXPECT_TRUE(song.empty());
+        } else {
+            EXPECT_EQ(song.at("id"), engine::Variant(c.id));
+        }
+    }
+    std::string refusal;
+    EXPECT_TRUE(BridgeData::artistRecord(parse(R"({"id": 1099511627776, "artist": "a"})"), &refusal).empty());
+    EXPECT_EQ(refusal, "\"id\" 1099511627776 is outside the range of an integer");
+    refusal.clear();
+    EXPECT_TRUE(BridgeData::packRecord(parse(R"({"id": 1, "pack": 4294967296})"), &refusal).empty());
+    EXPECT_EQ(refusal, "\"pack\" 4294967296 is outside the range of an integer");
 }
 
 }  // namespace

@@ -81,6 +81,41 @@ TEST_F(TouchDispatch, WhatIsDrawnOnTopIsOfferedATouchFirst) {
     EXPECT_EQ(log.front(), "high:began:1");
 }
 
+// The order is kept between touches and worked out again when the scene graph changes: what is
+// added on top, moved below or taken away is offered touches in its new place at once.
+TEST_F(TouchDispatch, TheOrderFollowsEveryChangeOfTheSceneGraph) {
+    std::vector<std::string> log;
+    auto* screen = LoggingLayer::create("screen", &log, false);
+    auto* a = LoggingLayer::create("a", &log, false);
+    auto* b = LoggingLayer::create("b", &log, false);
+    scene->addChild(screen);
+    screen->addChild(a, 1);
+    screen->addChild(b, 2);
+    for (LoggingLayer* l : {screen, a, b}) {
+        l->listenTouchesOneByOne(false);
+    }
+    const auto firstOffered = [&](int id) {
+        log.clear();
+        touch(TouchPhase::Began, id, 10, 10);
+        touch(TouchPhase::Ended, id, 10, 10);
+        return log.empty() ? std::string() : log.front();
+    };
+    EXPECT_EQ(firstOffered(0), "b:began:0");
+    EXPECT_EQ(firstOffered(1), "b:began:1");  // unchanged: the kept order
+    auto* top = LoggingLayer::create("top", &log, false);
+    a->addChild(top, 9);  // inside a, so still below b
+    top->listenTouchesOneByOne(false);
+    EXPECT_EQ(firstOffered(2), "b:began:2");
+    a->setLocalZOrder(3);  // a and its child over b
+    EXPECT_EQ(firstOffered(3), "top:began:3");
+    top->removeFromParentAndCleanup(true);
+    EXPECT_EQ(firstOffered(4), "a:began:4");
+    a->pause();  // taking part is asked at each touch, not kept with the order
+    EXPECT_EQ(firstOffered(5), "b:began:5");
+    a->resume();
+    EXPECT_EQ(firstOffered(6), "a:began:6");
+}
+
 TEST_F(TouchDispatch, SwallowingPanelKeepsTouchesFromTheScreenBeneath) {
     struct Case {
         bool claim, swallow;

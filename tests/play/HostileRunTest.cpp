@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "../services/TempDir.h"
 #include "PlayFixture.h"
@@ -120,6 +122,136 @@ TEST_F(HostileRun, ADataFolderThatCannotBeWrittenIsSaidAndThePlayGoesOn) {
         << play.output;
     EXPECT_NE(play.output.find("preferences and records will not be kept"), std::string::npos);
     EXPECT_NE(play.output.find("RESULT {"), std::string::npos) << play.output;
+}
+
+// Makes a linked folder of the packaged content a real one, its files still linked, so that one of
+// them can be broken.
+void unlinkFolder(const playtest::PlayAssets& a, const std::string& name) {
+    const fs::path folder = a.dir() / name;
+    const fs::path target = fs::read_symlink(folder);
+    fs::remove(folder);
+    fs::create_directory(folder);
+    for (const auto& entry : fs::directory_iterator(target)) {
+        fs::create_symlink(entry.path(), folder / entry.path().filename());
+    }
+}
+
+// Broken content, one thing at a time: each says what is wrong with which file, once, and the
+// run ends as it says (a play that cannot start with 2, a play without its music with 0).
+struct BrokenAsset {
+    const char* what;
+    std::function<void(const playtest::PlayAssets&)> breakIt;
+    std::string args;
+    int status;
+    std::vector<std::string> said;  // with ASSETS/ for the assets folder
+};
+
+TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
+    const std::vector<BrokenAsset> cases = {
+        {"a missing catalogue",
+         [](const playtest::PlayAssets& a) { fs::remove(a.dir() / "catalogue.json"); },
+         "--play 901:1",
+         2,
+         {"velnari: the catalogue ASSETS/catalogue.json cannot be found\n"}},
+        {"a device as the catalogue",
+         [](const playtest::PlayAssets& a) {
+             fs::remove(a.dir() / "catalogue.json");
+             fs::create_symlink("/dev/zero", a.dir() / "catalogue.json");
+         },
+         "--play 901:1",
+         2,
+         {"velnari: the catalogue ASSETS/catalogue.json is not a regular file\n"}},
+        {"a song id beyond an int",
+         [](const playtest::PlayAssets& a) {
+             a.writeFile("catalogue.json", R"({"songs":[{"id":1099511627776,"bpm":"100"}]})");
+         },
+         "--play 2147483647:1",
+         2,
+         {"velnari: catalogue.json: song record 1 is refused: \"id\" 1099511627776 is outside the range of "
+          "an "
+          "integer\n",
+          "velnari: there is no song 2147483647 in the catalogue\n"}},
+        {"a number beyond a double",
+         [](const playtest::PlayAssets& a) { a.writeFile("catalogue.json", R"({"songs":[{"id":1e999}]})"); },
+         "--play 901:1",
+         2,
+         {"velnari: the catalogue cannot be read: a number is too large\n"}},
+        {"a missing song bank",
+         [](const playtest::PlayAssets& a) { fs::remove(a.dir() / "cue/901.acb"); },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the song bank cannot be loaded: cue/901.acb cannot be found; the play goes on without "
+          "music\n",
+          ",\"music\":false}\n"}},
+        {"an empty wave bank of the song",
+         [](const playtest::PlayAssets& a) { a.writeFile("cue/901.awb", ""); },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the song bank cannot be loaded: ASSETS/cue/901.awb: wave bank is 0 bytes",
+          ",\"music\":false}\n"}},
+        {"a truncated cue sheet of the song",
+         [](const playtest::PlayAssets& a) { a.writeFile("cue/901.acb", "VACB\x02"); },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the song bank cannot be loaded: ASSETS/cue/901.acb: ", ",\"music\":false}\n"}},
+        {"a broken wave bank of the effects",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "sound");
+             fs::remove(a.dir() / "sound/se.awb");  // the link, never the packaged file behind it
+             a.writeFile("sound/se.awb", "VAWB");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the effect bank cannot be loaded: ASSETS/sound/se.awb: "}},
+        {"no audio settings file",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "sound");
+             fs::remove(a.dir() / "sound/SoundGame.acf");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the audio settings file sound/SoundGame.acf cannot be found; sound plays at the mixer's "
+          "defaults\n"}},
+        {"a chart with errors",
+         [](const playtest::PlayAssets& a) { a.writeFile("note/901-1.bms", "#BPM 0\n#00111:01\n"); },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: ASSETS/note/901-1.bms:1: error: #BPM '0' is not a tempo above 0 and at most 9999; line "
+          "ignored\n"}},
+        {"a chart too large to read",
+         [](const playtest::PlayAssets& a) {
+             fs::resize_file(a.dir() / "note/901-1.bms", 17 << 20);  // sparse
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the chart ASSETS/note/901-1.bms is larger than 16 MiB; the play has no notes\n"}},
+    };
+    for (const BrokenAsset& c : cases) {
+        SCOPED_TRACE(c.what);
+        playtest::PlayAssets broken{true};
+        broken.addSongRecord(R"({"id":901,"bpm":"100","title":"t","artist":"a"})");
+        broken.addSilentSong(901, 3000);
+        broken.addChart(901, 1, "#BPM 100\n#00111:01\n#00211:01\n");
+        broken.writeCatalogue();
+        c.breakIt(broken);
+        const fs::path shots = fs::path(dir.path()) / "shots";
+        fs::remove_all(shots);
+        const ProgramRun play = testsupport::runProgram(
+            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+            playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + broken.dir().string() +
+            "/ --data data --screenshots shots " + c.args + " 2>&1");
+        EXPECT_EQ(play.status, c.status) << play.output;
+        for (std::string message : c.said) {
+            for (size_t at = message.find("ASSETS/"); at != std::string::npos; at = message.find("ASSETS/")) {
+                message.replace(at, 7, broken.dir().string() + "/");
+            }
+            EXPECT_EQ(occurrences(play.output, message), 1u) << message << "\nin:\n" << play.output;
+        }
+        if (c.status != 0) {
+            // The run stopped before its first screen: there is nothing to picture.
+            EXPECT_TRUE(!fs::exists(shots) || fs::is_empty(shots)) << play.output;
+        }
+    }
 }
 
 }  // namespace

@@ -36,12 +36,17 @@ void forEachChildSafely(const std::vector<Node*>& children, F f) {
 
 }  // namespace
 
+uint64_t Node::graphVersion_ = 0;
+
 Node::Node() = default;
 
 Node::~Node() {
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
+    }
+    if (!children_.empty()) {
+        ++graphVersion_;
     }
     children_.clear();
     Director& director = Director::instance();
@@ -251,6 +256,7 @@ void Node::insertChild(Node* child, int localZOrder) {
         childrenSorted_ = false;
     }
     children_.push_back(child);
+    ++graphVersion_;
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -295,6 +301,7 @@ void Node::detachChild(std::size_t index, bool cleanup) {
     const auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         children_.erase(it);
+        ++graphVersion_;
         child->parent_ = nullptr;
         child->release();
     }
@@ -324,6 +331,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextArrival++;
     childrenSorted_ = false;
+    ++graphVersion_;
 }
 
 void Node::setLocalZOrder(int localZOrder) {

@@ -52,6 +52,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->node_ = node;
     listener->fixedPriority_ = 0;
     listener->order_ = nextOrder_++;
+    ++listenersVersion_;
     ++node->listenerCount_;
     listeners_.push_back(listener);
 }
@@ -65,6 +66,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     listener->node_ = nullptr;
     listener->fixedPriority_ = priority == 0 ? 1 : priority;
     listener->order_ = nextOrder_++;
+    ++listenersVersion_;
     listeners_.push_back(listener);
 }
 
@@ -74,6 +76,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
         return;
     }
     listeners_.erase(it);
+    ++listenersVersion_;
     listener->registered_ = false;
     if (listener->node_) {
         --listener->node_->listenerCount_;
@@ -109,67 +112,92 @@ void EventDispatcher::removeAllEventListeners() {
 
 namespace {
 
-// Numbers the nodes in drawing order, the way Node::visit walks them, skipping nothing: a
-// listener's place does not depend on its node being visible.
-void numberInDrawOrder(Node* node, std::vector<std::pair<const Node*, long>>& out, long& next) {
-    node->sortChildrenIfNeeded();
-    const auto& children = node->getChildren();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
-        numberInDrawOrder(children[i], out, next);
-    }
-    out.emplace_back(node, next++);
-    for (; i < children.size(); ++i) {
-        numberInDrawOrder(children[i], out, next);
-    }
-}
+// Where a node is drawn among the others, as Node::visit walks them: the (z order, arrival) of
+// each child on the way down from the root, then (0, 0) for the node itself, which falls after
+// its children below z 0 and before the rest (arrivals count from 1). Comparing two keys
+// compares their drawing order, so no walk over the whole scene is needed. False for a node
+// outside the scene.
+using DrawKey = std::vector<std::pair<int, uint64_t>>;
 
 }  // namespace
 
+bool EventDispatcher::drawKeyOf(const Node* node, const Node* sceneRoot,
+                                std::vector<std::pair<int, uint64_t>>& key) {
+    key.clear();
+    key.emplace_back(0, 0);
+    for (const Node* n = node; n != sceneRoot; n = n->getParent()) {
+        if (n->getParent() == nullptr) {
+            return false;
+        }
+        key.emplace_back(n->getLocalZOrder(), n->orderOfArrival_);
+    }
+    std::reverse(key.begin(), key.end());
+    return true;
+}
+
 std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sceneRoot,
                                                                         bool oneByOne) const {
+    // The order changes only with the scene graph or the listeners: a touch in a scene of many
+    // thousands of nodes costs no sort while neither changed.
+    ListenerOrder& cache = orderCache_[oneByOne ? 1 : 0];
+    if (!cache.valid || cache.graphVersion != Node::sceneGraphVersion() ||
+        cache.listenersVersion != listenersVersion_ || cache.root != sceneRoot) {
+        cache.ordered.clear();
+        std::vector<DrawKey> keys;
+        for (EventListener* l : listeners_) {
+            const bool isOne = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
+            if (isOne != oneByOne) {
+                continue;
+            }
+            if (l->node_) {
+                DrawKey key;
+                // Nodes outside the scene come after every node in it.
+                const bool inScene = sceneRoot && drawKeyOf(l->node_, sceneRoot, key);
+                cache.ordered.push_back({l, 1, inScene ? 0 : 1});
+                keys.push_back(std::move(key));
+            } else {
+                cache.ordered.push_back({l, l->fixedPriority_ < 0 ? 0 : 2, l->fixedPriority_});
+                keys.emplace_back();
+            }
+        }
+        std::vector<size_t> index(cache.ordered.size());
+        for (size_t i = 0; i < index.size(); ++i) {
+            index[i] = i;
+        }
+        const std::vector<Ordered>& all = cache.ordered;
+        std::stable_sort(index.begin(), index.end(), [&](size_t x, size_t y) {
+            const Ordered& a = all[x];
+            const Ordered& b = all[y];
+            if (a.band != b.band) {
+                return a.band < b.band;
+            }
+            if (a.rank != b.rank) {
+                return a.rank < b.rank;
+            }
+            if (a.band == 1 && keys[x] != keys[y]) {
+                return keys[y] < keys[x];  // drawn later = on top = offered first
+            }
+            return a.listener->order_ > b.listener->order_;  // the newer listener of a node first
+        });
+        std::vector<Ordered> sorted;
+        sorted.reserve(index.size());
+        for (size_t i : index) {
+            sorted.push_back(all[i]);
+        }
+        cache.ordered = std::move(sorted);
+        cache.graphVersion = Node::sceneGraphVersion();
+        cache.listenersVersion = listenersVersion_;
+        cache.root = sceneRoot;
+        cache.valid = true;
+    }
+    // Whether a listener takes part is asked afresh each time: it is no part of the order.
     std::vector<Ordered> result;
-    bool anySceneGraph = false;
-    for (EventListener* l : listeners_) {
-        const bool isOne = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
-        if (isOne != oneByOne || !l->enabled_) {
-            continue;
-        }
-        if (l->node_) {
-            if (!l->node_->isActive()) {
-                continue;
-            }
-            anySceneGraph = true;
-            result.push_back({l, 1, 0});
-        } else {
-            result.push_back({l, l->fixedPriority_ < 0 ? 0 : 2, l->fixedPriority_});
+    result.reserve(cache.ordered.size());
+    for (const Ordered& o : cache.ordered) {
+        if (o.listener->enabled_ && (!o.listener->node_ || o.listener->node_->isActive())) {
+            result.push_back(o);
         }
     }
-    if (anySceneGraph && sceneRoot) {
-        std::vector<std::pair<const Node*, long>> order;
-        long next = 0;
-        numberInDrawOrder(sceneRoot, order, next);
-        std::sort(order.begin(), order.end());
-        for (Ordered& o : result) {
-            if (o.band != 1) {
-                continue;
-            }
-            const auto it =
-                std::lower_bound(order.begin(), order.end(), std::make_pair(o.listener->node_, 0L),
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-            // Drawn later = on top = offered first. Nodes outside the scene come last.
-            o.rank = (it != order.end() && it->first == o.listener->node_) ? -it->second : 1;
-        }
-    }
-    std::stable_sort(result.begin(), result.end(), [](const Ordered& a, const Ordered& b) {
-        if (a.band != b.band) {
-            return a.band < b.band;
-        }
-        if (a.rank != b.rank) {
-            return a.rank < b.rank;
-        }
-        return a.listener->order_ > b.listener->order_;  // the newer listener of a node first
-    });
     return result;
 }
 

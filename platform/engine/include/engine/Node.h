@@ -137,6 +137,8 @@ class Node : public Ref {
     bool isPaused() const { return paused_; }
     // True when the node's actions and timers advance.
     bool isActive() const { return running_ && !paused_; }
+    // Changes whenever a child is added, removed or reordered anywhere.
+    static uint64_t sceneGraphVersion() { return graphVersion_; }
 
     // Actions. Running an action retains it until it finishes or is stopped.
     Action* runAction(Action* action);
@@ -220,6 +222,9 @@ class Node : public Ref {
     bool childrenSorted_ = true;
     int localZOrder_ = 0;
     uint64_t orderOfArrival_ = 0;
+    // Bumped whenever any node gains, loses or reorders a child, so that what depends on the
+    // shape of the scene graph (the touch listeners' order) is worked out again only then.
+    static uint64_t graphVersion_;
     int tag_ = kInvalidTag;
     std::string name_;
 

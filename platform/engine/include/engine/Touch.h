@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -139,12 +141,25 @@ class EventDispatcher {
         long rank;  // ascending: first offered first
     };
     std::vector<Ordered> orderedListeners(Node* sceneRoot, bool oneByOne) const;
+    static bool drawKeyOf(const Node* node, const Node* sceneRoot,
+                          std::vector<std::pair<int, uint64_t>>& key);
     void deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot);
     void forgetTouch(Touch* touch);
 
     std::vector<EventListener*> listeners_;
     std::vector<Touch*> active_;
     uint64_t nextOrder_ = 1;
+    uint64_t listenersVersion_ = 0;
+    // The listeners of one kind in the order they are offered touches, kept until the scene graph
+    // or the listeners change.
+    struct ListenerOrder {
+        bool valid = false;
+        uint64_t graphVersion = 0;
+        uint64_t listenersVersion = 0;
+        const Node* root = nullptr;
+        std::vector<Ordered> ordered;
+    };
+    mutable ListenerOrder orderCache_[2];
 };
 
 }  // namespace engine
