@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<server::Storage> storage;
     try {
-        storage = server::openStorage(options->database, options->dataDir, 8);
+        storage = server::openStorage(options->database, options->dataDir, static_cast<size_t>(options->threads));
     } catch (const server::StorageError& e) {
         std::fprintf(stderr, "velnari-server: %s\n", e.what());
         return 1;

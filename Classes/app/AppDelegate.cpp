@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/NotBuiltScene.h"
+#include "app/HeadlessVisit.h"
 #include "app/PlayLaunch.h"
+#include "app/TitleScene.h"
 #include "engine/Director.h"
+#include "engine/HttpClient.h"
 #include "engine/Scene.h"
 #include "engine/Utf8.h"
 #include "shared/BridgeData.h"
@@ -17,8 +19,6 @@ namespace {
 
 constexpr const char* kSharedBankAcb = "sound/se.acb";
 constexpr const char* kSharedBankAwb = "sound/se.awb";
-// A headless run with nothing scripted to play shows its first screen this long, then ends.
-constexpr float kUnattendedSeconds = 2;
 
 bool quitFlag = false;
 int quitStatus = 0;
@@ -43,6 +43,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     if (!options_.serverUrl.empty()) {
         BridgeData::sharedData()->setServerUrl(options_.serverUrl);
+        // The player chose this server: it may be reached over plain http (a LAN server, say).
+        engine::HttpClient::getInstance()->allowPlainHttp(options_.serverUrl);
     }
     criadx2le::initialize();
     loadSharedSoundBank();
@@ -65,21 +67,24 @@ void AppDelegate::loadSharedSoundBank() {
 
 void AppDelegate::runFirstScreen() {
     engine::Director& director = engine::Director::instance();
-    // Straight into a play; until the title and the menus exist, the demo is a play too.
+    // Settings and identity as the title loads them, in every run: a play shows the language and
+    // the touch sounds that the player chose.
     if (options_.play || options_.demo) {
+        TitleScene::loadStoredData();
         // A play that cannot start ends the run before any screen is shown (and pictured).
         PlayLaunch::start(options_);
         return;
     }
-    // The title screen comes first; until it exists, a notice says what is missing.
-    for (const std::string& option : NotBuiltScene::unavailableOptions(options_)) {
-        std::fprintf(stderr, "velnari: %s acts only with --play while the title screen is not built\n",
-                     option.c_str());
+    for (const char* option :
+         {options_.autoplay ? "--autoplay" : nullptr, !options_.inputFile.empty() ? "--input" : nullptr,
+          options_.exitAfterResult ? "--exit-after-result" : nullptr}) {
+        if (option) {
+            std::fprintf(stderr, "velnari: %s acts only in a play (--play or --demo)\n", option);
+        }
     }
-    director.runWithScene(NotBuiltScene::scene(options_));
+    director.runWithScene(TitleScene::scene());
     if (options_.headless) {
-        director.getScheduler().schedule([](float) { requestQuit(0); }, nullptr, 0, 0, kUnattendedSeconds,
-                                         "unattended-end");
+        HeadlessVisit::install();
     }
 }
 

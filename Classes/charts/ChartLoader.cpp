@@ -1,6 +1,8 @@
 #include "charts/ChartLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -39,26 +41,23 @@ TempoKey TempoKey::of(const engine::Variant& row) {
     if (!info || info->type != ChartRowInfo::kTempo) {
         return {0, 0, 1};
     }
-    if (info->position == 0 || info->split == 0) {
-        return {info->barIndex, 0, 1};
+    return at(info->barIndex, info->position, info->split);
+}
+
+TempoKey TempoKey::at(int barIndex, int position, int split) {
+    if (position == 0 || split == 0) {
+        return {barIndex, 0, 1};
     }
-    return {info->barIndex, info->position, info->split};
+    return {barIndex, position, split};
 }
 
 std::vector<size_t> chartOrder(const std::vector<TempoKey>& keys) {
-    std::vector<size_t> order;
-    order.reserve(keys.size());
-    std::vector<bool> taken(keys.size(), false);
-    for (size_t moved = 0; moved < keys.size(); ++moved) {
-        size_t first = keys.size();
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (!taken[i] && (first == keys.size() || keys[i] < keys[first])) {
-                first = i;
-            }
-        }
-        taken[first] = true;
-        order.push_back(first);
+    // The earliest first, rows at one position in the order they came: a stable sort.
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
     }
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
     return order;
 }
 
@@ -129,10 +128,10 @@ void ChartLoader::plistContein() {
     std::vector<TempoKey> keys;
     keys.reserve(tempos.size());
     for (const Row& row : tempos) {
-        keys.push_back(TempoKey::of(chartRows[row.index]));
+        keys.push_back(TempoKey::at(row.info.barIndex, row.info.position, row.info.split));
     }
     for (size_t i : chartOrder(keys)) {
-        addTempo(chartRows[tempos[i].index].asMap());
+        addTempo(tempos[i].info, chartRows[tempos[i].index].asMap());
     }
 
     for (const Row& row : notes) {
@@ -162,20 +161,15 @@ void ChartLoader::plistContein() {
     }
 }
 
-void ChartLoader::addTempo(const engine::VariantMap& row) {
+void ChartLoader::addTempo(const ChartRowInfo& fields, const engine::VariantMap& row) {
     if (tempoCount >= kMaxTempos) {
         return;
     }
-    const auto info = row.find("info");
     const auto bpm = row.find("bpm");
-    if (info == row.end() || bpm == row.end()) {
+    if (bpm == row.end()) {
         return;
     }
-    const std::optional<ChartRowInfo> fields = ChartRowInfo::parse(info->second.asString());
-    if (!fields) {
-        return;
-    }
-    const int barIndex = fields->barIndex, position = fields->position, split = fields->split;
+    const int barIndex = fields.barIndex, position = fields.position, split = fields.split;
     const float tempo = bpm->second.asFloat();
     if (barIndex >= kMaxBars || !usableTempo(tempo)) {
         return;
@@ -325,7 +319,38 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
     return count;
 }
 
+const ChartLoader::ChangeTimes& ChartLoader::changeTimes() const {
+    ChangeTimes& times = changeTimes_;
+    const auto n = static_cast<size_t>(std::clamp(tempoCount, 0, kMaxTempos));
+    if (times.table.size() == n &&
+        (n == 0 || std::memcmp(times.table.data(), tempoTable, n * sizeof(TempoRecord)) == 0)) {
+        return times;
+    }
+    times.table.assign(tempoTable, tempoTable + n);
+    times.seconds.resize(n);
+    times.searchable = true;
+    int64_t baseCount = 0;
+    double baseTime = 0;
+    double tempo = n > 0 ? static_cast<double>(tempoTable[0].bpm) : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = baseTime + static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) /
+                                        double{terms::kCountsPerBeat};
+        times.seconds[i] = t;
+        if (std::isnan(t) || (i > 0 && (t < times.seconds[i - 1] || tempoTable[i].count < baseCount))) {
+            times.searchable = false;
+        }
+        tempo = tempoTable[i].bpm;
+        baseCount = tempoTable[i].count;
+        baseTime = t;
+    }
+    return times;
+}
+
 int64_t ChartLoader::countAt(double seconds, double& tempoInForce) const {
+    return countAt(changeTimes(), seconds, tempoInForce);
+}
+
+int64_t ChartLoader::countAt(const ChangeTimes& times, double seconds, double& tempoInForce) const {
     tempoInForce = songTempo();
     if (!(seconds >= 0)) {
         return 0;
@@ -333,17 +358,24 @@ int64_t ChartLoader::countAt(double seconds, double& tempoInForce) const {
     int64_t baseCount = 0;
     double baseTime = 0;
     double tempo = tempoInForce;
-    if (tempoCount > 0) {
-        tempo = tempoTable[0].bpm;
-        for (int i = 0; i < tempoCount; ++i) {
-            const double t = baseTime + static_cast<double>(tempoTable[i].count - baseCount) /
-                                            (tempo / 60.0) / double{terms::kCountsPerBeat};
-            if (t > seconds) {
-                break;
+    const size_t n = times.table.size();
+    if (n > 0) {
+        // The changes already passed: those reached at or before `seconds`.
+        size_t passed = 0;
+        if (times.searchable) {
+            passed =
+                static_cast<size_t>(std::upper_bound(times.seconds.begin(), times.seconds.end(), seconds) -
+                                    times.seconds.begin());
+        } else {
+            while (passed < n && !(times.seconds[passed] > seconds)) {
+                ++passed;
             }
-            tempo = tempoTable[i].bpm;
-            baseCount = tempoTable[i].count;
-            baseTime = t;
+        }
+        tempo = times.table[0].bpm;
+        if (passed > 0) {
+            tempo = times.table[passed - 1].bpm;
+            baseCount = times.table[passed - 1].count;
+            baseTime = times.seconds[passed - 1];
         }
         tempoInForce = tempo;
     }
@@ -355,14 +387,27 @@ int64_t ChartLoader::countAt(double seconds, double& tempoInForce) const {
 }
 
 double ChartLoader::getTimeFromCount(int64_t count) const {
+    const ChangeTimes& times = changeTimes();
+    const size_t n = times.table.size();
     int64_t baseCount = 0;
     double baseTime = 0;
-    double tempo = tempoCount > 0 ? static_cast<double>(tempoTable[0].bpm) : songTempo();
-    for (int i = 0; i < tempoCount && tempoTable[i].count <= count; ++i) {
-        baseTime += static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) /
-                    double{terms::kCountsPerBeat};
-        tempo = tempoTable[i].bpm;
-        baseCount = tempoTable[i].count;
+    double tempo = n > 0 ? static_cast<double>(times.table[0].bpm) : songTempo();
+    // The changes at or before `count`.
+    size_t passed = 0;
+    if (times.searchable) {
+        passed = static_cast<size_t>(
+            std::upper_bound(times.table.begin(), times.table.end(), count,
+                             [](int64_t c, const TempoRecord& change) { return c < change.count; }) -
+            times.table.begin());
+    } else {
+        while (passed < n && times.table[passed].count <= count) {
+            ++passed;
+        }
+    }
+    if (passed > 0) {
+        baseTime = times.seconds[passed - 1];
+        tempo = times.table[passed - 1].bpm;
+        baseCount = times.table[passed - 1].count;
     }
     if (!(tempo > 0)) {
         return std::numeric_limits<double>::infinity();
@@ -377,12 +422,12 @@ double ChartLoader::getTimeFromCount(int64_t count) const {
     // earliest time at which the clock reads the count.
     const double infinity = std::numeric_limits<double>::infinity();
     double ignored = 0;
-    for (int i = 0; i < kRoundTripSteps && countAt(t, ignored) < count; ++i) {
+    for (int i = 0; i < kRoundTripSteps && countAt(times, t, ignored) < count; ++i) {
         t = std::nextafter(t, infinity);
     }
     for (int i = 0; i < kRoundTripSteps; ++i) {
         const double earlier = std::nextafter(t, 0.0);
-        if (countAt(earlier, ignored) < count) {
+        if (countAt(times, earlier, ignored) < count) {
             break;
         }
         t = earlier;

@@ -10,6 +10,7 @@
 
 class Note;
 class Bar;
+struct ChartRowInfo;
 
 // One bar of the chart.
 struct BarRecord {
@@ -43,10 +44,11 @@ struct TempoKey {
 
     // The key of a tempo row (0 within its bar when its position or split is 0).
     static TempoKey of(const engine::Variant& row);
+    static TempoKey at(int barIndex, int position, int split);
 };
 
-// Tempo rows in chart order: repeatedly the first row at the earliest position, so rows at one
-// position keep the order they came in. Returns the row indices in that order.
+// Tempo rows in chart order: the earliest first, rows at one position in the order they came in.
+// Returns the row indices in that order.
 std::vector<size_t> chartOrder(const std::vector<TempoKey>& keys);
 
 // The chart of one play: the bar and tempo tables built from the chart rows, the bar lines and
@@ -122,10 +124,22 @@ class ChartLoader {
     // rounding of one division and one multiplication is a few of them at most.
     static constexpr int kRoundTripSteps = 64;
 
+    // When the clock reaches each tempo change, summed change by change exactly as a walk of the
+    // table sums it, so a binary search gives the same times and counts bit for bit. Made again
+    // whenever the table is not the one the times were made from (the table is open to writes).
+    struct ChangeTimes {
+        std::vector<TempoRecord> table;
+        std::vector<double> seconds;
+        bool searchable = false;  // counts and times never fall, so a search finds what a walk finds
+    };
+    const ChangeTimes& changeTimes() const;
+    int64_t countAt(const ChangeTimes& times, double seconds, double& tempoInForce) const;
+
     engine::Node* chartLayer_ = nullptr;
+    mutable ChangeTimes changeTimes_;
     mutable engine::RefPtr<engine::Node> ownLayer_;
     std::unordered_map<int, size_t> noteRows_;
     size_t currentRow_ = 0;
 
-    void addTempo(const engine::VariantMap& row);
+    void addTempo(const ChartRowInfo& fields, const engine::VariantMap& row);
 };

@@ -95,6 +95,19 @@ constexpr Field kSongFields[] = {
     {"v3", Stored::Int},       {"preview", Stored::Int},   {"end", Stored::Int},
 };
 
+template <size_t N>
+std::optional<engine::VariantMap> checkedRecordFrom(const picojson::value& element, const Field (&fields)[N]) {
+    if (!element.is<picojson::object>()) {
+        return std::nullopt;
+    }
+    std::string refusal;
+    engine::VariantMap record = recordFrom(element, fields, &refusal);
+    if (!refusal.empty()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
 constexpr Field kPackFields[] = {
     {"id", Stored::Int},        {"grp", Stored::Int},         {"pack", Stored::Int},
     {"detail", Stored::String}, {"detail_e", Stored::String}, {"release", Stored::Double},
@@ -131,4 +144,16 @@ engine::VariantMap BridgeData::songRecord(const picojson::value& element, std::s
 
 engine::VariantMap BridgeData::packRecord(const picojson::value& element, std::string* refusal) {
     return recordFrom(element, kPackFields, refusal);
+}
+
+std::optional<engine::VariantMap> BridgeData::readArtistRecord(const picojson::value& element) {
+    return checkedRecordFrom(element, kArtistFields);
+}
+
+std::optional<engine::VariantMap> BridgeData::readSongRecord(const picojson::value& element) {
+    return checkedRecordFrom(element, kSongFields);
+}
+
+std::optional<engine::VariantMap> BridgeData::readPackRecord(const picojson::value& element) {
+    return checkedRecordFrom(element, kPackFields);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -53,6 +54,11 @@ class BridgeData {
     static engine::VariantMap packRecord(const picojson::value& element) {
         return packRecord(element, nullptr);
     }
+    // The same for a server reply, where a record that cannot be kept spoils the reply: nothing
+    // when the element is not an object or a number is refused.
+    static std::optional<engine::VariantMap> readArtistRecord(const picojson::value& element);
+    static std::optional<engine::VariantMap> readSongRecord(const picojson::value& element);
+    static std::optional<engine::VariantMap> readPackRecord(const picojson::value& element);
 
     // The server base URL also sets the base of every endpoint ("php/" below it).
     virtual void setServerUrl(std::string url);

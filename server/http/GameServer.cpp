@@ -80,6 +80,9 @@ void GameServer::routes() {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(RequestBody::kMaxBytes);
     http.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; with Nagle's algorithm the body then waits for
+    // the client's delayed ACK, 40 ms a reply on a kept-alive connection.
+    http.set_tcp_nodelay(true);
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

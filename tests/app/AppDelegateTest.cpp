@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "../sdl/HeadlessWindow.h"
-#include "app/NotBuiltScene.h"
+#include "../services/TempDir.h"
+#include "app/TitleScene.h"
 #include "audio/Output.h"
 #include "engine/Engine.h"
 #include "engine/FileUtils.h"
+#include "engine/UserDefault.h"
 #include "sdl/Window.h"
 #include "shared/BridgeData.h"
 #include "shared/criadx2le.h"
@@ -46,11 +48,11 @@ class AppDelegateStartTest : public ::testing::Test {
 
 TEST_F(AppDelegateStartTest, StartsWithTheViewSettingsTheSharedBankAndTheFirstScreen) {
     LaunchOptions options;
-    options.serverUrl = "https://velnari.example/game/";
+    options.serverUrl = "http://127.0.0.1:9/game/";
     AppDelegate app(options);
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    EXPECT_EQ(BridgeData::sharedData()->getServerUrl(), "https://velnari.example/game/");
-    EXPECT_EQ(BridgeData::sharedData()->getPhpUrl(), "https://velnari.example/game/php/");
+    EXPECT_EQ(BridgeData::sharedData()->getServerUrl(), "http://127.0.0.1:9/game/");
+    EXPECT_EQ(BridgeData::sharedData()->getPhpUrl(), "http://127.0.0.1:9/game/php/");
     // A 4:3 frame: 1024 × 640 / 768 = 853.33, filling the frame.
     EXPECT_FLOAT_EQ(director.getDesignResolutionSize().width, 640);
     EXPECT_NEAR(director.getDesignResolutionSize().height, 853.333, 0.001);
@@ -63,7 +65,7 @@ TEST_F(AppDelegateStartTest, StartsWithTheViewSettingsTheSharedBankAndTheFirstSc
     engine::Scene* scene = director.getRunningScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_FALSE(scene->getChildren().empty());
-    EXPECT_NE(dynamic_cast<NotBuiltScene*>(scene->getChildren().front()), nullptr);
+    EXPECT_NE(dynamic_cast<TitleScene*>(scene->getChildren().front()), nullptr);
 
     // The background freezes the frame loop; the foreground lets it go on.
     app.applicationDidEnterBackground();
@@ -78,6 +80,41 @@ TEST_F(AppDelegateStartTest, StartsWithTheViewSettingsTheSharedBankAndTheFirstSc
     for (const int slot : {1, 2, 3}) {
         criadx2le::releaseAcbFile(slot);
     }
+}
+
+TEST_F(AppDelegateStartTest, APlayShowsTheLanguageOfThePreferencesElseOfTheDevice) {
+    TempDir data;
+    engine::FileUtils::instance().setWritablePath(data.path());
+    struct Case {
+        const char* locale;
+        int stored;  // -1: nothing stored
+        int language;
+    };
+    for (const Case c : {Case{"en_US.UTF-8", -1, 1}, Case{"ja_JP.UTF-8", -1, 0}, Case{"ja_JP.UTF-8", 1, 1},
+                         Case{"en_GB.UTF-8", 0, 0}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.stored));
+        ::setenv("LC_ALL", c.locale, 1);
+        if (c.stored < 0) {
+            engine::UserDefault::instance().removeKey("language");
+        } else {
+            engine::UserDefault::instance().setIntegerForKey("language", c.stored);
+        }
+        BridgeData::sharedData()->resetForTesting();
+        LaunchOptions options;
+        options.play = true;
+        options.playSongId = 1;
+        options.playDifficulty = 1;
+        AppDelegate app(options);
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_EQ(BridgeData::sharedData()->getLanguage(), c.language);
+        EXPECT_EQ(BridgeData::sharedData()->getSessionCode().size(), 16u);
+        director.reset();
+        for (const int slot : {1, 2, 3}) {
+            criadx2le::releaseAcbFile(slot);
+        }
+    }
+    ::unsetenv("LC_ALL");
+    engine::UserDefault::instance().removeKey("language");
 }
 
 }  // namespace

@@ -157,14 +157,17 @@ TEST(VelnariProgram, ABadCommandLineEndsWithStatusTwoAndSaysWhy) {
     EXPECT_NE(help.output.find("--screenshots DIR"), std::string::npos);
 }
 
-TEST(VelnariProgram, AHeadlessRunShowsItsFirstScreenTakesAScreenshotAndEnds) {
+TEST(VelnariProgram, AHeadlessRunWithoutItsServerShowsTheTitleTakesAScreenshotAndEndsSayingWhy) {
     TempDir dir;
-    const ProgramRun run =
-        runVelnari("--headless --data " + dir.path() + "data --screenshots " + dir.path() + "shots");
-    EXPECT_EQ(run.status, 0) << run.output;
+    // Nothing listens on the discard port: the catalogue update shows its retry dialog, and the
+    // run cannot get past the title.
+    const ProgramRun run = runVelnari("--headless --server http://127.0.0.1:9/ --data " + dir.path() +
+                                      "data --screenshots " + dir.path() + "shots");
+    EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("design 640 x 1136"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("did not get past the title"), std::string::npos) << run.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "data"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "shots/01-NotBuiltScene.png")) << run.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "shots/01-TitleScene.png")) << run.output;
 }
 
 TEST(AppDelegate, DesignHeightIsTheFrameHeightAtWidth640CappedAt1136) {

@@ -330,3 +330,65 @@ TEST_F(ChartLoaderTest, TimeFromCountIsTheEarliestTimeTheClockReadsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clock walked change by change through the table, as it is defined: the sum of each
+// change's time in order, the first change reached later than the time stops the walk.
+int64_t walkedCount(const ChartLoader& chart, double seconds) {
+    int64_t baseCount = 0;
+    double baseTime = 0;
+    double tempo = chart.tempoTable[0].bpm;
+    for (int i = 0; i < chart.tempoCount; ++i) {
+        const double t =
+            baseTime + static_cast<double>(chart.tempoTable[i].count - baseCount) / (tempo / 60.0) / 2400.0;
+        if (t > seconds) {
+            break;
+        }
+        tempo = chart.tempoTable[i].bpm;
+        baseCount = chart.tempoTable[i].count;
+        baseTime = t;
+    }
+    return baseCount + static_cast<int64_t>((seconds - baseTime) * 2400.0 * tempo / 60.0);
+}
+
+// The clock finds its place in the table by a search over the times of the changes; what it
+// reads must be what the walk reads, to the last bit, on and between the changes.
+TEST_F(ChartLoaderTest, TheClockReadsWhatAWalkOfTheTableReads) {
+    int64_t count = 0;
+    for (int i = 0; i < ChartLoader::kMaxTempos; ++i) {
+        // Uneven steps and tempos, two changes at one count now and then.
+        count += i % 7 == 3 ? 0 : 97 + (i * 7919) % 3001;
+        chart.tempoTable[i] = {count, 40.0f + static_cast<float>((i * 104729) % 9000) / 7.0f};
+    }
+    chart.tempoCount = ChartLoader::kMaxTempos;
+    const double end = chart.getTimeFromCount(count + 5000);
+    for (int step = 0; step <= 20000; ++step) {
+        const double seconds = end * step / 20000;
+        ASSERT_EQ(chart.getCountFromTime(seconds), walkedCount(chart, seconds)) << seconds;
+    }
+    for (int i = 0; i < chart.tempoCount; ++i) {
+        // Exactly on each change, and one step either side of it.
+        const double t = chart.getTimeFromCount(chart.tempoTable[i].count);
+        for (const double s : {std::nextafter(t, 0.0), t, std::nextafter(t, 1e9)}) {
+            ASSERT_EQ(chart.getCountFromTime(s), walkedCount(chart, s)) << i;
+        }
+    }
+}
+
+// The table is the play's to fill: a change written after the clock has read it is heeded.
+TEST_F(ChartLoaderTest, AChangeWrittenIntoTheTableLaterIsHeeded) {
+    chart.tempoTable[0] = {0, 120};
+    chart.tempoTable[1] = {9600, 60};
+    chart.tempoCount = 2;
+    EXPECT_EQ(chart.getCountFromTime(3.0), 12000);
+    EXPECT_DOUBLE_EQ(chart.getTimeFromCount(12000), 3.0);
+    chart.tempoTable[1] = {9600, 240};
+    EXPECT_EQ(chart.getCountFromTime(3.0), 9600 + 9600);
+    EXPECT_DOUBLE_EQ(chart.getTimeFromCount(19200), 3.0);
+    chart.tempoTable[1] = {4800, 240};  // earlier, same tempo
+    EXPECT_EQ(chart.getCountFromTime(1.0), 4800);
+    EXPECT_EQ(chart.getCountFromTime(2.0), 4800 + 9600);
+}
+
+}  // namespace

@@ -52,7 +52,7 @@ bool PostgresCluster::run(const std::string& command) {
     return std::system(line.c_str()) == 0;
 }
 
-bool PostgresCluster::start() {
+bool PostgresCluster::start(bool durable) {
     bin_ = findBinaries();
     if (bin_.empty()) {
         std::fprintf(
@@ -68,13 +68,12 @@ bool PostgresCluster::start() {
         }
     }
     const std::string data = folder_.path() + "/data";
-    // Durability is the SQLite test's business; here the cluster only has to be quick.
-    const bool made =
-        run(bin_ + "/initdb -D '" + data + "' -U " + kUser +
-            " --auth=trust --no-sync --encoding=UTF8 --locale=C") &&
-        run(bin_ + "/pg_ctl -D '" + data + "' -l '" + folder_.path() + "/postgres.log' -w -t 60 -o \"-k '" +
-            folder_.path() + "' -p " + kPort +
-            " -c listen_addresses='' -c fsync=off -c full_page_writes=off -c max_connections=300\" start");
+    const std::string syncing = durable ? "" : " -c fsync=off -c full_page_writes=off";
+    const bool made = run(bin_ + "/initdb -D '" + data + "' -U " + kUser +
+                          " --auth=trust --no-sync --encoding=UTF8 --locale=C") &&
+                      run(bin_ + "/pg_ctl -D '" + data + "' -l '" + folder_.path() +
+                          "/postgres.log' -w -t 60 -o \"-k '" + folder_.path() + "' -p " + kPort +
+                          " -c listen_addresses='' -c max_connections=300" + syncing + "\" start");
     if (!made) {
         std::string log;
         if (FILE* f = std::fopen((folder_.path() + "/setup.log").c_str(), "r")) {

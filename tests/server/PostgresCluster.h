@@ -16,7 +16,9 @@ class PostgresCluster {
     ~PostgresCluster();
 
     // False, with the reason on stderr, when the cluster cannot be made (postgresql missing).
-    bool start();
+    // A durable cluster syncs its writes as a production one does (for benchmarks); the tests'
+    // cluster does not, to be quick.
+    bool start(bool durable = false);
     void stop();
     // Creates an empty database and returns its postgresql:// URL; empty on failure.
     std::string createDatabase(const std::string& name);

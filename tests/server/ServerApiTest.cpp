@@ -458,8 +458,15 @@ TEST_F(ServerApi, TwoServersShareOneDatabase) {
     const Player p = newPlayer("shared", 1);
     const auto number = second.post("getEntry.php", {{"entry", p.entry}, {"pass", p.pass}});
     EXPECT_EQ(number.body, "{\"id\":1}");
+    // The first server has answered this ranking before the second changes it: what it answers
+    // next must not be what it answered then.
+    EXPECT_EQ(rankingOf(1, 2).body, "[]");
     ASSERT_EQ(second.post("ranking.php", result(p, 20, 0, 777)).body, "{\"stored\":true}");
     EXPECT_EQ(rankingOf(1, 2).body, R"([{"player":1,"name":"shared","score":777}])");
+    auto rename = identity(p);
+    rename["cName"] = "moved";
+    ASSERT_EQ(second.post("nameChange.php", rename).status, 200);
+    EXPECT_EQ(rankingOf(1, 2).body, R"([{"player":1,"name":"moved","score":777}])");
     EXPECT_EQ(second.stop(SIGTERM), 0);
 }
 

@@ -1,6 +1,11 @@
 // The server's rules one at a time: text checks, the request body reader, the attempt limit, the
 // catalogue reader and HTML escaping. The endpoints themselves are tested over loopback.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "http/JsonText.h"
 #include "http/RateLimiter.h"
@@ -8,6 +13,7 @@
 #include "rules/Catalogue.h"
 #include "rules/ResultRules.h"
 #include "rules/TextRules.h"
+#include "storage/sqlite/SqliteStorage.h"
 #include "web/Html.h"
 
 namespace server {
@@ -256,6 +262,49 @@ TEST(JsonText, EscapesQuotesBackslashesAndControls) {
     appendJsonString(out, "a\"b\\c\n\x01\xe5\x90\x8d");
     EXPECT_EQ(out, "\"a\\\"b\\\\c\\n\\u0001\xe5\x90\x8d\"");
     EXPECT_EQ(jsonError("no"), "{\"error\":\"no\"}");
+}
+
+// Runs SQL on a database file outside the server, as an older server or an operator would.
+std::string sqlite(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    std::string out;
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* text, int columns, char** values, char**) {
+            for (int i = 0; i < columns; ++i) {
+                *static_cast<std::string*>(text) += std::string(values[i] ? values[i] : "") + ";";
+            }
+            return 0;
+        },
+        &out, nullptr);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST(SqliteSchema, AnOlderDatabaseIsMigratedAndANewerOneRefused) {
+    char folder[] = "/tmp/velnari-schema-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/velnari.db";
+    { SqliteStorage made(file, 1); }
+    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "2;");
+    // Back to the first schema: its index, its version.
+    sqlite(
+        file,
+        "DROP INDEX best_by_rank_covering; CREATE INDEX best_by_rank ON best (mid, diff, score DESC, seq); "
+        "PRAGMA user_version = 1");
+    { SqliteStorage migrated(file, 1); }
+    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "2;");
+    EXPECT_EQ(sqlite(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'best_by%'"),
+              "best_by_rank_covering;");
+    sqlite(file, "PRAGMA user_version = 3");
+    try {
+        SqliteStorage newer(file, 1);
+        ADD_FAILURE() << "a database from a newer server was opened";
+    } catch (const StorageError& e) {
+        EXPECT_NE(std::string(e.what()).find("newer than this server knows"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "ChartTool.h"
 
-#include <picojson.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,39 +7,32 @@
 #include <fstream>
 #include <sstream>
 
+#include "JsonWriter.h"
 #include "PictureProbe.h"
 #include "charts/ChartCheck.h"
 #include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 #include "shared/Vornix.h"
 
 namespace {
 
-picojson::value number(int64_t v) {
-    return picojson::value(v);
-}
-
-picojson::value problemList(const std::vector<ChartProblem>& problems, bool errors,
-                            const std::vector<std::string>& extra) {
-    picojson::array list;
+// A list of problems as objects of "line" and "message": the chart's errors or its warnings,
+// then the tool's own messages (line 0).
+void writeProblems(JsonWriter& json, const std::vector<ChartProblem>& problems, bool errors,
+                   const std::vector<std::string>& extra) {
+    json.beginArray();
     for (const ChartProblem& p : problems) {
-        if (p.isError() != errors) {
-            continue;
+        if (p.isError() == errors) {
+            json.beginObject().key("line").value(int64_t{p.line}).key("message").value(p.message).endObject();
         }
-        picojson::object item;
-        item["line"] = number(p.line);
-        item["message"] = picojson::value(p.message);
-        list.emplace_back(std::move(item));
     }
     for (const std::string& message : extra) {
-        picojson::object item;
-        item["line"] = number(0);
-        item["message"] = picojson::value(message);
-        list.emplace_back(std::move(item));
+        json.beginObject().key("line").value(int64_t{0}).key("message").value(message).endObject();
     }
-    return picojson::value(std::move(list));
+    json.endArray();
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     loader.speedRate = static_cast<float>(settings.noteSpeed) * 0.1f + 1.0f;
     chart.converted = chart.converter.convert(text);
     if (chart.converted) {
-        loader.chartRows = chart.converter.chartRows;
+        loader.chartRows = std::move(chart.converter.chartRows);
         loader.plistContein();
     }
     chart.problems = chart.converter.problems;
@@ -110,50 +101,65 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
 }
 
 std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>& extraWarnings) {
+    // Keys in sorted order, as the tool has always written them.
     const ChartLoader& loader = *chart.loader;
-    picojson::object root;
-    picojson::array bars;
+    JsonWriter json;
+    json.beginObject().key("bars").beginArray();
     for (int i = 0; i < loader.barTableCount; ++i) {
         const BarRecord& bar = loader.barTable[i];
-        picojson::object item;
-        item["index"] = number(i);
-        item["startCount"] = number(bar.startCount);
-        item["lengthCounts"] = number(bar.lengthCounts);
-        item["numerator"] = number(bar.numerator);
-        item["denominator"] = number(bar.denominator);
-        bars.emplace_back(std::move(item));
+        json.beginObject()
+            .key("denominator")
+            .value(int64_t{bar.denominator})
+            .key("index")
+            .value(int64_t{i})
+            .key("lengthCounts")
+            .value(bar.lengthCounts)
+            .key("numerator")
+            .value(int64_t{bar.numerator})
+            .key("startCount")
+            .value(bar.startCount)
+            .endObject();
     }
-    picojson::array tempos;
-    for (int i = 0; i < loader.tempoCount; ++i) {
-        picojson::object item;
-        item["count"] = number(loader.tempoTable[i].count);
-        item["bpm"] = picojson::value(static_cast<double>(loader.tempoTable[i].bpm));
-        tempos.emplace_back(std::move(item));
-    }
-    picojson::array notes;
+    json.endArray();
+    json.key("chartEndCount").value(loader.chartEndCount);
+    json.key("errors");
+    writeProblems(json, chart.problems, true, {});
+    json.key("noteCount").value(static_cast<int64_t>(loader.noteList.size()));
+    json.key("notes").beginArray();
     for (const Note* note : loader.noteList) {
-        picojson::object item;
-        item["noteNo"] = number(note->getNoteNo());
-        item["line"] = number(note->getLine());
-        item["kind"] = number(note->getKind());
-        item["pairNo"] = number(note->getPairNo());
-        item["endCount"] = number(note->getEndCount());
-        const double seconds = loader.getTimeFromCount(note->getEndCount());
-        item["timeMs"] = std::isfinite(seconds) ? picojson::value(seconds * 1000.0) : picojson::value();
-        item["scoreVol"] = number(note->getScoreVol());
-        if (note->getKind() == 6 && note->getConnectedNote() != nullptr) {
-            item["holdEndCount"] = number(note->getConnectedNote()->getEndCount());
+        json.beginObject().key("endCount").value(note->getEndCount());
+        if (note->getKind() == terms::kHoldStart && note->getConnectedNote() != nullptr) {
+            json.key("holdEndCount").value(note->getConnectedNote()->getEndCount());
         }
-        notes.emplace_back(std::move(item));
+        json.key("kind")
+            .value(static_cast<int64_t>(note->getKind()))
+            .key("line")
+            .value(static_cast<int64_t>(note->getLine()))
+            .key("noteNo")
+            .value(static_cast<int64_t>(note->getNoteNo()))
+            .key("pairNo")
+            .value(static_cast<int64_t>(note->getPairNo()))
+            .key("scoreVol")
+            .value(static_cast<int64_t>(note->getScoreVol()))
+            .key("timeMs")
+            .value(loader.getTimeFromCount(note->getEndCount()) * 1000.0)
+            .endObject();
     }
-    root["bars"] = picojson::value(std::move(bars));
-    root["tempos"] = picojson::value(std::move(tempos));
-    root["notes"] = picojson::value(std::move(notes));
-    root["noteCount"] = number(static_cast<int64_t>(loader.noteList.size()));
-    root["chartEndCount"] = number(loader.chartEndCount);
-    root["errors"] = problemList(chart.problems, true, {});
-    root["warnings"] = problemList(chart.problems, false, extraWarnings);
-    return picojson::value(std::move(root)).serialize();
+    json.endArray();
+    json.key("tempos").beginArray();
+    for (int i = 0; i < loader.tempoCount; ++i) {
+        json.beginObject()
+            .key("bpm")
+            .value(static_cast<double>(loader.tempoTable[i].bpm))
+            .key("count")
+            .value(loader.tempoTable[i].count)
+            .endObject();
+    }
+    json.endArray();
+    json.key("warnings");
+    writeProblems(json, chart.problems, false, extraWarnings);
+    json.endObject();
+    return json.take();
 }
 
 bool printProblems(const LoadedChart& chart, std::FILE* out) {

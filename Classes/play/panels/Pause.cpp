@@ -1,12 +1,12 @@
 #include "play/panels/Pause.h"
 
-#include "app/NotBuiltScene.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Scene.h"
 #include "kit/PanelParts.h"
 #include "play/GameScene.h"
+#include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
@@ -134,7 +134,5 @@ void Pause::resumePressed(engine::Ref* sender) {
 }
 
 engine::Scene* Pause::sceneAfterQuit() {
-    // The music select screen is not built yet; until it is, a quit goes to the screen that the
-    // program opens first.
-    return NotBuiltScene::scene(LaunchOptions{});
+    return MusicSelect::scene();
 }

@@ -40,6 +40,11 @@ const char* const kMigrations[] = {
     CREATE INDEX best_by_rank ON best (mid, diff, score DESC, seq);
     CREATE SEQUENCE best_seq;
     )sql",
+    // A ranking reads only the index: no visit to the table for each of its 100 rows.
+    R"sql(
+    DROP INDEX best_by_rank;
+    CREATE INDEX best_by_rank_covering ON best (mid, diff, score DESC, seq) INCLUDE (player, at);
+    )sql",
 };
 
 // An arbitrary number of ours: the advisory lock that lets one of several servers starting

@@ -14,8 +14,6 @@ class PostgresConnection;
 // servers never need to talk to each other.
 class PostgresStorage : public Storage {
   public:
-    static constexpr int kSchemaVersion = 1;
-
     // Connects, creates or migrates the schema, opens the pool; throws StorageError.
     PostgresStorage(const std::string& url, size_t connections);
     ~PostgresStorage() override;

@@ -58,6 +58,9 @@ SqliteConnection::SqliteConnection(const std::string& file) {
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=FULL");
     run("PRAGMA foreign_keys=ON");
+    // Readers share the operating system's copy of the file instead of each filling a page cache
+    // of its own with a read call per page.
+    run("PRAGMA mmap_size=1073741824");
 }
 
 SqliteConnection::~SqliteConnection() {

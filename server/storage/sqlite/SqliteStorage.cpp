@@ -41,6 +41,11 @@ const char* const kMigrations[] = {
     CREATE TABLE counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
     INSERT INTO counters VALUES ('seq', 0);
     )sql",
+    // A ranking reads only the index: no lookup in the table for each of its 100 rows.
+    R"sql(
+    DROP INDEX best_by_rank;
+    CREATE INDEX best_by_rank_covering ON best (mid, diff, score DESC, seq, player, at);
+    )sql",
 };
 
 constexpr const char* kInsertBest =
@@ -48,6 +53,7 @@ constexpr const char* kInsertBest =
     "seq, "
     "at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
 constexpr const char* kNextSeq = "UPDATE counters SET value = value + ?1 WHERE name = 'seq' RETURNING value";
+constexpr const char* kChanges = "SELECT value FROM counters WHERE name = 'seq'";
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (pass_hash, entry, name, os, lang, lcode, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
     "?6, ?7)";
@@ -155,6 +161,12 @@ bool SqliteStorage::rename(int64_t player, const std::string& codeHash, const st
         q.step();
         changed = q.integer(0);
     }
+    if (changed == 1) {
+        // Rankings show names, so a rename is a change to them.
+        auto q = db->query(kNextSeq);
+        q.bind(1, 1);
+        q.step();
+    }
     transaction.commit();
     return changed == 1;
 }
@@ -195,6 +207,23 @@ Submission SqliteStorage::submit(int64_t player, const std::string& codeHash, co
 
 std::vector<RankingRow> SqliteStorage::ranking(int64_t mid, int64_t diff, int limit) {
     auto db = readers_.borrow();
+    const auto key = std::make_tuple(mid, diff, limit);
+    const auto changes = [&] {
+        auto q = db->query(kChanges);
+        q.step();
+        return q.integer(0);
+    };
+    {
+        const int64_t now = changes();
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        const auto it = rankings_.find(key);
+        if (it != rankings_.end() && it->second.changes == now) {
+            return it->second.rows;
+        }
+    }
+    // The counter and the rows from one snapshot, so the rows kept belong to the counter kept.
+    SqliteTransaction snapshot(*db, "BEGIN");
+    const int64_t seen = changes();
     auto q = db->query(
         "SELECT b.player, p.name, b.score, b.at FROM best b JOIN players p ON p.id = b.player "
         "WHERE b.mid = ?1 AND b.diff = ?2 ORDER BY b.score DESC, b.seq LIMIT ?3");
@@ -202,6 +231,12 @@ std::vector<RankingRow> SqliteStorage::ranking(int64_t mid, int64_t diff, int li
     std::vector<RankingRow> rows;
     while (q.step()) {
         rows.push_back(RankingRow{q.integer(0), q.text(1), q.integer(2), q.integer(3)});
+    }
+    snapshot.commit();
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    CachedRanking& cached = rankings_[key];
+    if (seen >= cached.changes) {
+        cached = CachedRanking{seen, rows};
     }
     return rows;
 }

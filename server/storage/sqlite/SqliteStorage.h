@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 
 #include "storage/ConnectionPool.h"
 #include "storage/Storage.h"
@@ -15,8 +18,6 @@ class SqliteConnection;
 // takes one writer at a time anyway); the others read.
 class SqliteStorage : public Storage {
   public:
-    static constexpr int kSchemaVersion = 1;
-
     // Opens (and creates or migrates) the database in file; throws StorageError.
     SqliteStorage(const std::string& file, size_t readers);
     ~SqliteStorage() override;
@@ -33,8 +34,19 @@ class SqliteStorage : public Storage {
     void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) override;
 
   private:
+    // A ranking as it stood at one value of the change counter, which every stored result and
+    // every rename moves on (in this process or any other on the same file): while the counter
+    // stands still the ranking cannot have changed, and one read of the counter replaces the
+    // ranking's hundred lookups.
+    struct CachedRanking {
+        int64_t changes = -1;
+        std::vector<RankingRow> rows;
+    };
+
     ConnectionPool<SqliteConnection> writer_;
     ConnectionPool<SqliteConnection> readers_;
+    std::mutex cacheMutex_;
+    std::map<std::tuple<int64_t, int64_t, int>, CachedRanking> rankings_;
 };
 
 }  // namespace server

@@ -1,0 +1,246 @@
+#include "app/DataUpdate.h"
+
+#include "engine/Application.h"
+#include "engine/HttpResponse.h"
+#include "kit/PanelParts.h"
+#include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
+#include "shared/ServerReply.h"
+#include "shared/Vornix.h"
+#include "shared/criadx2le.h"
+
+namespace {
+
+constexpr int kLoadingZOrder = 100;
+constexpr int kDialogZOrder = 200;
+
+constexpr const char* kErrorJapanese =
+    "通信エラーが発生しました。\n通信環境をご確認の上、\nもう一度お試しください。";
+constexpr const char* kErrorEnglish =
+    "A communication error has occurred.\nPlease check your connection\nand try again.";
+constexpr const char* kRetryJapanese = "リトライ";
+constexpr const char* kRetryEnglish = "Retry";
+constexpr const char* kUpdateMessageJapanese =
+    "新しいバージョンがあります。\nアプリをアップデートしてください。";
+constexpr const char* kUpdateMessageEnglish = "A new version is available.\nPlease update the app.";
+constexpr const char* kUpdateJapanese = "アップデート";
+constexpr const char* kUpdateEnglish = "Update";
+
+}  // namespace
+
+DataUpdate* DataUpdate::create(Callback callback) {
+    auto* layer = new DataUpdate();
+    if (!layer->init(std::move(callback))) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool DataUpdate::init(Callback done) {
+    if (!XTLayer::init()) {
+        return false;
+    }
+    listenTouchesOneByOne(true);
+    setCascadeOpacityEnabled(true);
+    callback = std::move(done);
+    load();
+    artistList();
+    return true;
+}
+
+void DataUpdate::load() {
+    loading = Loading::create();
+    if (loading) {
+        loading->setPosition(0, 0);
+        addChild(loading, kLoadingZOrder);
+    }
+}
+
+void DataUpdate::removeLoading() {
+    if (loading) {
+        loading->removeFromParent();
+        loading = nullptr;
+    }
+}
+
+void DataUpdate::request(const std::string& endpoint, const std::string& tag,
+                         void (DataUpdate::*handler)(engine::HttpResponse*)) {
+    Vornix::postJson(
+        endpoint, tag, Vornix::getJsonData(), this,
+        [this, handler](engine::HttpClient*, engine::HttpResponse* response) { (this->*handler)(response); });
+}
+
+void DataUpdate::artistList() {
+    request("getArtist.php", "ArtistData", &DataUpdate::artistReply);
+}
+
+void DataUpdate::musicList() {
+    request("getMusic.php", "MusicData", &DataUpdate::musicReply);
+}
+
+void DataUpdate::packList() {
+    request("getPack.php", "PackData", &DataUpdate::packReply);
+}
+
+void DataUpdate::getVersion() {
+    request("getVersion.php", "GetVersion", &DataUpdate::versionReply);
+}
+
+std::optional<engine::VariantList> DataUpdate::records(engine::HttpResponse* response, RecordReader read) {
+    const std::optional<picojson::array> elements = ServerReply::array(response);
+    if (!elements) {
+        return std::nullopt;
+    }
+    engine::VariantList list;
+    list.reserve(elements->size());
+    for (const picojson::value& element : *elements) {
+        std::optional<engine::VariantMap> record = read(element);
+        if (!record) {
+            return std::nullopt;
+        }
+        list.emplace_back(std::move(*record));
+    }
+    return list;
+}
+
+void DataUpdate::artistReply(engine::HttpResponse* response) {
+    std::optional<engine::VariantList> list = records(response, &BridgeData::readArtistRecord);
+    if (!list) {
+        failed();
+        return;
+    }
+    bridge->setArtistList(std::move(*list));
+    musicList();
+}
+
+void DataUpdate::musicReply(engine::HttpResponse* response) {
+    std::optional<engine::VariantList> list = records(response, &BridgeData::readSongRecord);
+    if (!list) {
+        failed();
+        return;
+    }
+    bridge->setMusicList(std::move(*list));
+    packList();
+}
+
+void DataUpdate::packReply(engine::HttpResponse* response) {
+    std::optional<engine::VariantList> list = records(response, &BridgeData::readPackRecord);
+    if (!list) {
+        failed();
+        return;
+    }
+    bridge->setPackList(std::move(*list));
+    getVersion();
+}
+
+void DataUpdate::versionReply(engine::HttpResponse* response) {
+    // Every element is read; the last one counts. An empty list has no last one: not good.
+    const std::optional<picojson::array> elements = ServerReply::array(response);
+    if (!elements || elements->empty()) {
+        failed();
+        return;
+    }
+    std::optional<int32_t> newest;
+    std::optional<std::string> store;
+    for (const picojson::value& element : *elements) {
+        if (!element.is<picojson::object>()) {
+            failed();
+            return;
+        }
+        const picojson::object& o = element.get<picojson::object>();
+        newest = ServerReply::integer<int32_t>(o, "android");
+        store = ServerReply::text(o, "a_url");
+        if (!newest || !store) {
+            failed();
+            return;
+        }
+    }
+    bridge->setStoreUrl(*store);
+    removeLoading();
+    if (bridge->getAppVersion() < *newest) {
+        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
+        showDialog(false, kUpdateMessageJapanese, kUpdateMessageEnglish, kUpdateJapanese, kUpdateEnglish);
+        dialogKind = kUpdateDialog;
+        return;
+    }
+    // The callback may replace things on the title; this layer is kept alive until it returns.
+    engine::RefPtr<DataUpdate> self(this);
+    if (callback) {
+        callback(this);
+    }
+    removeFromParent();
+}
+
+void DataUpdate::failed() {
+    removeLoading();
+    criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
+    showDialog(true, kErrorJapanese, kErrorEnglish, kRetryJapanese, kRetryEnglish);
+    dialogKind = kRetryDialog;
+}
+
+void DataUpdate::showDialog(bool retry, const char* japaneseMessage, const char* englishMessage,
+                            const char* japaneseButton, const char* englishButton) {
+    const bool japanese = bridge->getLanguage() == 0;
+    messageText = japanese ? japaneseMessage : englishMessage;
+    buttonText = japanese ? japaneseButton : englishButton;
+    dataCreate(retry);
+}
+
+void DataUpdate::dataCreate(bool /*retry*/) {
+    if (dialog) {
+        dialog->removeFromParent();
+    }
+    engine::Sprite* shade = PanelParts::shade(winSize);
+    dialog = shade;
+    addChild(shade, kDialogZOrder);
+    const engine::Size shadeSize = shade->getContentSize();
+    board = PanelParts::picture(shade, "res/popup_common01.png", {shadeSize.width / 2, shadeSize.height / 2});
+    engine::Vec2 centre;
+    engine::Node* host = board ? static_cast<engine::Node*>(board) : shade;
+    centre = board ? engine::Vec2{board->getContentSize().width / 2, board->getContentSize().height / 2}
+                   : engine::Vec2{shadeSize.width / 2, shadeSize.height / 2};
+
+    messageLabel = engine::Label::createWithTTF(messageText, fontFile, largeFontSize, {},
+                                                engine::TextAlign::Center, engine::VerticalAlign::Center);
+    if (messageLabel) {
+        messageLabel->setLineHeight(kMessageLineHeight);
+        messageLabel->setPosition(centre.x, centre.y + kMessageRise);
+        host->addChild(messageLabel, 1);
+    }
+    dialogButton = PanelParts::captionButton("res/button_common.png", buttonText, fontFile, largeFontSize,
+                                             [this](engine::Ref* sender) { dialogPressed(sender); });
+    if (dialogButton) {
+        dialogButton->setPosition(centre.x, centre.y - kButtonDrop);
+        engine::Menu* menu = engine::Menu::create({dialogButton});
+        menu->setPosition(0, 0);
+        host->addChild(menu, 2);
+    }
+}
+
+void DataUpdate::dialogPressed(engine::Ref* sender) {
+    if (dialogKind == kNoDialog) {
+        return;
+    }
+    buttonMotion(sender);
+    const int kind = dialogKind;
+    dialogKind = kNoDialog;
+    if (kind == kRetryDialog) {
+        artistList();
+    } else {
+        // Only an http or https address is opened; anything else the server sends is ignored.
+        if (const std::string& store = bridge->getStoreUrl(); !store.empty()) {
+            engine::Application::openURL(store);
+        }
+        getVersion();
+    }
+    load();
+    // The dialog goes after this callback has returned: its button is still being pressed.
+    engine::Node* closing = dialog;
+    dialog = nullptr;
+    messageLabel = nullptr;
+    dialogButton = nullptr;
+    board = nullptr;
+    closing->runAction(engine::RemoveSelf::create());
+}

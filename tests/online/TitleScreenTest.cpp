@@ -1,0 +1,302 @@
+// The title, its catalogue update and the way in, on the real renderer offscreen, driven by
+// touches against the real velnari-server and against loopback servers with broken replies.
+#include "app/TitleScene.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "LoopbackServer.h"
+#include "OnlineFixture.h"
+#include "engine/Application.h"
+#include "engine/CredentialStore.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+#include "engine/UserDefault.h"
+#include "online/Login.h"
+#include "select/MusicSelect.h"
+#include "shared/BridgeData.h"
+#include "shared/Vornix.h"
+
+namespace {
+
+using onlinetest::OnlineTest;
+
+class TitleTest : public OnlineTest {
+  protected:
+    void SetUp() override {
+        OnlineTest::SetUp();
+        engine::Application::setURLOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override {
+        engine::Application::setURLOpener(nullptr);
+        OnlineTest::TearDown();
+    }
+    // A start of the game: the hand-over state as a new process has it, then the title.
+    TitleScene* startTitle(const std::string& serverUrl) {
+        bridge->resetForTesting();
+        bridge->setServerUrl(serverUrl);
+        if (director.getRunningScene()) {
+            director.replaceScene(TitleScene::scene());
+        } else {
+            director.runWithScene(TitleScene::scene());
+        }
+        step();
+        return screen<TitleScene>();
+    }
+    bool updateDone(TitleScene* title) {
+        return stepUntil([&] { return title->getDataUpdate() == nullptr; }, 60) &&
+               !title->getTapPrompt()->getString().empty();
+    }
+    int requestsTo(const std::string& endpoint) const {
+        const std::string log = serverLog();
+        int count = 0;
+        for (size_t at = log.find("POST /php/" + endpoint); at != std::string::npos;
+             at = log.find("POST /php/" + endpoint, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    BridgeData* bridge = BridgeData::sharedData();
+    std::vector<std::string> opened;
+};
+
+TEST_F(TitleTest, ANewPlayerGoesFromTheTitleThroughRegistrationToMusicSelectAndTheNextStartLogsInAtATap) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    TitleScene* title = startTitle(server.url());
+    ASSERT_NE(title, nullptr);
+    // Nothing to tap until the update is through: the prompt is empty and taps do nothing.
+    EXPECT_EQ(title->getTapPrompt()->getString(), "");
+    ASSERT_NE(title->getDataUpdate(), nullptr);
+    EXPECT_NE(title->getDataUpdate()->getLoading(), nullptr);
+    ASSERT_TRUE(updateDone(title)) << serverLog();
+    EXPECT_EQ(title->getTapPrompt()->getString(),
+              bridge->getLanguage() == 0 ? "タップして入る" : "Tap to Enter");
+    EXPECT_FALSE(bridge->getArtistList().empty());
+    EXPECT_FALSE(bridge->getMusicList().empty());
+    EXPECT_FALSE(bridge->getPackList().empty());
+    EXPECT_EQ(bridge->getSessionCode().size(), 16u);
+    EXPECT_TRUE(std::filesystem::is_directory(writable() + "save"));
+
+    tapAt(320, 500);
+    tapAt(320, 500);  // a second tap during the 0.8 s wait does nothing
+    ASSERT_TRUE(stepUntil([&] { return screen<Login>() != nullptr; }, 3 * 60));
+    Login* login = screen<Login>();
+    ASSERT_NE(login->getOkButton(), nullptr);
+    step(80);  // the fade is over
+    tap(login->getEditBox());
+    director.handleTextInput("Hina");
+    director.handleKey(engine::Key::Return);
+    tap(login->getOkButton());
+    ASSERT_TRUE(stepUntil([&] { return screen<MusicSelect>() != nullptr; }, 6 * 60)) << serverLog();
+    const uint64_t number = bridge->getPlayerNumber();
+    EXPECT_NE(number, 0u);
+    EXPECT_EQ(requestsTo("setEntry.php"), 1);
+
+    // The pass lives in the owner-only credential file, never in the preferences file.
+    const std::string pass = bridge->getPass();
+    EXPECT_EQ(servertest::readFile(writable() + "UserDefault.plist").find(pass), std::string::npos);
+    EXPECT_NE(servertest::readFile(engine::CredentialStore::instance().filePath()).find(pass),
+              std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(engine::CredentialStore::instance().filePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The next start: the stored identity, a tap, and the login panel on the title takes the
+    // player in without a name to type.
+    const std::string firstCode = bridge->getSessionCode();
+    TitleScene* again = startTitle(server.url());
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(updateDone(again)) << serverLog();
+    EXPECT_EQ(bridge->getPlayerNumber(), number);
+    EXPECT_NE(bridge->getSessionCode(), firstCode);
+    tapAt(320, 500);
+    ASSERT_TRUE(stepUntil([&] { return screen<MusicSelect>() != nullptr; }, 5 * 60)) << serverLog();
+    EXPECT_EQ(requestsTo("setEntry.php"), 1);
+    EXPECT_EQ(requestsTo("login.php"), 2);
+}
+
+TEST_F(TitleTest, WithTheServerStoppedTheRetryDialogShowsAndRetryWorksOnceItIsBack) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    const std::string url = server.url();
+    stopServer();
+    TitleScene* title = startTitle(url);
+    ASSERT_NE(title, nullptr);
+    DataUpdate* update = title->getDataUpdate();
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kRetryDialog; }, 10));
+    EXPECT_EQ(update->getLoading(), nullptr);
+    const bool japanese = bridge->getLanguage() == 0;
+    EXPECT_EQ(update->getMessageText(),
+              japanese ? "通信エラーが発生しました。\n通信環境をご確認の上、\nもう一度お試しください。"
+                       : "A communication error has occurred.\nPlease check your "
+                         "connection\nand try again.");
+    EXPECT_EQ(update->getButtonText(), japanese ? "リトライ" : "Retry");
+    // Nothing is retried by itself.
+    step(120);
+    EXPECT_EQ(update->getDialogKind(), DataUpdate::kRetryDialog);
+    tapAt(320, 500);  // the title underneath does not take the tap
+    EXPECT_FALSE(title->isTapped());
+
+    ASSERT_TRUE(startServer()) << serverLog();
+    tap(update->getDialogButton());
+    ASSERT_TRUE(updateDone(title)) << serverLog();
+    EXPECT_FALSE(bridge->getMusicList().empty());
+}
+
+// A server whose catalogue replies the test chooses; it records what it was asked.
+class CatalogueServerTest : public TitleTest {
+  protected:
+    void SetUp() override {
+        TitleTest::SetUp();
+        ASSERT_TRUE(catalogue.ok());
+    }
+    void answer(const std::string& endpoint, int status, const std::string& body) {
+        std::lock_guard<std::mutex> lock(mutex);
+        replies[endpoint] = {status, body};
+    }
+    std::vector<std::string> asked() const {
+        std::vector<std::string> paths;
+        for (const auto& seen : catalogue.seen()) {
+            paths.push_back(seen.path.substr(5));  // after "/php/"
+        }
+        return paths;
+    }
+
+    std::mutex mutex;
+    std::map<std::string, std::pair<int, std::string>> replies = {
+        {"getArtist.php",
+         {200, R"([{"id":1,"artist":"A","artist_e":"A","link":"https://a.example/","release":1}])"}},
+        {"getMusic.php", {200, R"([{"id":1,"grp":1,"art":1,"pack":1,"title":"T","bpm":"120","v1":3.9}])"}},
+        {"getPack.php", {200, R"([{"id":1,"grp":1,"pack":1,"detail":"d","detail_e":"d"}])"}},
+        {"getVersion.php",
+         {200, R"([{"iOS":9,"android":3,"i_url":"","a_url":"https://old.example/"},)"
+               R"({"iOS":9,"android":4,"i_url":"","a_url":""}])"}},
+    };
+    LoopbackServer catalogue{[this](httplib::Server& s) {
+        s.Post(R"(/php/(.*))", [this](const httplib::Request& q, httplib::Response& r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto& [status, body] = replies[q.matches[1].str()];
+            r.status = status;
+            r.set_content(body, "text/plain");
+        });
+    }};
+};
+
+TEST_F(CatalogueServerTest, FourRequestsInTurnEachCarryingTheIdentityBlockAndTheLastVersionCounts) {
+    TitleScene* title = startTitle(catalogue.url());
+    ASSERT_TRUE(updateDone(title));
+    EXPECT_EQ(asked(),
+              (std::vector<std::string>{"getArtist.php", "getMusic.php", "getPack.php", "getVersion.php"}));
+    for (const auto& seen : catalogue.seen()) {
+        EXPECT_EQ(seen.body, R"({"code":")" + bridge->getSessionCode() + R"(","player":"0"})");
+    }
+    EXPECT_EQ(bridge->getStoreUrl(), "");
+    ASSERT_EQ(bridge->getMusicList().size(), 1u);
+    EXPECT_EQ(bridge->getMusicList()[0].asMap().at("v1"), engine::Variant(3));
+}
+
+TEST_F(CatalogueServerTest, EveryReplyThatIsNotGoodShowsTheRetryDialogAndRetryStartsAgainFromTheArtists) {
+    struct Case {
+        const char* why;
+        std::string endpoint;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"the packs refused", "getPack.php", 503, "[]"},
+        {"an empty version list", "getVersion.php", 200, "[]"},
+        {"a bare null", "getMusic.php", 200, "null"},
+        {"four bytes that parse", "getArtist.php", 200, "[  ]"},
+        {"not JSON", "getVersion.php", 200, "Service Unavailable"},
+        {"an object for a list", "getPack.php", 200, R"({"id":1})"},
+        {"an id beyond an int", "getMusic.php", 200, R"([{"id":1e30}])"},
+        {"a version without a number", "getVersion.php", 200, R"([{"android":"5","a_url":""}])"},
+        {"a list of numbers", "getArtist.php", 200, "[1,2,3]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto good = replies[c.endpoint];
+        answer(c.endpoint, c.status, c.body);
+        TitleScene* title = startTitle(catalogue.url());
+        DataUpdate* update = title->getDataUpdate();
+        ASSERT_NE(update, nullptr);
+        ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kRetryDialog; }, 10));
+        EXPECT_EQ(title->getTapPrompt()->getString(), "");
+        answer(c.endpoint, good.first, good.second);
+        const size_t before = catalogue.seen().size();
+        tap(update->getDialogButton());
+        ASSERT_TRUE(updateDone(title));
+        const std::vector<std::string> paths = asked();
+        ASSERT_EQ(paths.size(), before + 4);
+        EXPECT_EQ(paths[before], "getArtist.php");
+    }
+}
+
+TEST_F(CatalogueServerTest, AFailureAfterTheArtistsKeepsTheNewArtistsAndTheOldSongs) {
+    answer("getMusic.php", 503, "");
+    TitleScene* title = startTitle(catalogue.url());
+    ASSERT_TRUE(
+        stepUntil([&] { return title->getDataUpdate()->getDialogKind() == DataUpdate::kRetryDialog; }, 10));
+    EXPECT_EQ(bridge->getArtistList().size(), 1u);
+    EXPECT_TRUE(bridge->getMusicList().empty());
+    EXPECT_TRUE(bridge->getPackList().empty());
+}
+
+TEST_F(CatalogueServerTest, ANewerVersionAsksForTheUpdateAndOpensOnlyAWebStoreAddress) {
+    struct Case {
+        std::string storeUrl;
+        bool opens;
+    };
+    for (const Case& c : {Case{"https://store.example/velnari", true}, Case{"", false},
+                          Case{"javascript:alert(1)", false}, Case{"file:///etc/passwd", false}}) {
+        SCOPED_TRACE(c.storeUrl);
+        opened.clear();
+        answer("getVersion.php", 200,
+               R"([{"iOS":4,"android":5,"i_url":"","a_url":")" + c.storeUrl + R"("}])");
+        TitleScene* title = startTitle(catalogue.url());
+        DataUpdate* update = title->getDataUpdate();
+        ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kUpdateDialog; }, 10));
+        const bool japanese = bridge->getLanguage() == 0;
+        EXPECT_EQ(update->getButtonText(), japanese ? "アップデート" : "Update");
+        EXPECT_EQ(bridge->getStoreUrl(), c.storeUrl);
+        const size_t before = catalogue.seen().size();
+        tap(update->getDialogButton());
+        step(2);
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.storeUrl} : std::vector<std::string>{});
+        // Only the version is asked again, and it still says 5: the dialog comes back.
+        ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kUpdateDialog; }, 10));
+        const std::vector<std::string> paths = asked();
+        ASSERT_EQ(paths.size(), before + 1);
+        EXPECT_EQ(paths.back(), "getVersion.php");
+        EXPECT_EQ(title->getTapPrompt()->getString(), "");
+    }
+    // Version 4 on the server is this app's own: the player gets in.
+    answer("getVersion.php", 200, R"([{"iOS":4,"android":4,"i_url":"","a_url":""}])");
+    EXPECT_TRUE(updateDone(startTitle(catalogue.url())));
+}
+
+TEST_F(TitleTest, TheLanguageIsTheStoredOneElseTheDevicesAndTheInquiryIdIsMadeOnce) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    startTitle(server.url());
+    const int deviceDefault = engine::Application::currentLanguage() == engine::Language::Japanese ? 0 : 1;
+    EXPECT_EQ(bridge->getLanguage(), deviceDefault);
+    const std::string inquiry = bridge->getInquiryId();
+    EXPECT_EQ(inquiry.size(), 16u);
+    EXPECT_EQ(engine::UserDefault::instance().getStringForKey("inquiry"), inquiry);
+    engine::UserDefault::instance().setIntegerForKey("language", 1 - deviceDefault);
+    engine::UserDefault::instance().setIntegerForKey("touchSound", 1);
+    startTitle(server.url());
+    EXPECT_EQ(bridge->getLanguage(), 1 - deviceDefault);
+    EXPECT_EQ(bridge->getInquiryId(), inquiry);
+    EXPECT_EQ(bridge->getTouchSound(), 0);  // off at every start
+    EXPECT_EQ(bridge->getSoundVolume(), 10);
+    EXPECT_EQ(bridge->getTouchSoundNo(), 100);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Compact JSON written straight into one string, the numbers through std::to_chars. It writes
+// what picojson's serialize() writes for the same values (a double that is a whole number below
+// 2^53 without a fraction, others with 17 significant digits; '/' and control characters
+// escaped), so the output of `inspect` keeps its bytes. The caller gives an object's keys in
+// sorted order, as picojson's map would hold them.
+class JsonWriter {
+  public:
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+    JsonWriter& key(std::string_view name);
+    JsonWriter& value(int64_t number);
+    JsonWriter& value(double number);  // null when not finite
+    JsonWriter& value(std::string_view text);
+    JsonWriter& null();
+
+    const std::string& text() const { return out_; }
+    std::string take() { return std::move(out_); }
+
+  private:
+    void separate();
+    std::string out_;
+    std::vector<bool> first_;  // for each open object or array: nothing written in it yet
+    bool afterKey_ = false;
+};
