@@ -23,16 +23,6 @@ namespace playtest {
 
 namespace {
 
-class Picture : public engine::Texture {
-  public:
-    Picture(int w, int h) : w_(w), h_(h) {}
-    int pixelWidth() const override { return w_; }
-    int pixelHeight() const override { return h_; }
-
-  private:
-    int w_, h_;
-};
-
 std::shared_ptr<audio::NullOutput>& nullOutput() {
     static std::shared_ptr<audio::NullOutput> output;
     return output;
@@ -46,11 +36,11 @@ void writeText(const fs::path& path, const std::string& text) {
 }  // namespace
 
 engine::TexturePtr PictureFreeRenderer::loadTexture(const std::string&) {
-    return std::make_shared<Picture>(64, 64);
+    return sizedTexture(64, 64);
 }
 
 engine::TexturePtr PictureFreeRenderer::renderText(const std::string& utf8, const engine::TextStyle& style) {
-    return std::make_shared<Picture>(static_cast<int>(utf8.size()) * 10, static_cast<int>(style.fontSize));
+    return sizedTexture(static_cast<int>(utf8.size()) * 10, static_cast<int>(style.fontSize));
 }
 
 void PlayHarness::writeSoundBase(const fs::path& dir) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "PlayFixture.h"
+#include "engine/NullRenderer.h"
 #include "engine/Ref.h"
-#include "engine/Renderer.h"
 
 class GameScene;
 class Note;
@@ -18,15 +18,10 @@ namespace playtest {
 
 // Every picture and text "loads" as a small texture: the play's logic does not depend on what
 // it looks like, and the tests do not depend on the packaged content being built.
-class PictureFreeRenderer : public engine::Renderer {
+class PictureFreeRenderer : public engine::NullRenderer {
   public:
     engine::TexturePtr loadTexture(const std::string& path) override;
     engine::TexturePtr renderText(const std::string& utf8, const engine::TextStyle& style) override;
-    void beginFrame(engine::Color4B) override {}
-    void drawQuad(const engine::Texture*, const engine::QuadVertex (&)[4]) override {}
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void endFrame() override {}
 };
 
 // Plays in this process as the headless game does: each frame of 1/60 s advances the null sound
