@@ -207,22 +207,25 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args,
 }
 
 std::string commandLineHelp() {
+    // The README's table of options says the same of each option, word for word.
+    // clang-format off
     return "Usage: velnari [OPTION]...\n"
            "Velnari, a rhythm game: five lanes, tap, flick and hold notes.\n"
            "\n"
-           "  --server URL        base URL of the game server (default: the build's setting)\n"
-           "  --data DIR          the writable directory (default: $XDG_DATA_HOME/velnari/)\n"
-           "  --assets DIR        the packaged content (default: the built assets/)\n"
-           "  --headless          offscreen drawing, null audio output, fixed step\n"
-           "  --fixed-step        every frame advances exactly 1/60 s, in a window\n"
-           "  --play SONG:DIFF    start directly in a play of that song id and difficulty (1 to 3)\n"
-           "  --autoplay          a perfect player plays through the touch path\n"
-           "  --input FILE        scripted touches: TIME PHASE ID X Y, one a line\n"
-           "  --screenshots DIR   a PNG one second after each screen change\n"
-           "  --demo              the whole way from title to result, scripted, with autoplay\n"
-           "  --exit-after-result quit once the result screen is built\n"
-           "                      (implied by --headless with --play or --demo)\n"
-           "  --help              show this help\n"
+           "  --server URL         base URL of the game server (default: the build's setting)\n"
+           "  --data DIR           the writable directory, made absolute: preferences, credentials, save data (default: $XDG_DATA_HOME/velnari/)\n"
+           "  --assets DIR         the packaged content (default: the built assets/)\n"
+           "  --headless           offscreen drawing, null audio output, fixed step\n"
+           "  --fixed-step         every frame advances exactly 1/60 s, in a window\n"
+           "  --play SONG:DIFF     start directly in a play of that song id and difficulty (1 to 3)\n"
+           "  --autoplay           a perfect player plays through the touch path\n"
+           "  --input FILE         scripted touches: TIME PHASE ID X Y, one a line\n"
+           "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png)\n"
+           "  --demo               the whole way from title to result, scripted, with autoplay (not with --play)\n"
+           "  --exit-after-result  quit once the result screen is built (implied by --headless with --play or --demo)\n"
+           "  --help               show this help\n"
            "\n"
+           "Each option is given at most once.\n"
            "Exit status: 0 on success, 1 when the game cannot start, 2 for a bad command line.\n";
+    // clang-format on
 }

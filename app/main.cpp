@@ -72,8 +72,23 @@ sdl::SurfaceAttributes surfaceAttributes() {
 }
 
 // One run of the game, from the open window to the end of the frame loop.
-int runGame(const LaunchOptions& options, sdl::Window& window,
-            std::shared_ptr<audio::NullOutput> nullOutput) {
+// Once, which sound device plays: the drivers were tried quietly, one after the other.
+void sayWhichSoundPlays(const sdl::SdlAudioOutput& sound) {
+    if (!sound.driver().empty()) {
+        std::fprintf(stderr, "velnari: sound plays through SDL's %s driver\n", sound.driver().c_str());
+        return;
+    }
+    std::string tried;
+    for (const std::string& name : sound.triedDrivers()) {
+        tried += (tried.empty() ? "" : ", ") + name;
+    }
+    std::fprintf(
+        stderr, "velnari: no sound device could be opened (tried %s): the game plays silently in real time\n",
+        tried.empty() ? "none" : tried.c_str());
+}
+
+int runGame(const LaunchOptions& options, sdl::Window& window, std::shared_ptr<audio::NullOutput> nullOutput,
+            const std::shared_ptr<sdl::SdlAudioOutput>& sound) {
     engine::Director& director = engine::Director::instance();
     director.setRenderer(&window.renderer());
     director.setFrameSize(window.frameSize());
@@ -100,6 +115,9 @@ int runGame(const LaunchOptions& options, sdl::Window& window,
                       [&app] { app.applicationWillEnterForeground(); }});
     if (!app.applicationDidFinishLaunching()) {
         return fail("the game could not start", kCannotStart);
+    }
+    if (sound) {
+        sayWhichSoundPlays(*sound);
     }
     window.setDesignSize(director.getDesignResolutionSize());
     const engine::Size design = director.getDesignResolutionSize();
@@ -167,11 +185,13 @@ int main(int argc, char** argv) {
 
     // The sound output is chosen before the game starts its sound system.
     std::shared_ptr<audio::NullOutput> nullOutput;
+    std::shared_ptr<sdl::SdlAudioOutput> sound;
     if (options.fixedStep) {
         nullOutput = std::make_shared<audio::NullOutput>();
         audio::selectOutput(nullOutput);
     } else {
-        audio::selectOutput(std::make_shared<sdl::SdlAudioOutput>());
+        sound = std::make_shared<sdl::SdlAudioOutput>();
+        audio::selectOutput(sound);
     }
 
     sdl::WindowSettings settings;
@@ -188,5 +208,5 @@ int main(int argc, char** argv) {
         return fail(error + (options.headless ? "" : " (try --headless where there is no display)"),
                     kCannotStart);
     }
-    return runGame(options, *window, std::move(nullOutput));
+    return runGame(options, *window, std::move(nullOutput), sound);
 }

@@ -105,34 +105,27 @@ std::optional<engine::VariantList> DataUpdate::records(engine::HttpResponse* res
     return list;
 }
 
-void DataUpdate::artistReply(engine::HttpResponse* response) {
-    std::optional<engine::VariantList> list = records(response, &BridgeData::readArtistRecord);
+void DataUpdate::listReply(engine::HttpResponse* response, RecordReader read,
+                           void (BridgeData::*store)(engine::VariantList), void (DataUpdate::*next)()) {
+    std::optional<engine::VariantList> list = records(response, read);
     if (!list) {
         failed();
         return;
     }
-    bridge->setArtistList(std::move(*list));
-    musicList();
+    (bridge->*store)(std::move(*list));
+    (this->*next)();
+}
+
+void DataUpdate::artistReply(engine::HttpResponse* response) {
+    listReply(response, &BridgeData::readArtistRecord, &BridgeData::setArtistList, &DataUpdate::musicList);
 }
 
 void DataUpdate::musicReply(engine::HttpResponse* response) {
-    std::optional<engine::VariantList> list = records(response, &BridgeData::readSongRecord);
-    if (!list) {
-        failed();
-        return;
-    }
-    bridge->setMusicList(std::move(*list));
-    packList();
+    listReply(response, &BridgeData::readSongRecord, &BridgeData::setMusicList, &DataUpdate::packList);
 }
 
 void DataUpdate::packReply(engine::HttpResponse* response) {
-    std::optional<engine::VariantList> list = records(response, &BridgeData::readPackRecord);
-    if (!list) {
-        failed();
-        return;
-    }
-    bridge->setPackList(std::move(*list));
-    getVersion();
+    listReply(response, &BridgeData::readPackRecord, &BridgeData::setPackList, &DataUpdate::getVersion);
 }
 
 void DataUpdate::versionReply(engine::HttpResponse* response) {

@@ -13,6 +13,7 @@
 #include "kit/Loading.h"
 #include "kit/XTLayer.h"
 
+class BridgeData;
 namespace engine {
 class HttpResponse;
 }
@@ -59,6 +60,10 @@ class DataUpdate : public XTLayer {
     // The catalogue request: identity block only; the reply goes to handler while this layer lives.
     void request(const std::string& endpoint, const std::string& tag,
                  void (DataUpdate::*handler)(engine::HttpResponse*));
+    // A catalogue list: on a good reply it replaces the list in the hand-over state, then the next
+    // request goes.
+    void listReply(engine::HttpResponse* response, RecordReader read,
+                   void (BridgeData::*store)(engine::VariantList), void (DataUpdate::*next)());
     void artistReply(engine::HttpResponse* response);
     void musicReply(engine::HttpResponse* response);
     void packReply(engine::HttpResponse* response);

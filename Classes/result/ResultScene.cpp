@@ -14,7 +14,7 @@
 #include "online/RankingReply.h"
 #include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
-#include "play/panels/Pause.h"
+#include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/GameTerms.h"
@@ -87,8 +87,16 @@ void ResultScene::setBuiltHandler(std::function<void(ResultScene&)> handler) {
 }
 
 engine::Scene* ResultScene::nextScene() {
-    // Until the music selection exists, what stands in for it.
-    return Pause::sceneAfterQuit();
+    // The music selection reopens on the songs of the artist played; a play started from the
+    // command line chose no artist, so the song's own is taken.
+    BridgeData* bridge = BridgeData::sharedData();
+    if (bridge->getSelectedArtist() <= 0) {
+        const engine::VariantMap song = bridge->getSelectMusic();
+        if (const auto group = song.find("grp"); group != song.end()) {
+            bridge->setSelectedArtist(group->second.asInt());
+        }
+    }
+    return MusicSelect::scene();
 }
 
 bool ResultScene::init() {

@@ -7,6 +7,7 @@
 #include "info/Credit.h"
 #include "info/Rate.h"
 #include "kit/MoveVornix.h"
+#include "online/UserInfo.h"
 #include "play/panels/HowToPlay.h"
 #include "select/ArtistData.h"
 #include "select/ListenData.h"
@@ -702,7 +703,9 @@ void MusicSelect::howToPlay() {
     openPanel(HowToPlay::create());
 }
 
-void MusicSelect::userInfo() {}
+void MusicSelect::userInfo() {
+    openPanel(UserInfo::create());
+}
 
 void MusicSelect::nameChange() {}
 

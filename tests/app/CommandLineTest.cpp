@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "../services/TempDir.h"
 #include "ProgramRun.h"
@@ -182,6 +184,32 @@ TEST(AppDelegate, DesignHeightIsTheFrameHeightAtWidth640CappedAt1136) {
         SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
         EXPECT_NEAR(AppDelegate::designHeightFor(c.frame), c.height, 0.001);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The README's table of options and --help say the same of every option, word for word.
+TEST(CommandLine, TheReadmeAndTheHelpAgreeAboutEveryOption) {
+    std::ifstream in(std::string(VELNARI_SOURCE_ROOT) + "/README.md");
+    std::ostringstream readme;
+    readme << in.rdbuf();
+    std::istringstream help(commandLineHelp());
+    int options = 0;
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  --", 0) != 0) {
+            continue;
+        }
+        // "  --play SONG:DIFF    start directly ...": the option and its value, then the meaning.
+        const size_t gap = line.find("  ", 2);
+        ASSERT_NE(gap, std::string::npos) << line;
+        const std::string option = line.substr(2, gap - 2);
+        const std::string meaning = line.substr(line.find_first_not_of(' ', gap));
+        EXPECT_NE(readme.str().find("| `" + option + "` | " + meaning + " |\n"), std::string::npos) << line;
+        ++options;
+    }
+    EXPECT_GT(options, 0);
 }
 
 }  // namespace

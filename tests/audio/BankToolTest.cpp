@@ -140,6 +140,33 @@ TEST(BankTool, RefusesALoopingSongUnlessAskedBeforeTheCues) {
     }
 }
 
+// A malformed Ogg stream is refused with the file's name, and nothing of the decoder is left
+// behind (the sanitizer run checks that for leaks).
+TEST(BankTool, RefusesMalformedOggStreams) {
+    audio::testing::TempDir dir;
+    audio::testing::writeSine(dir.file("good.ogg"), audio::testing::Encoding::Vorbis, 44100, 2, 0.5, 440,
+                              0.5);
+    const auto good = audio::testing::readFile(dir.file("good.ogg"));
+    ASSERT_GT(good.size(), 400u);
+    auto flipped = good;
+    for (size_t i = 200; i < flipped.size(); i += 7) {
+        flipped[i] ^= 0x5A;
+    }
+    audio::testing::writeFile(dir.file("cut.ogg"), {good.begin(), good.begin() + 200});
+    audio::testing::writeFile(dir.file("flipped.ogg"), flipped);
+    for (const char* name : {"cut.ogg", "flipped.ogg"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = bankTool(
+            "build " + dir.file("x.acb") + " " + dir.file("x.awb") + " 1=" + dir.file(name), dir.file("e"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(
+            text(dir.file("e")).find("velnari-bank: cue 1 (" + dir.file(name) + "): not decodable audio"),
+            std::string::npos)
+            << text(dir.file("e"));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("x.acb")));
+    }
+}
+
 TEST(BankTool, HelpPrintsTheUsageAndSucceeds) {
     audio::testing::TempDir dir;
     for (const char* option : {"--help", "-h"}) {

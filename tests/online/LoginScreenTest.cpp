@@ -27,15 +27,6 @@ class LoginScreenTest : public OnlineTest {
         step();
         return screen<Login>();
     }
-    int requestsTo(const std::string& endpoint) const {
-        const std::string log = serverLog();
-        int count = 0;
-        for (size_t at = log.find("POST /php/" + endpoint); at != std::string::npos;
-             at = log.find("POST /php/" + endpoint, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
     BridgeData* bridge = BridgeData::sharedData();
 };
 

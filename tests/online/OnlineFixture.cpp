@@ -92,6 +92,16 @@ std::string OnlineTest::serverLog() const {
     return servertest::readFile(dir.path() + "server.log");
 }
 
+int OnlineTest::requestsTo(const std::string& endpoint) const {
+    const std::string log = serverLog();
+    const std::string line = "POST /php/" + endpoint;
+    int count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 void OnlineTest::step(int frames) {
     for (int i = 0; i < frames; ++i) {
         director.mainLoop(1.0f / 60);

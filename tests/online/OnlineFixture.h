@@ -28,6 +28,8 @@ class OnlineTest : public ::testing::Test {
     bool startServer();
     void stopServer();
     std::string serverLog() const;
+    // How many requests to the endpoint ("login.php") the server's log shows.
+    int requestsTo(const std::string& endpoint) const;
 
     // Frames of 1/60 s.
     void step(int frames = 1);

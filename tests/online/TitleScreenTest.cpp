@@ -52,15 +52,6 @@ class TitleTest : public OnlineTest {
         return stepUntil([&] { return title->getDataUpdate() == nullptr; }, 60) &&
                !title->getTapPrompt()->getString().empty();
     }
-    int requestsTo(const std::string& endpoint) const {
-        const std::string log = serverLog();
-        int count = 0;
-        for (size_t at = log.find("POST /php/" + endpoint); at != std::string::npos;
-             at = log.find("POST /php/" + endpoint, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
 
     BridgeData* bridge = BridgeData::sharedData();
     std::vector<std::string> opened;
@@ -159,6 +150,17 @@ class CatalogueServerTest : public TitleTest {
     void answer(const std::string& endpoint, int status, const std::string& body) {
         std::lock_guard<std::mutex> lock(mutex);
         replies[endpoint] = {status, body};
+    }
+    // Presses a button (its callback sends a request) and replaces the screen with an empty one
+    // in the same frame, before the reply can come.
+    void pressAndSwapScreen(engine::Node* button) {
+        ASSERT_NE(button, nullptr);
+        const engine::Size size = button->getContentSize();
+        const engine::Vec2 at = button->convertToWorldSpace({size.width / 2, size.height / 2});
+        director.handleTouch(engine::TouchPhase::Began, 7, at.x, at.y);
+        step();
+        director.handleTouch(engine::TouchPhase::Ended, 7, at.x, at.y);
+        director.replaceScene(engine::Scene::create());
     }
     std::vector<std::string> asked() const {
         std::vector<std::string> paths;
@@ -279,6 +281,32 @@ TEST_F(CatalogueServerTest, ANewerVersionAsksForTheUpdateAndOpensOnlyAWebStoreAd
     // Version 4 on the server is this app's own: the player gets in.
     answer("getVersion.php", 200, R"([{"iOS":4,"android":4,"i_url":"","a_url":""}])");
     EXPECT_TRUE(updateDone(startTitle(catalogue.url())));
+}
+
+TEST_F(CatalogueServerTest, RepliesForScreensThatWereReplacedMeanwhileTouchNothing) {
+    // Retry is pressed on the title's dialog, and before the reply comes another screen takes the
+    // title's place: the title and its update layer are destroyed at the next frame, and the
+    // reply is dropped (a call into them would be a use after free under AddressSanitizer).
+    const auto good = replies["getArtist.php"];
+    answer("getArtist.php", 503, "");
+    TitleScene* title = startTitle(catalogue.url());
+    DataUpdate* update = title->getDataUpdate();
+    ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kRetryDialog; }, 10));
+    answer("getArtist.php", good.first, good.second);
+    pressAndSwapScreen(update->getDialogButton());
+    step(5);
+    EXPECT_EQ(screen<TitleScene>(), nullptr);
+    EXPECT_TRUE(bridge->getArtistList().empty());
+    EXPECT_EQ(asked(), (std::vector<std::string>{"getArtist.php", "getArtist.php"}));
+
+    // The same for a registration whose Login screen goes while its request is out.
+    director.replaceScene(Login::scene());
+    step();
+    ASSERT_NE(screen<Login>(), nullptr);
+    pressAndSwapScreen(screen<Login>()->getOkButton());
+    step(3 * 60);
+    EXPECT_EQ(bridge->getPlayerNumber(), 0u);
+    EXPECT_EQ(asked().back(), "setEntry.php");
 }
 
 TEST_F(TitleTest, TheLanguageIsTheStoredOneElseTheDevicesAndTheInquiryIdIsMadeOnce) {

@@ -14,8 +14,7 @@ namespace {
 
 testsupport::ProgramRun runVelnari(const std::string& args) {
     return testsupport::runProgram(
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy GALLIUM_NOOP=1 timeout 240 " VELNARI_PROGRAM " " +
-        args + " 2>&1");
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 240 " VELNARI_PROGRAM " " + args + " 2>&1");
 }
 
 int count(const std::string& text, const std::string& what) {

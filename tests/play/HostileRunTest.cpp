@@ -11,6 +11,7 @@
 #include "../services/TempDir.h"
 #include "PlayFixture.h"
 #include "ProgramRun.h"
+#include "audio/BankBuilder.h"
 #include "engine/PropertyList.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ class HostileRun : public ::testing::Test {
 
     ProgramRun run(const std::string& args) const {
         return testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
             playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + assets.dir().string() +
             "/ " + args + " 2>&1");
     }
@@ -124,6 +125,25 @@ TEST_F(HostileRun, ADataFolderThatCannotBeWrittenIsSaidAndThePlayGoesOn) {
     EXPECT_NE(play.output.find("RESULT {"), std::string::npos) << play.output;
 }
 
+// In a window, real time: the sound drivers are tried one after the other with what their
+// libraries print held back, and one line says which plays (on this machine: none, so the game
+// keeps time silently). Everything else said is the game's own.
+TEST_F(HostileRun, SoundDevicesAreTriedQuietlyAndOneLineSaysWhichPlays) {
+    const ProgramRun play = testsupport::runProgram(
+        "cd " + dir.path() + " && env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=offscreen timeout 120 " +
+        playtest::PlayAssets::velnariBinary().string() + " --assets " + assets.dir().string() +
+        "/ --data data --play 901:1 --autoplay --exit-after-result 2>&1");
+    EXPECT_EQ(play.status, 0) << play.output;
+    EXPECT_EQ(occurrences(play.output, "velnari: sound plays through SDL's ") +
+                  occurrences(play.output, "velnari: no sound device could be opened (tried "),
+              1u)
+        << play.output;
+    std::istringstream lines(play.output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.rfind("velnari: ", 0) == 0 || line.rfind("RESULT {", 0) == 0) << line;
+    }
+}
+
 // Makes a linked folder of the packaged content a real one, its files still linked, so that one of
 // them can be broken.
 void unlinkFolder(const playtest::PlayAssets& a, const std::string& name) {
@@ -136,7 +156,8 @@ void unlinkFolder(const playtest::PlayAssets& a, const std::string& name) {
     }
 }
 
-// Broken content, one thing at a time: each says what is wrong with which file, once, and the
+// Broken content, one thing at a time (a run that never ends is stopped after 120 s, status 124):
+// each says what is wrong with which file, once, and the
 // run ends as it says (a play that cannot start with 2, a play without its music with 0).
 struct BrokenAsset {
     const char* what;
@@ -212,6 +233,21 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
          0,
          {"velnari: the audio settings file sound/SoundGame.acf cannot be found; sound plays at the mixer's "
           "defaults\n"}},
+        {"a song that loops",
+         [](const playtest::PlayAssets& a) {
+             // Its playback never reports an end: the play ends at the cue's length all the same.
+             std::string error;
+             ASSERT_TRUE(audio::buildBank({{0, (a.dir() / "work/901.wav").string(), true}},
+                                          (a.dir() / "cue/901.acb").string(),
+                                          (a.dir() / "cue/901.awb").string(), &error))
+                 << error;
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"RESULT "
+          "{\"songId\":901,\"difficulty\":1,\"clearState\":6,\"score\":1000000,\"rank\":8,\"perfect\":2,"
+          "\"great\":0,\"good\":0,\"miss\":0,\"maxChain\":2,\"judgeTotal\":6,\"noteCount\":2,\"noResult\":"
+          "false}\n"}},
         {"a chart with errors",
          [](const playtest::PlayAssets& a) { a.writeFile("note/901-1.bms", "#BPM 0\n#00111:01\n"); },
          "--play 901:1 --autoplay",
@@ -237,7 +273,7 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
         const fs::path shots = fs::path(dir.path()) / "shots";
         fs::remove_all(shots);
         const ProgramRun play = testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
             playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + broken.dir().string() +
             "/ --data data --screenshots shots " + c.args + " 2>&1");
         EXPECT_EQ(play.status, c.status) << play.output;

@@ -72,3 +72,23 @@ TEST(TouchScript, AFileThatCannotBeReadIsAProblem) {
 }
 
 }  // namespace
+
+// What a message quotes of the script is a short excerpt with its control bytes escaped.
+TEST(TouchScript, MessagesQuoteAShortEscapedExcerpt) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string line, message;
+    };
+    for (const Case& c : {
+             Case{std::string(3'000'000, '7') + "x began 1 320 241",
+                  "TIME is not a number of milliseconds: '" + std::string(40, '7') + "...'"},
+             Case{"2400 be\0gan 1 320 241"s, "PHASE is not began, moved, ended or cancelled: 'be\\x00gan'"},
+             Case{"2400 began \x1b[2J 320 241", "ID is not a touch id (a whole number from 0): '\\x1B[2J'"},
+             Case{"2400 began 1 \xff 241", "X is not a coordinate: '\\xFF'"},
+         }) {
+        SCOPED_TRACE(c.message);
+        const TouchScript script = TouchScript::parse(c.line + "\n");
+        ASSERT_EQ(script.problems().size(), 1u);
+        EXPECT_EQ(script.problems()[0].message, c.message);
+    }
+}

@@ -7,6 +7,7 @@
 #include "engine/ScrollView.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
+#include "online/UserInfo.h"
 #include "play/panels/HowToPlay.h"
 #include "select/MusicSelect.h"
 #include "select/OthersData.h"
@@ -80,6 +81,13 @@ TEST_F(InfoPanelsTest, EntriesOpenTheirPanelsWhichCloseThemselves) {
     tap({320 - 272, 48});
     step(30);
     EXPECT_EQ(findFirst<HowToPlay>(screen), nullptr);
+
+    tapNode(entry(screen, 1));
+    step(30);
+    ASSERT_NE(findFirst<UserInfo>(screen), nullptr);
+    tapNode(findFirst<UserInfo>(screen)->getCloseButton());
+    step(30);
+    EXPECT_EQ(findFirst<UserInfo>(screen), nullptr);
 
     tapNode(entry(screen, 3));
     step(30);

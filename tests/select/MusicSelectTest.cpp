@@ -1,6 +1,8 @@
 #include "SelectFixture.h"
+#include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "result/ResultScene.h"
 #include "select/ArtistData.h"
 #include "select/MusicData.h"
 #include "select/MusicSelect.h"
@@ -12,6 +14,17 @@ namespace {
 using selecttest::findAll;
 using selecttest::findFirst;
 
+// The song ids of a song list, in its order.
+std::vector<int> songIdsOf(engine::ListView* list) {
+    std::vector<int> ids;
+    for (std::size_t row = 0; list && row < list->getItemCount(); ++row) {
+        if (auto* entry = dynamic_cast<MusicData*>(MusicSelect::entryOf(list, static_cast<long>(row)))) {
+            ids.push_back(entry->getMid());
+        }
+    }
+    return ids;
+}
+
 class MusicSelectTest : public selecttest::SelectTest {
   protected:
     static engine::VariantMap artist(int id, const char* name, const char* english = "") {
@@ -19,15 +32,6 @@ class MusicSelectTest : public selecttest::SelectTest {
     }
     static engine::VariantMap song(int id, int group, const char* title) {
         return {{"id", id}, {"grp", group}, {"art", 1}, {"pack", 1}, {"title", title}, {"artist", "a"}};
-    }
-    static std::vector<int> songIdsOf(engine::ListView* list) {
-        std::vector<int> ids;
-        for (std::size_t row = 0; list && row < list->getItemCount(); ++row) {
-            if (auto* entry = dynamic_cast<MusicData*>(MusicSelect::entryOf(list, static_cast<long>(row)))) {
-                ids.push_back(entry->getMid());
-            }
-        }
-        return ids;
     }
 };
 
@@ -215,6 +219,56 @@ TEST_F(MusicSelectTest, EnglishNamesNeedAtLeastTwoBytes) {
         names.push_back(name->getString());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"One", "二", "三"}));
+}
+
+class ResultToSelectTest : public selecttest::SelectTest {};
+
+TEST_F(ResultToSelectTest, TheResultsNextButtonReopensTheSongsOfTheArtistPlayed) {
+    loadCatalogue();
+    BridgeData* bridge = BridgeData::sharedData();
+    // Nothing listens there: the result's submission and ranking query simply fail.
+    bridge->setServerUrl("http://127.0.0.1:9/");
+    for (const int chosen : {0, 2}) {
+        SCOPED_TRACE(chosen);
+        // Song 5 is artist 2's; with no artist chosen (a play from the command line) the song's own
+        // is reopened.
+        bridge->setSelectedArtist(chosen);
+        for (const engine::Variant& s : bridge->getMusicList()) {
+            if (s.asMap().at("id").asInt() == 5) {
+                bridge->setSelectMusic(s.asMap());
+            }
+        }
+        bridge->setDifficulty(1);
+        PlayResult& result = bridge->getCurrentResult();
+        result = PlayResult{};
+        result.songId = 5;
+        result.difficulty = 1;
+        result.clearState = 3;
+        result.score = 900000;
+        result.rank = 6;
+        result.noteCount = 10;
+        result.maxChain = 10;
+        engine::Director& director = engine::Director::instance();
+        if (director.getRunningScene()) {
+            director.replaceScene(ResultScene::scene());
+        } else {
+            director.runWithScene(ResultScene::scene());
+        }
+        step(120);
+        ResultScene* screen = findFirst<ResultScene>(director.getRunningScene());
+        ASSERT_NE(screen, nullptr);
+        const uint32_t menuBefore = bridge->getMusicPlaybackId();
+        tapNode(screen->getNextButton());
+        step(120);
+        MusicSelect* select = findFirst<MusicSelect>(director.getRunningScene());
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(select->getViewState(), MusicSelect::kSongView);
+        EXPECT_EQ(bridge->getSelectedArtist(), 2);
+        EXPECT_EQ(songIdsOf(select->getSongList()), (std::vector<int>{4, 5, 6}));
+        // The menu music was started afresh, and plays alone.
+        EXPECT_NE(bridge->getMusicPlaybackId(), menuBefore);
+        EXPECT_EQ(playing(1), std::vector<uint32_t>{bridge->getMusicPlaybackId()});
+    }
 }
 
 }  // namespace

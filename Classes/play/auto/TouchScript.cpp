@@ -1,5 +1,7 @@
 #include "play/auto/TouchScript.h"
 
+#include "engine/Utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,6 +10,12 @@
 #include <sstream>
 
 namespace {
+
+// A short piece of the script's text for a message, escaped: a 3 MB field or a NUL byte is never
+// echoed whole.
+std::string excerpt(std::string_view field) {
+    return "'" + engine::utf8Excerpt(field, 40) + "'";
+}
 
 std::vector<std::string_view> fields(std::string_view line) {
     std::vector<std::string_view> out;
@@ -66,21 +74,21 @@ std::string readEvent(std::string_view line, TouchEvent& event) {
         return "expected TIME PHASE ID X Y, found " + std::to_string(f.size()) + " fields";
     }
     if (!readDecimal(f[0], event.timeMs)) {
-        return "TIME is not a number of milliseconds: " + std::string(f[0]);
+        return "TIME is not a number of milliseconds: " + excerpt(f[0]);
     }
     if (!readPhase(f[1], event.phase)) {
-        return "PHASE is not began, moved, ended or cancelled: " + std::string(f[1]);
+        return "PHASE is not began, moved, ended or cancelled: " + excerpt(f[1]);
     }
     if (!readId(f[2], event.id)) {
-        return "ID is not a touch id (a whole number from 0): " + std::string(f[2]);
+        return "ID is not a touch id (a whole number from 0): " + excerpt(f[2]);
     }
     double x = 0;
     double y = 0;
     if (!readDecimal(f[3], x) || std::fabs(x) > std::numeric_limits<float>::max()) {
-        return "X is not a coordinate: " + std::string(f[3]);
+        return "X is not a coordinate: " + excerpt(f[3]);
     }
     if (!readDecimal(f[4], y) || std::fabs(y) > std::numeric_limits<float>::max()) {
-        return "Y is not a coordinate: " + std::string(f[4]);
+        return "Y is not a coordinate: " + excerpt(f[4]);
     }
     event.location = {static_cast<float>(x), static_cast<float>(y)};
     return {};

@@ -1,10 +1,16 @@
 #include "sdl/SdlAudioOutput.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "audio/Mixer.h"
 
@@ -32,16 +38,96 @@ SdlAudioOutput::~SdlAudioOutput() {
     stop();
 }
 
+namespace {
+
+// Sends what libraries print on stderr to /dev/null while it lives: a sound library that finds no
+// card says so at length, and each driver tried would add its own lines.
+class QuietStderr {
+  public:
+    QuietStderr() : saved_(::dup(2)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) {
+            std::fflush(stderr);
+            ::dup2(null, 2);
+        }
+        if (null >= 0) {
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_;
+};
+
+// The drivers to try, in SDL's order: the one SDL_AUDIODRIVER names when it is set, otherwise
+// every real device driver (the file writer and the dummy are not sound devices).
+std::vector<std::string> driversToTry() {
+    const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
+    if (chosen && *chosen) {
+        return {chosen};
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        if (name != "disk" && name != "dummy") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
 bool SdlAudioOutput::start(audio::Mixer& mixer) {
     if (device_) {
         return true;
     }
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    tried_.clear();
+    driver_.clear();
+    if (SDL_WasInit(SDL_INIT_AUDIO)) {
+        // Someone else chose the driver; open its device.
+        tried_.push_back(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "");
+        if (openDevice(mixer)) {
+            driver_ = tried_.back();
+            return true;
+        }
+        return false;
+    }
+    const char* before = SDL_getenv("SDL_AUDIODRIVER");
+    const std::string chosen = before ? before : "";
+    for (const std::string& name : driversToTry()) {
+        tried_.push_back(name);
+        QuietStderr quiet;
+        SDL_setenv("SDL_AUDIODRIVER", name.c_str(), 1);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            return false;
+            continue;
         }
         ownsSubsystem_ = true;
+        if (openDevice(mixer)) {
+            driver_ = name;
+            break;
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ownsSubsystem_ = false;
     }
+    if (before) {
+        SDL_setenv("SDL_AUDIODRIVER", chosen.c_str(), 1);
+    } else {
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
+    return device_ != 0;
+}
+
+bool SdlAudioOutput::openDevice(audio::Mixer& mixer) {
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
@@ -54,10 +140,6 @@ bool SdlAudioOutput::start(audio::Mixer& mixer) {
     // may change.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (!device_) {
-        if (ownsSubsystem_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            ownsSubsystem_ = false;
-        }
         return false;
     }
     grantedFrames_ = got.samples;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "audio/Limiter.h"
@@ -20,8 +21,13 @@ class SdlAudioOutput final : public audio::Output {
     SdlAudioOutput(const SdlAudioOutput&) = delete;
     SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
-    // Opens the device of SDL_AUDIODRIVER (initialising SDL's audio if need be) and starts pulling.
+    // Opens a sound device and starts pulling: the driver SDL_AUDIODRIVER names, or else SDL's
+    // device drivers one after the other, with what their libraries print on stderr held back.
+    // False when none opens (the sound system then keeps real time silently).
     bool start(audio::Mixer& mixer) override;
+    // The driver that plays ("" when none could be opened), and every driver tried, in order.
+    const std::string& driver() const { return driver_; }
+    const std::vector<std::string>& triedDrivers() const { return tried_; }
     void stop() override;
     bool realTime() const override { return true; }
     int64_t latencyFrames() const override;
@@ -33,7 +39,11 @@ class SdlAudioOutput final : public audio::Output {
     void pull(uint8_t* stream, int bytes);
 
   private:
+    bool openDevice(audio::Mixer& mixer);
+
     int requestedFrames_;
+    std::string driver_;
+    std::vector<std::string> tried_;
     int grantedFrames_ = 0;
     uint32_t device_ = 0;
     bool ownsSubsystem_ = false;
