@@ -199,7 +199,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args,
     }
     if (o.headless) {
         o.fixedStep = true;
-        if (o.play || o.demo) {
+        // The demo goes on from the result back to the song list, and ends itself there.
+        if (o.play) {
             o.exitAfterResult = true;
         }
     }
@@ -221,8 +222,8 @@ std::string commandLineHelp() {
            "  --autoplay           a perfect player plays through the touch path\n"
            "  --input FILE         scripted touches: TIME PHASE ID X Y, one a line\n"
            "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png)\n"
-           "  --demo               the whole way from title to result, scripted, with autoplay (not with --play)\n"
-           "  --exit-after-result  quit once the result screen is built (implied by --headless with --play or --demo)\n"
+           "  --demo               the whole way from the title to the result and back to the song list, scripted, with autoplay (not with --play)\n"
+           "  --exit-after-result  quit once the result screen is built (implied by --headless with --play)\n"
            "  --help               show this help\n"
            "\n"
            "Each option is given at most once.\n"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/DemoPlayer.h"
 #include "audio/Output.h"
 #include "engine/Director.h"
 #include "engine/HttpClient.h"
@@ -17,6 +18,7 @@ FrameLoop::FrameLoop(sdl::Window& window, std::shared_ptr<audio::NullOutput> fix
 
 FrameLoop::~FrameLoop() {
     engine::Director::instance().removePreFrameHook(repliesHook_);
+    DemoPlayer::setViewHandler({});
 }
 
 void FrameLoop::takeScreenshotsIn(const std::string& dir) {
@@ -24,6 +26,9 @@ void FrameLoop::takeScreenshotsIn(const std::string& dir) {
     engine::Director& director = engine::Director::instance();
     director.setSceneChangedCallback([this, &director](engine::Scene* scene) {
         screenshots_->screenChanged(scene, director.getTotalTime());
+    });
+    DemoPlayer::setViewHandler([this, &director](const std::string& view) {
+        screenshots_->viewChanged(view, director.getTotalTime());
     });
 }
 

@@ -32,7 +32,11 @@ std::string Screenshots::screenName(const engine::Scene* scene) {
 }
 
 void Screenshots::screenChanged(const engine::Scene* scene, double now) {
-    name_ = screenName(scene);
+    viewChanged(screenName(scene), now);
+}
+
+void Screenshots::viewChanged(const std::string& name, double now) {
+    name_ = name;
     dueTime_ = now + 1.0;
     pending_ = true;
 }

@@ -13,6 +13,8 @@ class Screenshots {
     explicit Screenshots(std::string dir) : dir_(std::move(dir)) {}
 
     void screenChanged(const engine::Scene* scene, double now);
+    // A view within a screen that is pictured like a screen (the demo's song list, for one).
+    void viewChanged(const std::string& name, double now);
     // True in the frame whose picture is to be kept.
     bool dueAt(double now) const { return pending_ && now >= dueTime_; }
     // The path for the picture that was due; the next one waits for the next screen change.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/DemoPlayer.h"
 #include "app/HeadlessVisit.h"
 #include "app/PlayLaunch.h"
 #include "app/TitleScene.h"
@@ -11,6 +12,8 @@
 #include "engine/HttpClient.h"
 #include "engine/Scene.h"
 #include "engine/Utf8.h"
+#include "play/auto/PlayAutomation.h"
+#include "result/ResultScene.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
@@ -69,7 +72,17 @@ void AppDelegate::runFirstScreen() {
     engine::Director& director = engine::Director::instance();
     // Settings and identity as the title loads them, in every run: a play shows the language and
     // the touch sounds that the player chose.
-    if (options_.play || options_.demo) {
+    // The demo walks the way a player does, from the title, tapping like a finger.
+    if (options_.demo) {
+        director.runWithScene(TitleScene::scene());
+        PlayAutomation::install(PlayAutomation::Fingers::Autoplay, {}, options_.headless);
+        DemoPlayer::install(options_.headless);
+        if (options_.exitAfterResult) {
+            ResultScene::setBuiltHandler([](ResultScene&) { requestQuit(0); });
+        }
+        return;
+    }
+    if (options_.play) {
         TitleScene::loadStoredData();
         // A play that cannot start ends the run before any screen is shown (and pictured).
         PlayLaunch::start(options_);

@@ -93,6 +93,7 @@ void MusicCover::createBest() {
     const float h = winSize.height;
     const int songId = SelectParts::intOf(record_, "id");
     int64_t score = 0;
+    int rank = 0;  // without a record, the rank-0 picture, as in the difficulty list
     int clear = 0;
     int chain = 0;
     int notes = 0;
@@ -101,6 +102,7 @@ void MusicCover::createBest() {
         if (SelectParts::intOf(best, "mid") == songId && SelectParts::intOf(best, "diff") == difficulty_) {
             const auto s = best.find("score");
             score = s == best.end() ? 0 : s->second.asInt64();
+            rank = Vornix::rankSelect(static_cast<int>(score));
             clear = SelectParts::intOf(best, "clear");
             chain = SelectParts::intOf(best, "chain");
             notes = SelectParts::intOf(best, "note");
@@ -123,7 +125,7 @@ void MusicCover::createBest() {
         }
     }
     PanelParts::picture(
-        this, "res/character/" + std::to_string(Vornix::rankSelect(static_cast<int>(score))) + "_m.png",
+        this, "res/character/" + std::to_string(rank) + "_m.png",
         {w / 2 + 248, h / 2 - 271});
     SelectParts::label(this, MusicDetail::clearText(clear), fontFile, small, left,
                        {w / 2 + 164, h / 2 - 252});

@@ -6,6 +6,7 @@
 #include "engine/Application.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
+#include "kit/ArtistModal.h"
 #include "kit/MoveVornix.h"
 #include "online/UserInfo.h"
 #include "play/panels/HowToPlay.h"
@@ -44,6 +45,7 @@ constexpr int kTitleZ = 4;
 constexpr int kButtonsZ = 10;
 constexpr int kCoverZ = 11;
 constexpr int kOverlayZ = 20;
+constexpr int kArtworkZ = 50;
 
 // Slides: out to the left, to the centre, out to the right.
 constexpr int kSlideLeft = 1;
@@ -234,7 +236,16 @@ void MusicSelect::fadeBackButton(int opacity) {
     }
 }
 
-void MusicSelect::openArtwork(int /*artistId*/, int /*art*/) {}
+void MusicSelect::openArtwork(int artistId, int art) {
+    ArtistModal* viewer = ArtistModal::create(artistId, art);
+    if (!viewer) {
+        return;
+    }
+    viewer->setOpacity(0);
+    viewer->setPosition(0, -50);
+    addChild(viewer, kArtworkZ);
+    viewer->runAction(viewer->popUp());
+}
 
 void MusicSelect::createArtist() {
     // A Play tab pressed over the song list builds the artist list afresh; the old one goes.

@@ -75,14 +75,14 @@ TEST(CommandLine, ARelativeDataFolderIsMadeAbsolute) {
     }
 }
 
-TEST(CommandLine, HeadlessImpliesFixedStepAndExitAfterAPlayOrDemo) {
+TEST(CommandLine, HeadlessImpliesFixedStepAndExitAfterAPlay) {
     struct Case {
         std::vector<std::string> args;
         bool fixedStep, exitAfterResult;
     };
     for (const Case& c :
          {Case{{"--headless"}, true, false}, Case{{"--headless", "--play", "1:1"}, true, true},
-          Case{{"--demo", "--headless"}, true, true}, Case{{"--play", "1:3"}, false, false}}) {
+          Case{{"--demo", "--headless"}, true, false}, Case{{"--play", "1:3"}, false, false}}) {
         SCOPED_TRACE(c.args.size());
         const CommandLineResult r = parse(c.args);
         ASSERT_EQ(r.outcome, CommandLineResult::Outcome::Run) << r.error;

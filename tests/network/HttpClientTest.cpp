@@ -229,32 +229,39 @@ TEST_F(HttpClientTest, AServerThatIsNotThereOrTooSlowOrTooLargeEndsInAFailedResp
 }
 
 TEST_F(HttpClientTest, PlainHttpReachesOnlyLoopbackAndNamedServersAndNoOtherSchemeIsFetched) {
+    // Every address here is refused before anything is sent, or is the test's own server: no
+    // packet leaves the machine. The IPv4-mapped form of 127.0.0.1 does not count as a loopback
+    // name, so it stands for a server the player names.
+    const std::string port = std::to_string(server.port());
+    const std::string mapped = "http://[::ffff:127.0.0.1]:" + port;
+    client->allowPlainHttp("http://192.0.2.7");
     struct Case {
         std::string url;
         bool refused;
     };
-    client->allowPlainHttp("http://192.0.2.7");
-    client->setTimeouts(200, 400);
     for (const Case& c : {Case{"http://example.com/php/login.php", true}, Case{"http://192.0.2.70/", true},
                           Case{"http://192.0.2.7.example.org/", true}, Case{"ftp://127.0.0.1/", true},
                           Case{"file:///etc/passwd", true}, Case{"no address at all", true},
-                          Case{"http://192.0.2.7/php/", false}}) {
+                          Case{mapped + "/status/404", true}}) {
         SCOPED_TRACE(c.url);
         Reply reply;
         send(request(c.url, reply));
         // A refusal needs no network: it is there at once.
-        client->deliverResponses(!c.refused);
+        client->deliverResponses(false);
         ASSERT_TRUE(reply.called);
         EXPECT_FALSE(reply.succeeded);
+        EXPECT_EQ(reply.code, 0);
         const bool sawRefusal = reply.error.find("refused for") != std::string::npos ||
                                 reply.error.find("only http and https") != std::string::npos ||
                                 reply.error.find("not a web address") != std::string::npos;
-        EXPECT_EQ(sawRefusal, c.refused) << reply.error;
+        EXPECT_TRUE(sawRefusal) << reply.error;
     }
-    client->setTimeouts(HttpClient::kConnectTimeoutMs, HttpClient::kTotalTimeoutMs);
-    for (const std::string host : {"localhost", "127.0.0.1"}) {
-        const Reply reply = fetch("http://" + host + ":" + std::to_string(server.port()) + "/status/404");
-        EXPECT_EQ(reply.code, 404) << host << ": " << reply.error;
+    EXPECT_TRUE(server.seen().empty());
+    client->allowPlainHttp(mapped);
+    for (const std::string& url : {mapped + "/status/404", "http://localhost:" + port + "/status/404",
+                                   "http://127.0.0.1:" + port + "/status/404"}) {
+        const Reply reply = fetch(url);
+        EXPECT_EQ(reply.code, 404) << url << ": " << reply.error;
     }
 }
 

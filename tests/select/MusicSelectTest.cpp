@@ -2,6 +2,7 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "kit/ArtistModal.h"
 #include "result/ResultScene.h"
 #include "select/ArtistData.h"
 #include "select/MusicData.h"
@@ -269,6 +270,48 @@ TEST_F(ResultToSelectTest, TheResultsNextButtonReopensTheSongsOfTheArtistPlayed)
         EXPECT_NE(bridge->getMusicPlaybackId(), menuBefore);
         EXPECT_EQ(playing(1), std::vector<uint32_t>{bridge->getMusicPlaybackId()});
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ArtworkViewerTest : public selecttest::SelectTest {};
+
+TEST_F(ArtworkViewerTest, PicturesInTheListsOpenTheViewer) {
+    loadCatalogue();
+    MusicSelect* screen = openSelect();
+    ASSERT_NE(screen, nullptr);
+    struct Shown {
+        int artist, art;
+    };
+    const auto openAndClose = [&](engine::Vec2 point, Shown expected) {
+        tap(point);
+        step(30);
+        ArtistModal* viewer = findFirst<ArtistModal>(screen);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->getArtistId(), expected.artist);
+        EXPECT_EQ(viewer->getArtNumber(), expected.art);
+        EXPECT_EQ(viewer->getLocalZOrder(), 50);
+        EXPECT_EQ(viewer->getOpacity(), 255);
+        tapNode(viewer->getCloseButton());
+        step(30);
+        EXPECT_EQ(findFirst<ArtistModal>(screen), nullptr);
+    };
+    // The artist picture of the second artist row, at the board's left.
+    const engine::Vec2 row2 = selecttest::centreOf(MusicSelect::entryOf(screen->getArtistList(), 1));
+    openAndClose({row2.x - 248, row2.y}, {2, 0});
+    // A viewer takes the tap: the list beneath did not open the artist.
+    EXPECT_EQ(screen->getViewState(), MusicSelect::kArtistView);
+
+    tapNode(MusicSelect::entryOf(screen->getArtistList(), 1));
+    step(30);
+    const engine::Vec2 header = selecttest::centreOf(MusicSelect::entryOf(screen->getSongList(), 0));
+    openAndClose({header.x - 248, header.y}, {2, 0});
+    // The artwork of artist 2's third song (art 3).
+    const engine::Vec2 song = selecttest::centreOf(MusicSelect::entryOf(screen->getSongList(), 3));
+    openAndClose({song.x - 248, song.y}, {2, 3});
+    EXPECT_EQ(screen->getViewState(), MusicSelect::kSongView);
 }
 
 }  // namespace

@@ -1,0 +1,228 @@
+#include "app/DemoPlayer.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "app/TitleScene.h"
+#include "engine/Director.h"
+#include "engine/EditBox.h"
+#include "engine/Scene.h"
+#include "online/Login.h"
+#include "play/GameScene.h"
+#include "play/panels/HardRelease.h"
+#include "result/ResultScene.h"
+#include "select/MusicCover.h"
+#include "select/MusicSelect.h"
+
+namespace {
+
+constexpr int kStuck = 3;
+
+std::function<void(const std::string&)>& viewHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+template <class T>
+T* screenOf(engine::Scene* scene) {
+    if (!scene) {
+        return nullptr;
+    }
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* found = dynamic_cast<T*>(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+template <class T>
+T* childOf(engine::Node* node) {
+    for (engine::Node* child : node->getChildren()) {
+        if (auto* found = dynamic_cast<T*>(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const char* viewName(int viewState) {
+    switch (viewState) {
+        case MusicSelect::kSongView:
+            return "MusicSelect-songs";
+        case MusicSelect::kDifficultyView:
+            return "MusicSelect-difficulties";
+        default:
+            return "MusicSelect";
+    }
+}
+
+}  // namespace
+
+void DemoPlayer::install(bool endsRun) {
+    auto demo = std::make_shared<DemoPlayer>(endsRun);
+    engine::Director::instance().addPreFrameHook([demo](float dt) { demo->frame(dt); });
+}
+
+void DemoPlayer::setViewHandler(std::function<void(const std::string&)> handler) {
+    viewHandler() = std::move(handler);
+}
+
+void DemoPlayer::tapAt(float x, float y) {
+    liftTouch_ = nextTouch_++ % 10;
+    liftX_ = x;
+    liftY_ = y;
+    engine::Director::instance().handleTouch(engine::TouchPhase::Began, liftTouch_, x, y);
+}
+
+void DemoPlayer::tapNode(const engine::Node* node) {
+    if (!node) {
+        return;
+    }
+    const engine::Size size = node->getContentSize();
+    const engine::Vec2 at = node->convertToWorldSpace({size.width / 2, size.height / 2});
+    tapAt(at.x, at.y);
+}
+
+void DemoPlayer::enter(Stage stage) {
+    stage_ = stage;
+    stageTime_ = 0;
+    view_.clear();
+    viewTime_ = 0;
+}
+
+bool DemoPlayer::linger(const std::string& view, float dt) {
+    if (view != view_) {
+        view_ = view;
+        viewTime_ = 0;
+        // A screen's first view is pictured by its change of screen; the others are told here.
+        if (view.find('-') != std::string::npos || view == "MusicCover") {
+            if (viewHandler()) {
+                viewHandler()(view);
+            }
+        }
+        return false;
+    }
+    viewTime_ += dt;
+    return viewTime_ >= kLingerSeconds;
+}
+
+void DemoPlayer::finish(int status, const char* why) {
+    std::fprintf(stderr, "velnari: demo %s\n", why);
+    stage_ = Stage::Over;
+    if (endsRun_) {
+        AppDelegate::requestQuit(status);
+    }
+}
+
+void DemoPlayer::frame(float dt) {
+    engine::Director& director = engine::Director::instance();
+    if (liftTouch_ >= 0) {
+        director.handleTouch(engine::TouchPhase::Ended, liftTouch_, liftX_, liftY_);
+        liftTouch_ = -1;
+        return;
+    }
+    if (stage_ == Stage::Over) {
+        return;
+    }
+    stageTime_ += dt;
+    if (stageTime_ > kStageGiveUpSeconds) {
+        finish(kStuck, "stopped: a step did not end");
+        return;
+    }
+    if (director.isInTransition()) {
+        return;
+    }
+    engine::Scene* scene = director.getContentScene();
+
+    if (TitleScene* title = screenOf<TitleScene>(scene)) {
+        if (!title->isTapped() && title->getDataUpdate() == nullptr && title->getTapPrompt() &&
+            !title->getTapPrompt()->getString().empty() && linger("TitleScene", dt)) {
+            tapAt(title->getWinSize().width / 2, title->getWinSize().height / 2);
+        }
+        return;
+    }
+    if (Login* login = screenOf<Login>(scene)) {
+        // A new player: the name box, the name, then OK.
+        engine::EditBox* box = login->getEditBox();
+        engine::MenuItem* ok = login->getOkButton();
+        if (!box || !ok || login->getFlow()->getState() != LoginFlow::State::Idle || !linger("Login", dt)) {
+            return;
+        }
+        if (!typed_ && !box->isEditing()) {
+            tapNode(box);
+        } else if (!typed_) {
+            director.handleTextInput(kPlayerName);
+            director.handleKey(engine::Key::Return);
+            typed_ = true;
+        } else {
+            tapNode(ok);
+        }
+        return;
+    }
+    if (MusicSelect* select = screenOf<MusicSelect>(scene)) {
+        if (stage_ == Stage::WayIn) {
+            enter(Stage::Choosing);
+        } else if (stage_ == Stage::Result) {
+            enter(Stage::Back);
+        }
+        if (!select->isInputEnabled()) {
+            return;
+        }
+        if (stage_ == Stage::Back) {
+            if (select->getViewState() == MusicSelect::kSongView && linger("MusicSelect-back", dt)) {
+                finish(0, "over: back on the song list of the artist played");
+            }
+            return;
+        }
+        if (stage_ != Stage::Choosing) {
+            return;
+        }
+        if (MusicCover* cover = childOf<MusicCover>(select)) {
+            if (cover->getOpacity() == 255 && linger("MusicCover", dt)) {
+                tapNode(cover->getStartButton());
+                enter(Stage::Playing);
+            }
+            return;
+        }
+        const int state = select->getViewState();
+        if (!linger(viewName(state), dt)) {
+            return;
+        }
+        if (state == MusicSelect::kArtistView) {
+            tapNode(MusicSelect::entryOf(select->getArtistList(), kArtistRow));
+        } else if (state == MusicSelect::kSongView) {
+            tapNode(MusicSelect::entryOf(select->getSongList(), kSongRow));
+        } else if (state == MusicSelect::kDifficultyView) {
+            tapNode(MusicSelect::entryOf(select->getDifficultyList(), kDifficultyRow));
+        }
+        return;
+    }
+    if (screenOf<GameScene>(scene)) {
+        // The play is autoplay's.
+        if (stage_ != Stage::Playing) {
+            enter(Stage::Playing);
+        }
+        return;
+    }
+    if (ResultScene* result = screenOf<ResultScene>(scene)) {
+        if (stage_ != Stage::Result) {
+            enter(Stage::Result);
+            nextTapped_ = false;
+        }
+        viewTime_ += dt;
+        // A first Normal clear tells that Hard is open; the notice is closed first.
+        if (HardRelease* notice = childOf<HardRelease>(result)) {
+            if (viewTime_ >= kResultSeconds && notice->getOpacity() == 255 && notice->getOkButton()) {
+                tapNode(notice->getOkButton());
+                viewTime_ = kResultSeconds - kLingerSeconds;
+            }
+            return;
+        }
+        if (!nextTapped_ && viewTime_ >= kResultSeconds && result->getNextButton()) {
+            tapNode(result->getNextButton());
+            nextTapped_ = true;
+        }
+    }
+}
