@@ -21,6 +21,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/HttpClient.h"
+#include "engine/ProblemReport.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
 #include "play/auto/TouchScript.h"
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
     if (!options.screenshotsDir.empty() && !files.createDirectory(options.screenshotsDir)) {
         return fail("--screenshots: cannot create the folder " + options.screenshotsDir, kCannotStart);
     }
+    // What the engine could not use (a picture, a font) is said once, as the game's own failures are.
+    engine::setProblemReporter(
+        [](const std::string& message) { std::fprintf(stderr, "velnari: %s\n", message.c_str()); });
     files.setWritablePath(options.dataDir);
     files.setSearchPaths({options.assetsDir});
     warnIfNotWritable(options.dataDir);

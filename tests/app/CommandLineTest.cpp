@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "../services/TempDir.h"
@@ -190,13 +192,22 @@ TEST(AppDelegate, DesignHeightIsTheFrameHeightAtWidth640CappedAt1136) {
 
 namespace {
 
-// The README's table of options and --help say the same of every option, word for word.
+// The README's table of options and --help say the same of every option, word for word (the
+// README may set names in code type).
 TEST(CommandLine, TheReadmeAndTheHelpAgreeAboutEveryOption) {
     std::ifstream in(std::string(VELNARI_SOURCE_ROOT) + "/README.md");
-    std::ostringstream readme;
-    readme << in.rdbuf();
+    std::map<std::string, std::string> readme;
+    for (std::string row; std::getline(in, row);) {
+        if (row.rfind("| `--", 0) != 0) {
+            continue;
+        }
+        const size_t close = row.find("` | ");
+        std::string meaning = row.substr(close + 4, row.size() - close - 6);
+        std::erase(meaning, '`');
+        readme[row.substr(3, close - 3)] = meaning;
+    }
     std::istringstream help(commandLineHelp());
-    int options = 0;
+    std::set<std::string> inHelp;
     for (std::string line; std::getline(help, line);) {
         if (line.rfind("  --", 0) != 0) {
             continue;
@@ -205,11 +216,13 @@ TEST(CommandLine, TheReadmeAndTheHelpAgreeAboutEveryOption) {
         const size_t gap = line.find("  ", 2);
         ASSERT_NE(gap, std::string::npos) << line;
         const std::string option = line.substr(2, gap - 2);
-        const std::string meaning = line.substr(line.find_first_not_of(' ', gap));
-        EXPECT_NE(readme.str().find("| `" + option + "` | " + meaning + " |\n"), std::string::npos) << line;
-        ++options;
+        inHelp.insert(option);
+        ASSERT_EQ(readme.count(option), 1u) << option << " is not in the README";
+        EXPECT_EQ(readme.at(option), line.substr(line.find_first_not_of(' ', gap))) << option;
     }
-    EXPECT_GT(options, 0);
+    for (const auto& [option, meaning] : readme) {
+        EXPECT_EQ(inHelp.count(option), 1u) << option << " is not in --help";
+    }
 }
 
 }  // namespace

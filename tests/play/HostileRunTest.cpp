@@ -47,10 +47,18 @@ class HostileRun : public ::testing::Test {
     }
 
     ProgramRun run(const std::string& args) const {
-        return testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
-            playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + assets.dir().string() +
-            "/ " + args + " 2>&1");
+        return runWith(assets, "SDL_AUDIODRIVER=dummy", "--headless " + args);
+    }
+
+    // The program in the test's folder with an assets folder and `args`, under `env` (and a window
+    // of the offscreen video driver), stdout and stderr together; a run that never ends is
+    // stopped after 120 s (status 124).
+    ProgramRun runWith(const playtest::PlayAssets& with, const std::string& env,
+                       const std::string& args) const {
+        return testsupport::runProgram("cd " + dir.path() + " && env " + env +
+                                       " SDL_VIDEODRIVER=offscreen timeout 120 " +
+                                       playtest::PlayAssets::velnariBinary().string() + " --assets " +
+                                       with.dir().string() + "/ " + args + " 2>&1");
     }
 
     TempDir dir;
@@ -129,10 +137,8 @@ TEST_F(HostileRun, ADataFolderThatCannotBeWrittenIsSaidAndThePlayGoesOn) {
 // libraries print held back, and one line says which plays (on this machine: none, so the game
 // keeps time silently). Everything else said is the game's own.
 TEST_F(HostileRun, SoundDevicesAreTriedQuietlyAndOneLineSaysWhichPlays) {
-    const ProgramRun play = testsupport::runProgram(
-        "cd " + dir.path() + " && env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=offscreen timeout 120 " +
-        playtest::PlayAssets::velnariBinary().string() + " --assets " + assets.dir().string() +
-        "/ --data data --play 901:1 --autoplay --exit-after-result 2>&1");
+    const ProgramRun play =
+        runWith(assets, "-u SDL_AUDIODRIVER", "--data data --play 901:1 --autoplay --exit-after-result");
     EXPECT_EQ(play.status, 0) << play.output;
     EXPECT_EQ(occurrences(play.output, "velnari: sound plays through SDL's ") +
                   occurrences(play.output, "velnari: no sound device could be opened (tried "),
@@ -248,6 +254,33 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
           "{\"songId\":901,\"difficulty\":1,\"clearState\":6,\"score\":1000000,\"rank\":8,\"perfect\":2,"
           "\"great\":0,\"good\":0,\"miss\":0,\"maxChain\":2,\"judgeTotal\":6,\"noteCount\":2,\"noResult\":"
           "false}\n"}},
+        {"a missing picture",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "game");
+             fs::remove(a.dir() / "game/time01.png");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the picture game/time01.png cannot be found; what needs it is left out\n"}},
+        {"an empty font",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "fonts");
+             fs::remove(a.dir() / "fonts/NotoSans.ttf");
+             a.writeFile("fonts/NotoSans.ttf", "");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the font ASSETS/fonts/NotoSans.ttf cannot be opened ("}},
+        {"a broken background animation",
+         [](const playtest::PlayAssets& a) {
+             unlinkFolder(a, "game");
+             unlinkFolder(a, "game/bg");
+             fs::remove(a.dir() / "game/bg/bg.ssbp");
+             a.writeFile("game/bg/bg.ssbp", "not an animation\x1b[2J\n");
+         },
+         "--play 901:1 --autoplay",
+         0,
+         {"velnari: the background animation game/bg/bg.ssbp: "}},
         {"a chart with errors",
          [](const playtest::PlayAssets& a) { a.writeFile("note/901-1.bms", "#BPM 0\n#00111:01\n"); },
          "--play 901:1 --autoplay",
@@ -272,10 +305,8 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
         c.breakIt(broken);
         const fs::path shots = fs::path(dir.path()) / "shots";
         fs::remove_all(shots);
-        const ProgramRun play = testsupport::runProgram(
-            "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
-            playtest::PlayAssets::velnariBinary().string() + " --headless --assets " + broken.dir().string() +
-            "/ --data data --screenshots shots " + c.args + " 2>&1");
+        const ProgramRun play =
+            runWith(broken, "SDL_AUDIODRIVER=dummy", "--headless --data data --screenshots shots " + c.args);
         EXPECT_EQ(play.status, c.status) << play.output;
         for (std::string message : c.said) {
             for (size_t at = message.find("ASSETS/"); at != std::string::npos; at = message.find("ASSETS/")) {

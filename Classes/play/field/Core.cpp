@@ -1,5 +1,8 @@
 #include "play/field/Core.h"
 
+#include "engine/ProblemReport.h"
+#include "engine/Utf8.h"
+
 #include <string>
 
 #include "anim/Player.h"
@@ -145,7 +148,17 @@ void Core::createExplode(int kind, int pairNo, int judgeNo, engine::Vec2 point) 
 void Core::createBackgroundPlayer() {
     anim::ResourceManager& resources = anim::ResourceManager::instance();
     // Registered once per run; a missing or broken file leaves the field without a background.
-    if (!resources.find(kBackgroundDataSet) && !resources.addData(kBackgroundFile)) {
+    std::vector<anim::Problem> problems;
+    if (!resources.find(kBackgroundDataSet) && !resources.addData(kBackgroundFile, &problems)) {
+        const std::string why =
+            problems.empty()
+                ? std::string("cannot be read")
+                : (problems.front().line > 0 ? "line " + std::to_string(problems.front().line) + ": "
+                                             : std::string()) +
+                      problems.front().message;
+        engine::reportOnce(kBackgroundFile, std::string("the background animation ") + kBackgroundFile +
+                                                ": " + engine::utf8Excerpt(why, 200) +
+                                                "; the field has no background");
         return;
     }
     anim::Player* player = anim::Player::create();

@@ -1,6 +1,10 @@
 #include "engine/TextureCache.h"
 
+#include <sys/stat.h>
+
 #include "engine/Director.h"
+#include "engine/ProblemReport.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -17,6 +21,11 @@ TexturePtr TextureCache::addImage(const std::string& fullPath) {
     }
     TexturePtr texture = renderer->loadTexture(fullPath);
     if (!texture || texture->pixelWidth() <= 0 || texture->pixelHeight() <= 0) {
+        struct stat st {};
+        const bool there = ::stat(fullPath.c_str(), &st) == 0;
+        reportOnce("picture:" + fullPath, "the picture " + utf8Excerpt(fullPath, 300) +
+                                              (there ? " cannot be read" : " cannot be found") +
+                                              "; what needs it is left out");
         return nullptr;
     }
     textures_.emplace(fullPath, texture);

@@ -1,5 +1,8 @@
 #include "RendererBackend.h"
 
+#include "engine/ProblemReport.h"
+#include "engine/Utf8.h"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -90,6 +93,13 @@ TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
         return it->second;
     }
     TTF_Font* font = path.empty() ? nullptr : TTF_OpenFontIndex(path.c_str(), pixelSize, 0);
+    if (!font) {
+        // Every size of a font that cannot be opened fails the same way: said once for the file.
+        engine::reportOnce("font:" + path,
+                           "the font " + engine::utf8Excerpt(path.empty() ? "(none)" : path, 300) +
+                               " cannot be opened (" + engine::utf8Excerpt(TTF_GetError(), 200) +
+                               "); text in it is not drawn");
+    }
     fonts_.emplace(key, font);
     return font;
 }
