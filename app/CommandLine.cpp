@@ -218,7 +218,7 @@ std::string commandLineHelp() {
            "  --fixed-step         every frame advances exactly 1/60 s, in a window\n"
            "  --play SONG:DIFF     start directly in a play of that song id and difficulty (1 to 3)\n"
            "  --autoplay           a perfect player plays through the touch path\n"
-           "  --input FILE         scripted touches: TIME PHASE ID X Y, one a line\n"
+           "  --input FILE         scripted touches and keys, one a line: TIME PHASE ID X Y, TIME key down NAME or TIME key up NAME\n"
            "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png)\n"
            "  --demo               the whole way from the title to the result and back to the song list, scripted, with autoplay (not with --play)\n"
            "  --exit-after-result  quit once the result screen is built (implied by --headless with --play)\n"

@@ -12,6 +12,7 @@
 #include "engine/HttpClient.h"
 #include "engine/Scene.h"
 #include "engine/Utf8.h"
+#include "play/KeyLanes.h"
 #include "play/auto/PlayAutomation.h"
 #include "result/ResultScene.h"
 #include "shared/BridgeData.h"
@@ -51,6 +52,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     criadx2le::initialize();
     loadSharedSoundBank();
+    KeyLanes::install();
     runFirstScreen();
     return true;
 }

@@ -54,6 +54,8 @@ void TitleScene::dataLoad() {
     criadx2le::attackReleaseTime(terms::kEffectPlayer, 0, 0);
     if (bridge->getTitleMusicPending()) {
         bridge->setTitleMusicPending(false);
+        // The title music loops: whatever background music there was is stopped first.
+        criadx2le::stop(bridge->getMusicPlaybackId());
         bridge->setMusicPlaybackId(criadx2le::playCueById(terms::kMusicPlayer, terms::kCueTitleMusic));
     }
     loadStoredData();

@@ -39,7 +39,53 @@ XTLayer::XTLayer()
       winSize(engine::Director::instance().getWinSize()) {}
 
 bool XTLayer::init() {
-    return engine::Layer::init();
+    if (!engine::Layer::init()) {
+        return false;
+    }
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](const std::string& name) { return keyPressed(name); };
+    keys->onKeyReleased = [this](const std::string&) { return takesEveryKey; };
+    engine::Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+engine::EventListenerTouchOneByOne* XTLayer::listenTouchesOneByOne(bool swallow) {
+    takesEveryKey = swallow;
+    return engine::Layer::listenTouchesOneByOne(swallow);
+}
+
+void XTLayer::setBackButton(engine::MenuItem* button) {
+    backButton = button;
+}
+
+void XTLayer::setMainButton(engine::MenuItem* button) {
+    mainButton = button;
+}
+
+namespace {
+
+// What a finger could press: enabled in an enabled menu, shown, on the screen.
+bool pressable(const engine::MenuItem* button) {
+    if (button == nullptr || !button->isEnabled() || !button->isRunning() || !button->isVisibleInTree()) {
+        return false;
+    }
+    const auto* menu = dynamic_cast<const engine::Menu*>(button->getParent());
+    return menu == nullptr || menu->isEnabled();
+}
+
+}  // namespace
+
+bool XTLayer::keyPressed(const std::string& name) {
+    engine::MenuItem* button = engine::isBackKey(name)      ? backButton.get()
+                               : engine::isConfirmKey(name) ? mainButton.get()
+                                                            : nullptr;
+    if (pressable(button)) {
+        // Kept alive through its callback, which may close this very panel.
+        const engine::RefPtr<engine::MenuItem> pressed(button);
+        pressed->activate();
+        return true;
+    }
+    return takesEveryKey;
 }
 
 int64_t XTLayer::millisecondNow() {

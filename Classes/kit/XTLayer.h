@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/Action.h"
+#include "engine/Menu.h"
+#include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "engine/Touch.h"
 
@@ -74,6 +76,18 @@ class XTLayer : public engine::Layer {
     // the panel removes itself.
     void popDown();
 
+    // Keys for the screen: Escape (or a phone's Back button) presses the back button, Enter the
+    // main button, while that button is shown and enabled, as a finger would (its callback runs
+    // with it as the sender). The topmost layer with a button for the key takes it, and a panel
+    // that takes every touch takes every key too, so that nothing beneath it is pressed. A screen
+    // or panel names its buttons once, after making them.
+    void setBackButton(engine::MenuItem* button);
+    void setMainButton(engine::MenuItem* button);
+    engine::MenuItem* getBackButton() const { return backButton.get(); }
+    engine::MenuItem* getMainButton() const { return mainButton.get(); }
+    // A panel's touch listener; with swallow on, the panel keeps every touch and every key.
+    engine::EventListenerTouchOneByOne* listenTouchesOneByOne(bool swallow);
+
     BridgeData* getBridge() const { return bridge; }
     engine::UserDefault* getSettings() const { return settings; }
     const std::string& getFontFile() const { return fontFile; }
@@ -106,4 +120,9 @@ class XTLayer : public engine::Layer {
   private:
     engine::Vec2 locationOf(const std::vector<engine::Touch*>& touches) const;
     void recogniseGesture();
+    bool keyPressed(const std::string& name);
+
+    engine::RefPtr<engine::MenuItem> backButton;
+    engine::RefPtr<engine::MenuItem> mainButton;
+    bool takesEveryKey = false;
 };

@@ -269,6 +269,7 @@ void GameScene::createBackGround() {
     engine::Menu* pauseMenu = engine::Menu::create({pauseButton});
     pauseMenu->setPosition(0, 0);
     addChild(pauseMenu, 5);
+    setBackButton(pauseButton);
     if (!bankLoaded) {
         // The song will not play: the play still runs on its own clock, and says why it is silent.
         showFieldMessage("NO MUSIC", 48);
@@ -311,7 +312,9 @@ void GameScene::createStartButton() {
     engine::Menu* menu = engine::Menu::create({startButton});
     if (option) {
         option->setGameStartMenu(menu);
+        option->setMainButton(startButton);
     } else {
+        setMainButton(startButton);
         menu->setPosition(0, 0);
         addChild(menu, 5);
     }
@@ -482,6 +485,7 @@ void GameScene::buildRefusal(const std::string& why) {
     engine::Menu* menu = engine::Menu::create({back});
     menu->setPosition(0, 0);
     addChild(menu, 2);
+    setBackButton(back);
 }
 
 void GameScene::leave() {

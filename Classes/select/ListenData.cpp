@@ -21,12 +21,7 @@ bool ListenData::init(const engine::VariantMap& record, Callback artworkCallback
     const float h = size.height;
     highlight_ = SelectParts::highlight(this, "res/board_common01_on.png");
 
-    // The holder's opacity is its own: the labels inside it show at full opacity.
-    content_ = engine::Sprite::create();
-    content_->setContentSize(size);
-    content_->setPosition(w / 2, h / 2);
-    content_->setOpacity(0);
-    addChild(content_, 2);
+    content_ = SelectParts::contentHolder(this);
     const int language = BridgeData::sharedData()->getLanguage();
     engine::Label* title =
         SelectParts::label(content_, SelectParts::textOf(record, "title"), SelectParts::kFontFile,

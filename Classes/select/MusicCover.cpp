@@ -124,9 +124,7 @@ void MusicCover::createBest() {
             caption->setColor(SelectParts::kCaptionColour);
         }
     }
-    PanelParts::picture(
-        this, "res/character/" + std::to_string(rank) + "_m.png",
-        {w / 2 + 248, h / 2 - 271});
+    PanelParts::picture(this, "res/character/" + std::to_string(rank) + "_m.png", {w / 2 + 248, h / 2 - 271});
     SelectParts::label(this, MusicDetail::clearText(clear), fontFile, small, left,
                        {w / 2 + 164, h / 2 - 252});
 }

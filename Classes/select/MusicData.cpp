@@ -26,12 +26,7 @@ bool MusicData::init(const engine::VariantMap& record, Callback artworkCallback)
     const float h = size.height;
     highlight_ = SelectParts::highlight(this, "res/board_common01_on.png");
 
-    // The holder's opacity is its own: the labels inside it show at full opacity.
-    content_ = engine::Sprite::create();
-    content_->setContentSize(size);
-    content_->setPosition(w / 2, h / 2);
-    content_->setOpacity(0);
-    addChild(content_, 2);
+    content_ = SelectParts::contentHolder(this);
     SelectParts::label(content_, SelectParts::textOf(record, "title"), SelectParts::kFontFile,
                        SelectParts::kLargeFont, {0, 0.5f}, {w / 2 - 180, h / 2 + 1});
 

@@ -58,6 +58,28 @@ std::string cuePath(int songId, const char* extension) {
     return path;
 }
 
+// The entry of the row that a list event names, once it is selected. A press that starts on a
+// row plays the panel sound and flashes the row's highlight, and gives nullptr.
+template <class Entry>
+Entry* selectedEntry(engine::Ref* sender, engine::ListView::EventType type) {
+    auto* list = static_cast<engine::ListView*>(sender);
+    auto* entry = dynamic_cast<Entry*>(MusicSelect::entryOf(list, list->getCurSelectedIndex()));
+    if (!entry) {
+        return nullptr;
+    }
+    if constexpr (requires { entry->getExist(); }) {
+        if (!entry->getExist()) {
+            return nullptr;
+        }
+    }
+    if (type == engine::ListView::EventType::PressStarted) {
+        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
+        SelectParts::flash(entry->getHighlight());
+        return nullptr;
+    }
+    return entry;
+}
+
 }  // namespace
 
 engine::Scene* MusicSelect::scene() {
@@ -295,14 +317,8 @@ engine::Sprite* MusicSelect::createComingSoon() {
 }
 
 void MusicSelect::selectArtist(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<ArtistData*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<ArtistData>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     if (!inputEnabled_) {
@@ -381,14 +397,8 @@ void MusicSelect::createMusic(int artistNumber) {
 }
 
 void MusicSelect::selectMusic(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<MusicData*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<MusicData>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     if (!inputEnabled_) {
@@ -561,14 +571,8 @@ void MusicSelect::createDifficulty(const engine::VariantMap& record) {
 }
 
 void MusicSelect::selectDifficulty(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<MusicDetail*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<MusicDetail>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     // Without the song's bank there is nothing to play.
@@ -617,17 +621,11 @@ ListenData* MusicSelect::listenEntry(long row) const {
 }
 
 void MusicSelect::selectListen(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    const long row = list->getCurSelectedIndex();
-    ListenData* entry = listenEntry(row);
-    if (!entry || !entry->getExist()) {
+    auto* entry = selectedEntry<ListenData>(sender, type);
+    if (!entry) {
         return;
     }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
-        return;
-    }
+    const long row = static_cast<engine::ListView*>(sender)->getCurSelectedIndex();
     if (listenSelection_ >= 0) {
         if (ListenData* playing = listenEntry(listenSelection_ - 1)) {
             playing->setStop();
@@ -668,14 +666,8 @@ void MusicSelect::othersData(int number, const std::string& text) {
 }
 
 void MusicSelect::selectOthers(engine::Ref* sender, engine::ListView::EventType type) {
-    auto* list = static_cast<engine::ListView*>(sender);
-    auto* entry = dynamic_cast<OthersData*>(entryOf(list, list->getCurSelectedIndex()));
+    auto* entry = selectedEntry<OthersData>(sender, type);
     if (!entry) {
-        return;
-    }
-    if (type == engine::ListView::EventType::PressStarted) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
-        SelectParts::flash(entry->getHighlight());
         return;
     }
     switch (entry->getNumber()) {

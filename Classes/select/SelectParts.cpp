@@ -69,6 +69,16 @@ engine::Sprite* SelectParts::highlight(engine::Sprite* board, const std::string&
     return light;
 }
 
+engine::Sprite* SelectParts::contentHolder(engine::Sprite* board) {
+    const engine::Size size = board->getContentSize();
+    engine::Sprite* holder = engine::Sprite::create();
+    holder->setContentSize(size);
+    holder->setPosition(size.width / 2, size.height / 2);
+    holder->setOpacity(0);
+    board->addChild(holder, 2);
+    return holder;
+}
+
 void SelectParts::flash(engine::Node* highlight) {
     if (!highlight) {
         return;

@@ -39,6 +39,9 @@ class SelectParts {
                                                 engine::MenuItem::Callback callback);
     // The highlight of an entry: the picture at the board's centre, transparent until flashed.
     static engine::Sprite* highlight(engine::Sprite* board, const std::string& picture);
+    // A texture-less sprite over the whole board, at its centre, for the labels of an entry. Its
+    // opacity (0) is its own: what it holds shows at full opacity.
+    static engine::Sprite* contentHolder(engine::Sprite* board);
     // Full opacity, then a fade out over 0.5 s.
     static void flash(engine::Node* highlight);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Director.h"
+#include "engine/Menu.h"
 #include "engine/Scene.h"
 
 namespace {
@@ -240,6 +241,63 @@ TEST_F(XTLayerTest, APanelListeningOneByOneClaimsAndSwallowsEveryTouch) {
                                                     "ended 320,200", "list ended"}));
     EXPECT_EQ(panel->listSizes, (std::vector<size_t>{1, 1}));
     EXPECT_TRUE(layer->log.empty());
+}
+
+// A button in its own menu on a layer, writing down its presses.
+engine::MenuItem* addButton(XTLayer* on, const std::string& name, std::vector<std::string>* pressed) {
+    engine::MenuItem* button =
+        engine::MenuItemSprite::create(engine::Node::create(), engine::Node::create(),
+                                       [name, pressed](engine::Ref*) { pressed->push_back(name); });
+    engine::Menu* menu = engine::Menu::create({button});
+    on->addChild(menu);
+    return button;
+}
+
+void press(const std::string& key) {
+    Director::instance().handleKeyEvent(key, true, false);
+    Director::instance().handleKeyEvent(key, false, false);
+}
+
+TEST_F(XTLayerTest, BackAndEnterPressTheScreensButtons) {
+    std::vector<std::string> pressed;
+    engine::MenuItem* back = addButton(layer, "back", &pressed);
+    engine::MenuItem* main = addButton(layer, "main", &pressed);
+    press("Escape");  // no buttons named yet
+    layer->setBackButton(back);
+    layer->setMainButton(main);
+    press("Escape");
+    press("AC Back");
+    press("Return");
+    press("Keypad Enter");
+    press("Space");
+    back->setEnabled(false);
+    press("Escape");
+    back->setEnabled(true);
+    back->getParent()->setVisible(false);
+    press("Escape");
+    back->getParent()->setVisible(true);
+    static_cast<engine::Menu*>(main->getParent())->setEnabled(false);
+    press("Return");
+    EXPECT_EQ(pressed, (std::vector<std::string>{"back", "back", "main", "main"}));
+}
+
+// A panel that takes every touch takes every key: what it has no button for presses nothing
+// beneath it; the topmost layer with a button for the key is the one pressed.
+TEST_F(XTLayerTest, APanelTakesTheKeysFromTheScreenBeneath) {
+    std::vector<std::string> pressed;
+    layer->setBackButton(addButton(layer, "screen back", &pressed));
+    layer->setMainButton(addButton(layer, "screen main", &pressed));
+    RecordingLayer* panel = RecordingLayer::create(true);
+    scene->addChild(panel, 20);
+    press("Return");
+    panel->setBackButton(addButton(panel, "panel back", &pressed));
+    press("Escape");
+    panel->removeFromParent();
+    press("Escape");
+    RecordingLayer* overlay = RecordingLayer::create(false);  // a layer that lets touches through
+    scene->addChild(overlay, 20);
+    press("Return");
+    EXPECT_EQ(pressed, (std::vector<std::string>{"panel back", "screen back", "screen main"}));
 }
 
 TEST_F(XTLayerTest, PointsAreInTheLayersOwnSpace) {

@@ -50,6 +50,8 @@ class PlayScreen : public testing::Test {
         engine::Director::instance().handleTouch(engine::TouchPhase::Ended, 7, p.x, p.y);
         h.step();
     }
+    void pauseAndResume(int id, const std::function<void(PlayHarness&)>& pause,
+                        const std::function<void(PlayHarness&)>& resume);
     void stepUntil(PlayHarness& h, const std::function<bool()>& done, int maxFrames = 60 * 60) {
         for (int i = 0; i < maxFrames && !done(); ++i) {
             h.step();
@@ -59,15 +61,17 @@ class PlayScreen : public testing::Test {
     PlayAssets assets;
 };
 
-TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
-    assets.addSongRecord(song(921, "100"));
-    assets.addSilentSong(921, 8000);
-    assets.addChart(921, 1, "#BPM 100\n#00213:01\n#00313:01\n");
+// Pauses a play between its two notes, waits two seconds and resumes it, pausing and resuming as
+// the two functions do: the song goes on from where it stopped and the play is still perfect.
+void PlayScreen::pauseAndResume(int id, const std::function<void(PlayHarness&)>& pause,
+                                const std::function<void(PlayHarness&)>& resume) {
+    assets.addSilentSong(id, 8000);
+    assets.addChart(id, 1, "#BPM 100\n#00213:01\n#00313:01\n");
     PlayHarness h(assets.dir());
-    h.open(song(921, "100"), 1, PlayHarness::Fingers::Autoplay);
+    h.open(song(id, "100"), 1, PlayHarness::Fingers::Autoplay);
     GameScene* game = h.game();
     stepUntil(h, [&] { return game->getNowCount() >= 12000; });  // 3000 ms, between the notes
-    tap(h, {640.0f / 2 - 275, 1136 - 45});
+    pause(h);
     ASSERT_FALSE(game->isRunning());
     ASSERT_NE(findFirst<Pause>(game), nullptr);
     const int64_t count = game->getNowCount();
@@ -77,11 +81,63 @@ TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
     }
     EXPECT_EQ(game->getNowCount(), count);
     EXPECT_EQ(game->getSequenceMs(), position);
-    tap(h, {640.0f / 2 - 272, 48});  // resume
+    resume(h);
     EXPECT_TRUE(game->isRunning());
-    // The song went on from where it stopped: a frame or two of play since the resume.
-    EXPECT_GT(game->getSequenceMs(), position);
+    // The song goes on from where it stopped: at most the two frames of a tap since the resume.
+    EXPECT_GE(game->getSequenceMs(), position);
     EXPECT_LE(game->getSequenceMs(), position + 34);
+    h.step();
+    h.step();
+    EXPECT_GT(game->getSequenceMs(), position);
+    EXPECT_EQ(find<Pause>(game), nullptr);  // the panel took itself away
+    ASSERT_TRUE(h.runToResult());
+    EXPECT_EQ(h.result().score, 1000000);
+}
+
+TEST_F(PlayScreen, PauseAndResumeGoOnAtTheSameCount) {
+    pauseAndResume(
+        921,
+        [this](PlayHarness& h) {
+            tap(h, {640.0f / 2 - 275, 1136 - 45});
+        },
+        [this](PlayHarness& h) {
+            tap(h, {640.0f / 2 - 272, 48});
+        });  // resume
+}
+
+// Escape is the pause button in a play and the resume button on the pause panel.
+TEST_F(PlayScreen, EscapePausesAndResumes) {
+    const auto escape = [](PlayHarness&) {
+        engine::Director::instance().handleKeyEvent("Escape", true, false);
+        engine::Director::instance().handleKeyEvent("Escape", false, false);
+    };
+    pauseAndResume(932, escape, escape);
+}
+
+// Enter is the options panel's Play; the help panel over it is closed by Escape and, while it is
+// shown, Enter presses nothing beneath it. All within the second before the automation would
+// press anything itself.
+TEST_F(PlayScreen, EnterPressesPlayOnceEscapeHasClosedTheHelp) {
+    assets.addSilentSong(933, 4000);
+    assets.addChart(933, 1, "#BPM 100\n#00213:01\n");
+    PlayHarness h(assets.dir());
+    engine::UserDefault::instance().removeKey("howToOnce");
+    h.open(song(933, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    for (int i = 0; i < 30; ++i) {
+        h.step();
+    }
+    ASSERT_NE(find<HowToPlay>(game), nullptr);
+    engine::Director::instance().handleKeyEvent("Return", true, false);
+    EXPECT_FALSE(game->isPlayStarted());
+    engine::Director::instance().handleKeyEvent("Escape", true, false);
+    for (int i = 0; i < 20; ++i) {
+        h.step();  // the help panel slides away in 0.3 s
+    }
+    EXPECT_EQ(find<HowToPlay>(game), nullptr);
+    EXPECT_FALSE(game->isPlayStarted());
+    engine::Director::instance().handleKeyEvent("Return", true, false);
+    EXPECT_TRUE(game->isPlayStarted());
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
 }

@@ -439,9 +439,7 @@ TEST_F(ScriptedPlay, AHoldLetGoNearItsEndIsGradedByTheMomentOfLettingGo) {
 // An up flick on lane 4 at 2400 ms (9600).
 TEST_F(ScriptedPlay, ALaterTouchWithTheSameIdIsNotTheFlicksTouch) {
     // A tap on lane 3 at 4800 ms makes it a play with a result: shares of 500000.
-    assets.addSilentSong(917, 6000);
-    assets.addChart(917, 1, "#BPM 100\n#00214:02\n#00313:01\n");
-    const Graded run = playGraded(917, "100", PlayHarness::Fingers::Script,
+    const Graded run = playScript(917, "100", 6000, "#BPM 100\n#00214:02\n#00313:01\n",
                                   "2400 began 0 443 241  # engages the flick\n"
                                   "2450 ended 0 443 241  # lifted where it touched: no movement\n"
                                   "2500 began 0 197 400  # id 0 again, on lane 2, 159 units higher\n"
@@ -462,10 +460,8 @@ TEST_F(ScriptedPlay, ALaterTouchWithTheSameIdIsNotTheFlicksTouch) {
 }
 
 TEST_F(ScriptedPlay, AFlickEngagedByOneFingerIsFinishedByAnotherOnItsLane) {
-    assets.addSilentSong(918, 4000);
-    assets.addChart(918, 1, "#BPM 100\n#00214:02\n");
     const Graded run =
-        playGraded(918, "100", PlayHarness::Fingers::Script,
+        playScript(918, "100", 4000, "#BPM 100\n#00214:02\n",
                    "2350 began 0 443 241  # read at 2366 (9464, -136): engaged, perfect\n"
                    "2400 began 1 443 241  # a second finger on the lane\n"
                    "2450 ended 0 443 241  # the first lifts: the lane is released\n"
@@ -485,9 +481,7 @@ TEST_F(ScriptedPlay, AFlickEngagedByOneFingerIsFinishedByAnotherOnItsLane) {
 TEST_F(ScriptedPlay, AHoldStartWithoutAnEndIsATap) {
     // Taps on lane 1 at 2400 and 4800 ms, and a lone hold start on lane 3 at 2400 ms. It keeps
     // its place after the other notes in the note list: shares 333334, 333333, 333333.
-    assets.addSilentSong(919, 6000);
-    assets.addChart(919, 1, "#BPM 100\n#00211:01\n#00311:01\n#00253:01\n");
-    const Graded run = playGraded(919, "100", PlayHarness::Fingers::Script,
+    const Graded run = playScript(919, "100", 6000, "#BPM 100\n#00211:01\n#00311:01\n#00253:01\n",
                                   "2400 began 0 320 241  # the lone start, on time\n"
                                   "2450 ended 0 320 241\n"
                                   "4800 began 0 74 241   # the second tap; the first is missed\n"
@@ -599,6 +593,51 @@ TEST_F(Program, HoldsLetGoNearTheirEnds) {
                   .rank = 3,
                   .judgeTotal = 23,
                   .noteCount = 10});
+}
+
+// Keys are fingers: the same play made with the default keys (D, F, Space, J, K on lanes 1 to 5,
+// the arrows moving 20 units) and with touches at the lanes' points, ids 15 to 19 as the keys
+// have them. 100 BPM: 4 counts a millisecond, windows ±1000, 1100, 1200 counts.
+//  - a tap on lane 1 at 2400 ms, touched at 2666 (read at 2666): +1064 counts, great;
+//  - a chord on lanes 2 and 4 at 4800, on time: perfect, perfect;
+//  - a hold on lane 3 from 7200 to 9600 with a tap on lane 5 beside it at 8400: the start and the
+//    tap perfect; let go at 9866 (read at 9866): +1064, great;
+//  - an up flick on lane 2 at 12000, moved up 20 units at 12050: perfect;
+//  - a hold on lane 4 from 14400 to 16800 ending in a left flick, moved left at 16800: perfect.
+// Nine notes; the tap of lane 1 comes first in the note list (111112 points), the rest 111111:
+// greats 74074 and 74074, seven perfects 777777: 925925, a full chain of 9.
+constexpr const char* kKeysChart =
+    "#BPM 100\n#00211:01\n#00312:01\n#00314:01\n#00453:01\n#00553:01\n#00415:0001\n#00612:02\n"
+    "#00754:04\n#00854:04\n";
+constexpr const char* kKeyScript =
+    "2666 key down D\n2700 key up D\n"
+    "4800 key down F\n4800 key down J\n4850 key up F\n4850 key up J\n"
+    "7200 key down Space\n8400 key down K\n8450 key up K\n9866 key up Space\n"
+    "12000 key down F\n12050 key down Up\n12100 key up Up\n12100 key up F\n"
+    "14400 key down J\n16800 key down Left\n16850 key up J\n16850 key up Left\n";
+constexpr const char* kTouchTwinScript =
+    "2666 began 15 74 241\n2700 ended 15 74 241\n"
+    "4800 began 16 197 241\n4800 began 18 443 241\n4850 ended 16 197 241\n4850 ended 18 443 241\n"
+    "7200 began 17 320 241\n8400 began 19 566 241\n8450 ended 19 566 241\n9866 ended 17 320 241\n"
+    "12000 began 16 197 241\n12050 moved 16 197 261\n12100 ended 16 197 261\n"
+    "14400 began 18 443 241\n16800 moved 18 423 241\n16850 ended 18 423 241\n";
+
+TEST_F(Program, AKeyScriptPlaysAsItsTouchTwin) {
+    assets.addSongRecord(song(931, "100"));
+    assets.addSilentSong(931, 18000);
+    assets.addChart(931, 1, kKeysChart);
+    assets.writeCatalogue();
+    const PlayRun keys =
+        assets.play({"--play", "931:1", "--input", assets.writeFile("work/keys.txt", kKeyScript)});
+    const PlayRun touches =
+        assets.play({"--play", "931:1", "--input", assets.writeFile("work/touches.txt", kTouchTwinScript)});
+    EXPECT_EQ(keys.status, 0) << keys.err;
+    EXPECT_EQ(touches.status, 0) << touches.err;
+    expectResult(keys, 931, {7, 2, 0, 0, 9, 925925, 6, 6, 25, 9});
+    expectResult(touches, 931, {7, 2, 0, 0, 9, 925925, 6, 6, 25, 9});
+    ASSERT_TRUE(keys.result && touches.result);
+    const std::string line = "RESULT ";
+    EXPECT_EQ(keys.out.substr(keys.out.find(line)), touches.out.substr(touches.out.find(line)));
 }
 
 TEST_F(Program, ASongRecordThatCannotBePlayedIsRefused) {

@@ -65,6 +65,31 @@ TEST(TouchScript, NamesTheLineOfEveryMalformedEvent) {
     }
 }
 
+TEST(TouchScript, KeyLinesNameTheKeyAsTheRestOfTheLine) {
+    const TouchScript script = TouchScript::parse(
+        "2400 key down D        # lane 1\n"
+        "2400.5 key down Keypad Enter\n"
+        "2500 key up D\n"
+        "2500 began 3 320 241\n");
+    ASSERT_TRUE(script.ok()) << script.describeProblems("s");
+    ASSERT_EQ(script.events().size(), 4u);
+    EXPECT_TRUE(script.events()[0].isKey());
+    EXPECT_EQ(script.events()[0].keyName, "D");
+    EXPECT_TRUE(script.events()[0].keyDown);
+    EXPECT_EQ(script.events()[1].timeMs, 2400.5);
+    EXPECT_EQ(script.events()[1].keyName, "Keypad Enter");
+    EXPECT_FALSE(script.events()[2].keyDown);
+    EXPECT_FALSE(script.events()[3].isKey());
+    EXPECT_EQ(script.events()[3].id, 3);
+
+    for (const char* line : {"2400 key down", "2400 key pressed D", "2400 key", "soon key down D"}) {
+        SCOPED_TRACE(line);
+        const TouchScript bad = TouchScript::parse(std::string("2400 key down F\n") + line + "\n");
+        ASSERT_EQ(bad.problems().size(), 1u);
+        EXPECT_EQ(bad.problems()[0].line, 2);
+    }
+}
+
 TEST(TouchScript, AFileThatCannotBeReadIsAProblem) {
     const TouchScript script = TouchScript::load("/nonexistent/velnari/input.txt");
     EXPECT_FALSE(script.ok());

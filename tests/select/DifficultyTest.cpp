@@ -142,6 +142,21 @@ TEST_F(DifficultyTest, TheCoverShowsTheBestPerformance) {
     EXPECT_TRUE(screen->isPreviewPlaying());
 }
 
+TEST_F(DifficultyTest, ACoverWithoutARecordShowsZeros) {
+    writeClears({{2, 1, 912345, 3, 312, 400}});  // Easy only
+    MusicSelect* screen = openDifficulties();
+    ASSERT_NE(screen, nullptr);
+    tapNode(detail(screen, 2));
+    step(30);
+    MusicCover* cover = findFirst<MusicCover>(screen);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(hasText(cover, "0"));
+    EXPECT_TRUE(hasText(cover, "0%"));
+    EXPECT_FALSE(hasText(cover, "912345"));
+    EXPECT_FALSE(hasText(cover, "Clear"));
+    EXPECT_FALSE(hasText(cover, "Failed"));
+}
+
 TEST_F(DifficultyTest, ChainRatios) {
     struct Case {
         int chain, notes;

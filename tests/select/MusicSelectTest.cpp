@@ -1,4 +1,5 @@
 #include "SelectFixture.h"
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
@@ -312,6 +313,35 @@ TEST_F(ArtworkViewerTest, PicturesInTheListsOpenTheViewer) {
     const engine::Vec2 song = selecttest::centreOf(MusicSelect::entryOf(screen->getSongList(), 3));
     openAndClose({song.x - 248, song.y}, {2, 3});
     EXPECT_EQ(screen->getViewState(), MusicSelect::kSongView);
+}
+
+}  // namespace
+
+namespace {
+
+class ArtistLinkTest : public selecttest::SelectTest {
+  protected:
+    void TearDown() override {
+        engine::Application::setURLOpener({});
+        SelectTest::TearDown();
+    }
+};
+
+TEST_F(ArtistLinkTest, TheLinkButtonOpensTheArtistsAddress) {
+    std::vector<std::string> opened;
+    engine::Application::setURLOpener([&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    loadCatalogue();
+    MusicSelect* screen = openSelect();
+    ASSERT_NE(screen, nullptr);
+    tapNode(MusicSelect::entryOf(screen->getArtistList(), 2));
+    step(30);
+    const engine::Vec2 header = selecttest::centreOf(MusicSelect::entryOf(screen->getSongList(), 0));
+    tap({header.x + 248, header.y});
+    step(5);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://velnari.example/artists/neon-harbor"});
 }
 
 }  // namespace

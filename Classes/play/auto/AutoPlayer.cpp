@@ -25,8 +25,12 @@ engine::Vec2 AutoPlayer::flickMove(int kind) {
     }
 }
 
+engine::Vec2 AutoPlayer::lanePoint(int line) {
+    return {123.0f * static_cast<float>(line) - 49.0f, kJudgementLineY};
+}
+
 AutoPlayer::Finger AutoPlayer::plan(const AutoNote& note, int id) const {
-    const engine::Vec2 down{123.0f * static_cast<float>(note.line) - 49.0f, kJudgementLineY};
+    const engine::Vec2 down = lanePoint(note.line);
     Finger f{id, {}, 0};
     switch (note.play) {
         case AutoNote::Play::Tap:
@@ -83,10 +87,7 @@ std::vector<TouchEvent> AutoPlayer::frame(int64_t lastReadMs) {
             continue;  // twenty fingers are down already
         }
         Finger f = plan(note, id);
-        out.push_back({position,
-                       engine::TouchPhase::Began,
-                       id,
-                       {123.0f * static_cast<float>(note.line) - 49.0f, kJudgementLineY}});
+        out.push_back({position, engine::TouchPhase::Began, id, lanePoint(note.line)});
         fingers_.push_back(std::move(f));
     }
     return out;

@@ -38,6 +38,8 @@ class AutoPlayer {
 
     // The 20-unit move of a flick of a kind (2 up, 3 down, 4 left, 5 right).
     static engine::Vec2 flickMove(int kind);
+    // Where a finger touches a lane (1 to 5): its centre on the judgement line.
+    static engine::Vec2 lanePoint(int line);
 
   private:
     struct Step {

@@ -130,6 +130,11 @@ void PlayAutomation::startPlaying(GameScene& game) {
 }
 
 void PlayAutomation::dispatch(const TouchEvent& e) {
+    if (e.isKey()) {
+        // Where the backend's key events arrive: the engine makes lane keys touches.
+        engine::Director::instance().handleKeyEvent(e.keyName, e.keyDown, false);
+        return;
+    }
     engine::Director::instance().handleTouch(e.phase, e.id, e.location.x, e.location.y);
 }
 

@@ -67,9 +67,28 @@ bool readPhase(std::string_view text, engine::TouchPhase& phase) {
     return false;
 }
 
+// "TIME key down NAME" or "TIME key up NAME", the name being the rest of the line (SDL's names
+// have spaces: "Keypad Enter").
+std::string readKey(const std::vector<std::string_view>& f, TouchEvent& event) {
+    if (f.size() < 4 || (f[2] != "down" && f[2] != "up")) {
+        return "expected TIME key down NAME or TIME key up NAME";
+    }
+    event.keyDown = f[2] == "down";
+    for (size_t i = 3; i < f.size(); ++i) {
+        event.keyName += (i > 3 ? " " : "") + std::string(f[i]);
+    }
+    return {};
+}
+
 // Empty when the line is an event, else what is wrong with it.
 std::string readEvent(std::string_view line, TouchEvent& event) {
     const std::vector<std::string_view> f = fields(line);
+    if (f.size() >= 2 && f[1] == "key") {
+        if (!readDecimal(f[0], event.timeMs)) {
+            return "TIME is not a number of milliseconds: " + std::string(f[0]);
+        }
+        return readKey(f, event);
+    }
     if (f.size() != 5) {
         return "expected TIME PHASE ID X Y, found " + std::to_string(f.size()) + " fields";
     }

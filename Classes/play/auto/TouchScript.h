@@ -7,12 +7,17 @@
 #include "engine/Geometry.h"
 #include "engine/Touch.h"
 
-// One scripted touch event: due once the play has read a song position of at least timeMs.
+// One scripted event: due once the play has read a song position of at least timeMs. A touch
+// event, or, when keyName is set, a key going down or up.
 struct TouchEvent {
     double timeMs = 0;
     engine::TouchPhase phase = engine::TouchPhase::Began;
     int id = 0;
     engine::Vec2 location{};  // design units, y upward
+    std::string keyName;      // as the SDL backend names keys: "D", "Space", "Left"
+    bool keyDown = false;
+
+    bool isKey() const { return !keyName.empty(); }
 };
 
 struct TouchScriptProblem {
@@ -20,9 +25,10 @@ struct TouchScriptProblem {
     std::string message;
 };
 
-// A file of scripted touches, one event a line: "TIME PHASE ID X Y". Text from a '#' to the end
-// of the line is a comment; blank lines are skipped. Every malformed line is reported with its
-// number, and a script with any problem is not played at all.
+// A file of scripted touches, one event a line: "TIME PHASE ID X Y", or "TIME key down NAME" and
+// "TIME key up NAME" for a key. Text from a '#' to the end of the line is a comment; blank lines
+// are skipped. Every malformed line is reported with its number, and a script with any problem
+// is not played at all.
 class TouchScript {
   public:
     static TouchScript parse(std::string_view text);

@@ -44,6 +44,7 @@ void HowToPlay::createData() {
     engine::Menu* menu = engine::Menu::create({close});
     menu->setPosition(0, 0);
     addChild(menu, 1);
+    setBackButton(close);
 
     const bool english = bridge->getLanguage() > 0;
     PanelParts::picture(

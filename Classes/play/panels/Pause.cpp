@@ -61,6 +61,7 @@ bool Pause::init(Callback resume, int songPlaybackId) {
     engine::Menu* back = engine::Menu::create({resumeButton_});
     back->setPosition(0, 0);
     addChild(back, kButtonZOrder);
+    setBackButton(resumeButton_);
     return true;
 }
 

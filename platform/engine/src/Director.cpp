@@ -330,6 +330,41 @@ void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& to
     scene->release();
 }
 
+KeyTouches::Dispatch Director::keyTouchDispatch() {
+    return
+        [this](TouchPhase phase, const std::vector<TouchInput>& touches) { handleTouches(phase, touches); };
+}
+
+void Director::handleKeyEvent(const std::string& name, bool pressed, bool repeat) {
+    if (textTarget_) {
+        // Held down, an editing key repeats as it does in any text field.
+        static constexpr std::pair<std::string_view, Key> kEditingKeys[] = {
+            {"Backspace", Key::Backspace}, {"Delete", Key::Delete}, {"Return", Key::Return},
+            {"Keypad Enter", Key::Return}, {"Escape", Key::Escape}, {"Left", Key::Left},
+            {"Right", Key::Right},         {"Home", Key::Home},     {"End", Key::End},
+        };
+        for (const auto& [editing, key] : kEditingKeys) {
+            if (pressed && sameKeyName(name, editing)) {
+                handleKey(key);
+            }
+        }
+        return;
+    }
+    if (repeat) {
+        return;
+    }
+    if (keyTouches_.handle(name, pressed, keyTouchDispatch())) {
+        return;
+    }
+    if (!running_ || isInTransition() || !animating_) {
+        return;
+    }
+    running_->retain();
+    Scene* scene = running_;
+    dispatcher_.dispatchKey(name, pressed, scene);
+    scene->release();
+}
+
 void Director::handleTextInput(const std::string& utf8) {
     if (textTarget_) {
         textTarget_->insertText(utf8);
@@ -383,6 +418,7 @@ void Director::reset() {
     scheduler_.clear();
     actions_.clear();
     dispatcher_.removeAllEventListeners();
+    keyTouches_.forgetHeld();
     if (runningHooks_) {
         for (PreFrameHook& h : preFrameHooks_) {
             h.id = 0;  // a running hook must outlive its call

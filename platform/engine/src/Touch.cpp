@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Director.h"
+#include "engine/Keyboard.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -135,18 +136,26 @@ bool EventDispatcher::drawKeyOf(const Node* node, const Node* sceneRoot,
     return true;
 }
 
-std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sceneRoot,
-                                                                        bool oneByOne) const {
+EventDispatcher::Kind EventDispatcher::kindOf(const EventListener* listener) {
+    if (dynamic_cast<const EventListenerTouchOneByOne*>(listener) != nullptr) {
+        return Kind::OneByOne;
+    }
+    if (dynamic_cast<const EventListenerKeyboard*>(listener) != nullptr) {
+        return Kind::Keyboard;
+    }
+    return Kind::AllAtOnce;
+}
+
+std::vector<EventDispatcher::Ordered> EventDispatcher::orderedListeners(Node* sceneRoot, Kind kind) const {
     // The order changes only with the scene graph or the listeners: a touch in a scene of many
     // thousands of nodes costs no sort while neither changed.
-    ListenerOrder& cache = orderCache_[oneByOne ? 1 : 0];
+    ListenerOrder& cache = orderCache_[static_cast<size_t>(kind)];
     if (!cache.valid || cache.graphVersion != Node::sceneGraphVersion() ||
         cache.listenersVersion != listenersVersion_ || cache.root != sceneRoot) {
         cache.ordered.clear();
         std::vector<DrawKey> keys;
         for (EventListener* l : listeners_) {
-            const bool isOne = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
-            if (isOne != oneByOne) {
+            if (kindOf(l) != kind) {
                 continue;
             }
             if (l->node_) {
@@ -272,7 +281,7 @@ void EventDispatcher::cancelAllTouches(Node* sceneRoot) {
 void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot) {
     // One-by-one listeners first, each touch on its own.
     std::vector<Touch*> left;
-    const std::vector<Ordered> ones = orderedListeners(sceneRoot, true);
+    const std::vector<Ordered> ones = orderedListeners(sceneRoot, Kind::OneByOne);
     for (const Ordered& o : ones) {
         o.listener->retain();
     }
@@ -320,7 +329,7 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
         return;
     }
 
-    const std::vector<Ordered> alls = orderedListeners(sceneRoot, false);
+    const std::vector<Ordered> alls = orderedListeners(sceneRoot, Kind::AllAtOnce);
     for (const Ordered& o : alls) {
         o.listener->retain();
     }
@@ -360,6 +369,30 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
     for (const Ordered& o : alls) {
         o.listener->release();
     }
+}
+
+bool EventDispatcher::dispatchKey(const std::string& name, bool pressed, Node* sceneRoot) {
+    const std::vector<Ordered> keyboards = orderedListeners(sceneRoot, Kind::Keyboard);
+    for (const Ordered& o : keyboards) {
+        o.listener->retain();
+    }
+    bool used = false;
+    for (const Ordered& o : keyboards) {
+        auto* l = static_cast<EventListenerKeyboard*>(o.listener);
+        // A listener taken away by an earlier one (its panel closed) is offered nothing.
+        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
+            continue;
+        }
+        const auto& callback = pressed ? l->onKeyPressed : l->onKeyReleased;
+        if (callback && callback(name)) {
+            used = true;
+            break;
+        }
+    }
+    for (const Ordered& o : keyboards) {
+        o.listener->release();
+    }
+    return used;
 }
 
 }  // namespace engine

@@ -173,31 +173,18 @@ void EventPump::handle(const void* raw) {
             break;
         case SDL_KEYDOWN: {
             const bool altEnter = e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0;
-            if ((e.key.keysym.sym == SDLK_F11 || altEnter) && e.key.repeat == 0) {
-                window_.setFullscreen(!window_.isFullscreen());
-                break;
-            }
-            if (!director_.isTextInputActive()) {
-                break;
-            }
-            static constexpr std::pair<SDL_Keycode, engine::Key> kEditingKeys[] = {
-                {SDLK_BACKSPACE, engine::Key::Backspace},
-                {SDLK_DELETE, engine::Key::Delete},
-                {SDLK_RETURN, engine::Key::Return},
-                {SDLK_KP_ENTER, engine::Key::Return},
-                {SDLK_ESCAPE, engine::Key::Escape},
-                {SDLK_LEFT, engine::Key::Left},
-                {SDLK_RIGHT, engine::Key::Right},
-                {SDLK_HOME, engine::Key::Home},
-                {SDLK_END, engine::Key::End},
-            };
-            for (const auto& [code, key] : kEditingKeys) {
-                if (e.key.keysym.sym == code) {
-                    director_.handleKey(key);
+            if (e.key.keysym.sym == SDLK_F11 || altEnter) {
+                if (e.key.repeat == 0) {
+                    window_.setFullscreen(!window_.isFullscreen());
                 }
+                break;
             }
+            director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), true, e.key.repeat != 0);
             break;
         }
+        case SDL_KEYUP:
+            director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false, false);
+            break;
         default:
             break;
     }

@@ -8,6 +8,7 @@
 
 #include "engine/ActionManager.h"
 #include "engine/Geometry.h"
+#include "engine/Keyboard.h"
 #include "engine/Scheduler.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
@@ -105,6 +106,15 @@ class Director {
     void handleTouch(TouchPhase phase, int id, float x, float y);
     void handleTouches(TouchPhase phase, const std::vector<TouchInput>& touches);
 
+    // Every key the host sees go down or up, by the host's name for it, with its repeat flag.
+    // While a text box is being edited the editing keys go to it and the rest do nothing; else
+    // repeats are dropped, then the key touches have the key, then the keyboard listeners of
+    // the running scene (none during a transition).
+    void handleKeyEvent(const std::string& name, bool pressed, bool repeat);
+    KeyTouches& getKeyTouches() { return keyTouches_; }
+    // Sends touches made by keys on as the host's touch input.
+    KeyTouches::Dispatch keyTouchDispatch();
+
     // Keyboard text input from the host, forwarded to the text box being edited.
     void handleTextInput(const std::string& utf8);
     void handleKey(Key key);
@@ -166,6 +176,7 @@ class Director {
     ActionManager actions_;
     EventDispatcher dispatcher_;
     TextureCache textures_;
+    KeyTouches keyTouches_;
 };
 
 // Registers a one-by-one touch listener, placed by the scene graph, whose callbacks are the

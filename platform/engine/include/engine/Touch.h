@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,13 +135,19 @@ class EventDispatcher {
     void cancelAllTouches(Node* sceneRoot);
     std::size_t activeTouchCount() const { return active_.size(); }
 
+    // A key press or release offered to the keyboard listeners in order until one uses it;
+    // false when none did.
+    bool dispatchKey(const std::string& name, bool pressed, Node* sceneRoot);
+
   private:
     struct Ordered {
         EventListener* listener;
         int band;   // 0 negative fixed, 1 scene graph, 2 positive fixed
         long rank;  // ascending: first offered first
     };
-    std::vector<Ordered> orderedListeners(Node* sceneRoot, bool oneByOne) const;
+    enum class Kind { OneByOne, AllAtOnce, Keyboard };
+    static Kind kindOf(const EventListener* listener);
+    std::vector<Ordered> orderedListeners(Node* sceneRoot, Kind kind) const;
     static bool drawKeyOf(const Node* node, const Node* sceneRoot,
                           std::vector<std::pair<int, uint64_t>>& key);
     void deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot);
@@ -159,7 +166,7 @@ class EventDispatcher {
         const Node* root = nullptr;
         std::vector<Ordered> ordered;
     };
-    mutable ListenerOrder orderCache_[2];
+    mutable ListenerOrder orderCache_[3];  // by Kind
 };
 
 }  // namespace engine

@@ -34,7 +34,9 @@ class FingerIds {
 };
 
 // Turns SDL's events into the engine's: the mouse as touch 0 and the fingers of a touch screen
-// with small ids, in design units; typed text and editing keys to the text box being edited;
+// with small ids, in design units; typed text to the text box being edited; every key press and
+// release, by SDL's name for the key, to the engine, which gives it to the text box, the key
+// touches or the screen;
 // minimising and restoring the window, or the system sending the app to the background, to the
 // host's handlers (touches still down are cancelled first). F11 or Alt+Enter toggles full screen.
 class EventPump {

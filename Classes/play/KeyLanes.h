@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+// The keyboard as fingers on the play field: each lane has a key whose press is a touch that
+// begins at the lane's point on the judgement line and whose release ends it, and four keys that
+// move every touch of a lane key held down 20 units up, down, left or right, so that it flicks or
+// ends a hold in a flick as a finger would. The touches go through the engine's touch input like
+// any finger's, with ids of their own, and only while a play screen is shown.
+//
+// The map is the preferences entry "keyMap": the lanes' keys from left to right, then optionally
+// the keys of the up, down, left and right moves, by the names SDL gives them, separated by
+// commas ("D,F,Space,J,K,Up,Down,Left,Right" by default). A map that gives one key two jobs is
+// refused, with a message, and the default is used.
+class KeyLanes {
+  public:
+    static constexpr const char* kPreferenceKey = "keyMap";
+    static constexpr const char* kDefaultMap = "D,F,Space,J,K,Up,Down,Left,Right";
+    // Touch ids 15 to 19 are lanes 1 to 5: the SDL backend gives the mouse 0 and fingers 1 to 10,
+    // and the automation presses buttons with 0.
+    static constexpr int kFirstTouchId = 15;
+
+    struct Map {
+        std::array<std::string, 5> lanes;
+        std::array<std::string, 4> moves;  // up, down, left, right
+    };
+    // The map of a preferences text; none, with the reason, when it is refused.
+    static std::optional<Map> parse(const std::string& text, std::string* why = nullptr);
+    static Map defaults();
+
+    // Reads the preferences entry and sets the engine's key touches up with it; a refused entry
+    // is said once on stderr and the default map is used.
+    static void install();
+    // Sets the engine's key touches up with a map.
+    static void install(const Map& map);
+};

@@ -1,0 +1,46 @@
+#include "play/KeyLanes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(KeyLanes, TheDefaultMap) {
+    const KeyLanes::Map map = KeyLanes::defaults();
+    EXPECT_EQ(map.lanes, (std::array<std::string, 5>{"D", "F", "Space", "J", "K"}));
+    EXPECT_EQ(map.moves, (std::array<std::string, 4>{"Up", "Down", "Left", "Right"}));
+}
+
+TEST(KeyLanes, MapsFromPreferencesText) {
+    std::string why;
+    const auto five = KeyLanes::parse(" S , D,F ,J,Keypad Enter", &why);
+    ASSERT_TRUE(five.has_value()) << why;
+    EXPECT_EQ(five->lanes, (std::array<std::string, 5>{"S", "D", "F", "J", "Keypad Enter"}));
+    EXPECT_EQ(five->moves, (std::array<std::string, 4>{"Up", "Down", "Left", "Right"}));
+    const auto nine = KeyLanes::parse("A,S,D,F,G,I,K,J,L", &why);
+    ASSERT_TRUE(nine.has_value()) << why;
+    EXPECT_EQ(nine->moves, (std::array<std::string, 4>{"I", "K", "J", "L"}));
+}
+
+TEST(KeyLanes, AMapThatGivesAKeyTwoJobsOrLacksOneIsRefused) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
+    for (const Case c :
+         {Case{"D,F,Space,J,D", "the key D is given two jobs"},
+          {"D,F,Space,j,J", "the key J is given two jobs"},
+          {"D,F,Space,J,Up", "the key Up is given two jobs"},  // a default move key
+          {"D,F,Space,J,K,Up,Down,Left,K", "the key K is given two jobs"},
+          {"D,F,,J,K", "key 3 has no name"},
+          {"D,F,Space,J", "it names 4 keys; it needs the 5 lanes' keys, then optionally the 4 moves' keys"},
+          {"", "it names 1 keys; it needs the 5 lanes' keys, then optionally the 4 moves' keys"},
+          {"D,F,Space,J,K,Up",
+           "it names 6 keys; it needs the 5 lanes' keys, then optionally the 4 moves' keys"}}) {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        EXPECT_FALSE(KeyLanes::parse(c.text, &why).has_value());
+        EXPECT_EQ(why, c.reason);
+    }
+}
+
+}  // namespace

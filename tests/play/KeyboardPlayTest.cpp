@@ -1,0 +1,82 @@
+// A play from the keyboard through the real backend: key events put on SDL's event queue,
+// handed to the engine by the event pump, turned into lane touches by the engine.
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include "../sdl/HeadlessWindow.h"
+#include "PlayFixture.h"
+#include "PlayHarness.h"
+#include "engine/Director.h"
+#include "play/GameScene.h"
+#include "play/KeyLanes.h"
+#include "sdl/EventPump.h"
+
+namespace {
+
+using playtest::PlayAssets;
+using playtest::PlayHarness;
+
+struct KeyAt {
+    int64_t ms;  // pushed once the play has read this song position
+    SDL_Keycode key;
+    bool down;
+    bool repeat;
+};
+
+std::string song(int id) {
+    return "{\"id\":" + std::to_string(id) +
+           ",\"grp\":1,\"art\":1,\"title\":\"T\",\"artist\":\"A\",\"bpm\":\"100\"}";
+}
+
+// 100 BPM: 4 counts a millisecond, windows ±1000, 1100, 1200 counts, judged from 250 ms before.
+// Taps on lane 1 at 2400 and 2600 ms, a chord on lanes 2 and 4 at 4800, an up flick on lane 2 at
+// 7200; five notes of 200000 points.
+//  - D goes down at 2400 (perfect) and is held to 2700 while the keyboard repeats it: a repeat is
+//    no new touch, so the tap at 2600 finds its lane held since before it and is missed;
+//  - F and J at 4800: both perfect;
+//  - F at 7200, then the up arrow at 7250 moves its touch 20 units up: perfect.
+TEST(KeyboardPlay, KeysThroughSdlsEventQueuePlayAsFingers) {
+    std::unique_ptr<sdl::Window> window = openHeadlessWindow(640, 1136);
+    ASSERT_NE(window, nullptr);
+    PlayAssets assets;
+    assets.addSilentSong(941, 9000);
+    assets.addChart(941, 1, "#BPM 100\n#00211:010100000000000000000000\n#00312:01\n#00314:01\n#00412:02\n");
+    PlayHarness harness(assets.dir());
+    KeyLanes::install(KeyLanes::defaults());
+    harness.open(song(941), 1, PlayHarness::Fingers::None);
+    sdl::EventPump pump(*window, engine::Director::instance());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    const std::vector<KeyAt> keys = {
+        {2400, SDLK_d, true, false},  {2450, SDLK_d, true, true},   {2500, SDLK_d, true, true},
+        {2550, SDLK_d, true, true},   {2600, SDLK_d, true, true},   {2650, SDLK_d, true, true},
+        {2700, SDLK_d, false, false}, {4800, SDLK_f, true, false},  {4800, SDLK_j, true, false},
+        {4850, SDLK_f, false, false}, {4850, SDLK_j, false, false}, {7200, SDLK_f, true, false},
+        {7250, SDLK_UP, true, false}, {7300, SDLK_f, false, false}, {7300, SDLK_UP, false, false},
+    };
+    size_t next = 0;
+    GameScene* game = harness.game();
+    ASSERT_NE(game, nullptr);
+    for (int frame = 0; frame < 60 * 60 && !harness.handedOver(); ++frame) {
+        while (next < keys.size() && game->isMusicStarted() && game->getSequenceMs() >= keys[next].ms) {
+            SDL_Event e{};
+            e.type = keys[next].down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.sym = keys[next].key;
+            e.key.repeat = keys[next].repeat ? 1 : 0;
+            SDL_PushEvent(&e);
+            ++next;
+        }
+        ASSERT_TRUE(pump.poll());
+        harness.step();
+    }
+    ASSERT_TRUE(harness.handedOver());
+    EXPECT_EQ(next, keys.size());
+    EXPECT_EQ(harness.grades(), (std::vector<int>{3, 0, 3, 3, 3}));
+    const playtest::Result r = harness.result();
+    EXPECT_EQ(r.perfect, 4);
+    EXPECT_EQ(r.miss, 1);
+    EXPECT_EQ(r.score, 800000);
+}
+
+}  // namespace
