@@ -89,7 +89,7 @@ void PlayScreen::pauseAndResume(int id, const std::function<void(PlayHarness&)>&
     h.step();
     h.step();
     EXPECT_GT(game->getSequenceMs(), position);
-    EXPECT_EQ(find<Pause>(game), nullptr);  // the panel took itself away
+    EXPECT_EQ(findFirst<Pause>(game), nullptr);  // the panel took itself away
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
 }
@@ -127,14 +127,14 @@ TEST_F(PlayScreen, EnterPressesPlayOnceEscapeHasClosedTheHelp) {
     for (int i = 0; i < 30; ++i) {
         h.step();
     }
-    ASSERT_NE(find<HowToPlay>(game), nullptr);
+    ASSERT_NE(findFirst<HowToPlay>(game), nullptr);
     engine::Director::instance().handleKeyEvent("Return", true, false);
     EXPECT_FALSE(game->isPlayStarted());
     engine::Director::instance().handleKeyEvent("Escape", true, false);
     for (int i = 0; i < 20; ++i) {
         h.step();  // the help panel slides away in 0.3 s
     }
-    EXPECT_EQ(find<HowToPlay>(game), nullptr);
+    EXPECT_EQ(findFirst<HowToPlay>(game), nullptr);
     EXPECT_FALSE(game->isPlayStarted());
     engine::Director::instance().handleKeyEvent("Return", true, false);
     EXPECT_TRUE(game->isPlayStarted());
