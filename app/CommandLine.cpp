@@ -219,7 +219,7 @@ std::string commandLineHelp() {
            "  --play SONG:DIFF     start directly in a play of that song id and difficulty (1 to 3)\n"
            "  --autoplay           a perfect player plays through the touch path\n"
            "  --input FILE         scripted touches and keys, one a line: TIME PHASE ID X Y, TIME key down NAME or TIME key up NAME\n"
-           "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png)\n"
+           "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png), and in a play when its song starts, half-way through and at the end display (02-GameScene-SongStart.png, 03-GameScene-SongMiddle.png, 04-GameScene-PlayEnd.png)\n"
            "  --demo               the whole way from the title to the result and back to the song list, scripted, with autoplay (not with --play)\n"
            "  --exit-after-result  quit once the result screen is built (implied by --headless with --play)\n"
            "  --help               show this help\n"

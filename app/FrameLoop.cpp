@@ -27,6 +27,9 @@ void FrameLoop::takeScreenshotsIn(const std::string& dir) {
     director.setSceneChangedCallback([this, &director](engine::Scene* scene) {
         screenshots_->screenChanged(scene, director.getTotalTime());
     });
+    director.setMomentCallback([this, &director](const std::string& what, double delay) {
+        screenshots_->moment(what, director.getTotalTime() + delay);
+    });
     DemoPlayer::setViewHandler([this, &director](const std::string& view) {
         screenshots_->viewChanged(view, director.getTotalTime());
     });

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,15 +37,31 @@ void Screenshots::screenChanged(const engine::Scene* scene, double now) {
 }
 
 void Screenshots::viewChanged(const std::string& name, double now) {
-    name_ = name;
-    dueTime_ = now + 1.0;
-    pending_ = true;
+    screen_ = name;
+    pending_.assign(1, Shot{now + 1.0, screen_});
+}
+
+void Screenshots::moment(const std::string& what, double dueTime) {
+    std::string name = screen_.empty() ? "Scene" : screen_;
+    name.push_back('-');
+    for (const char c : what) {
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        name.push_back(plain ? c : '_');
+    }
+    const auto later = std::find_if(pending_.begin(), pending_.end(),
+                                    [dueTime](const Shot& shot) { return shot.dueTime > dueTime; });
+    pending_.insert(later, Shot{dueTime, std::move(name)});
 }
 
 std::string Screenshots::takePath() {
-    pending_ = false;
+    if (pending_.empty()) {
+        return {};
+    }
+    const std::string name = std::move(pending_.front().name);
+    pending_.erase(pending_.begin());
     ++order_;
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d-", order_);
-    return dir_ + prefix + name_ + ".png";
+    return dir_ + prefix + name + ".png";
 }

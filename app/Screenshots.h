@@ -1,34 +1,41 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class Scene;
 }
 
-// A screenshot one second (of game time) after each change of screen, saved as
-// "<order>-<screen>.png" in one folder.
+// Screenshots in one folder, numbered in the order they are taken: one second (of game time)
+// after each change of screen, "<order>-<screen>.png", and at the moments a screen marks,
+// "<order>-<screen>-<moment>.png" (a play: its song starting, half-way, the end display). A
+// change of screen drops the pictures the screen before it still had to take.
 class Screenshots {
   public:
     explicit Screenshots(std::string dir) : dir_(std::move(dir)) {}
 
     void screenChanged(const engine::Scene* scene, double now);
+    void moment(const std::string& what, double dueTime);
     // A view within a screen that is pictured like a screen (the demo's song list, for one).
     void viewChanged(const std::string& name, double now);
     // True in the frame whose picture is to be kept.
-    bool dueAt(double now) const { return pending_ && now >= dueTime_; }
-    // The path for the picture that was due; the next one waits for the next screen change.
+    bool dueAt(double now) const { return !pending_.empty() && now >= pending_.front().dueTime; }
+    // The path for the earliest picture that was due.
     std::string takePath();
-    bool pending() const { return pending_; }
+    bool pending() const { return !pending_.empty(); }
     int saved() const { return order_; }
 
     // The class name of the screen a scene holds ("Scene" when it holds none).
     static std::string screenName(const engine::Scene* scene);
 
   private:
+    struct Shot {
+        double dueTime;
+        std::string name;
+    };
     std::string dir_;
-    std::string name_;
-    double dueTime_ = 0;
-    bool pending_ = false;
+    std::string screen_;
+    std::vector<Shot> pending_;  // earliest first
     int order_ = 0;
 };

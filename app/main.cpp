@@ -28,6 +28,7 @@
 #include "sdl/EventPump.h"
 #include "sdl/SdlAudioOutput.h"
 #include "sdl/Window.h"
+#include "shared/Vornix.h"
 
 namespace {
 
@@ -185,6 +186,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velnari: open %s (not opened: headless)\n", url.c_str());
             return true;
         });
+    }
+
+    // The same input gives the same frames, every run.
+    if (options.fixedStep) {
+        Vornix::useFixedSeed(1);
     }
 
     // The sound output is chosen before the game starts its sound system.

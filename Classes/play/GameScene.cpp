@@ -444,6 +444,11 @@ void GameScene::startSong() {
         bridge->getCurrentResult().musicPlayed = false;
     }
     musicLengthMs = musicInfo.length;
+    // Pictures of the play for a run that takes screenshots: as the song starts and half-way.
+    engine::Director::instance().markMoment("SongStart");
+    if (musicLengthMs > 0) {
+        engine::Director::instance().markMoment("SongMiddle", static_cast<double>(musicLengthMs) / 2000.0);
+    }
     checkPhase();
 }
 
@@ -625,6 +630,8 @@ void GameScene::timeBar() {
 }
 
 void GameScene::endShow() {
+    // Its first picture has faded in by then.
+    engine::Director::instance().markMoment("PlayEnd", 0.6);
     const PlayResult& result = bridge->getCurrentResult();
     const float cx = winSize.width / 2;
     const float cy = winSize.height / 2;

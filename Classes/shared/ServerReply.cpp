@@ -2,6 +2,8 @@
 
 #include "engine/HttpResponse.h"
 
+#include <exception>
+
 bool ServerReply::succeeded(const engine::HttpResponse* response) {
     if (response == nullptr || !response->isSucceed()) {
         return false;
@@ -20,7 +22,14 @@ std::optional<picojson::value> ServerReply::read(const engine::HttpResponse* res
     }
     picojson::value root;
     std::string error;
-    const auto end = picojson::parse(root, body.begin(), body.end(), &error);
+    std::string::const_iterator end;
+    try {
+        end = picojson::parse(root, body.begin(), body.end(), &error);
+    } catch (const std::exception&) {
+        // picojson throws rather than hold a number that overflows a double (1e999): a reply
+        // with one is as malformed as any other.
+        return std::nullopt;
+    }
     if (!error.empty()) {
         return std::nullopt;
     }

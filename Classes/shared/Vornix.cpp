@@ -50,7 +50,19 @@ std::mt19937& Vornix::sharedGenerator() {
     return generator;
 }
 
+namespace {
+bool fixedSeed = false;
+}
+
+void Vornix::useFixedSeed(uint32_t seed) {
+    fixedSeed = true;
+    sharedGenerator().seed(seed);
+}
+
 void Vornix::initRand() {
+    if (fixedSeed) {
+        return;
+    }
     uint32_t seed = 0;
     if (!secureBytes(&seed, sizeof seed)) {
         // Only the play field's colour comes from this generator: a clock seed is good enough.

@@ -26,6 +26,9 @@ class Vornix {
     static void initRand();
     // Reseeds, then draws uniformly from min..max inclusive (the bounds in either order).
     static int getRand(int min, int max);
+    // A fixed-step run gives the same frames every time: the shared generator is seeded once with
+    // `seed` and never reseeded, so the play field's animations follow the same course.
+    static void useFixedSeed(uint32_t seed);
     // count characters drawn uniformly from [a-zA-Z0-9] with the system's secure source; empty
     // for count <= 0, and empty when the secure source fails (a guessable code is never made).
     static std::string createRandomString(int count);

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "../support/ProcessRun.h"
 #include "ChartTestSupport.h"
 #include "charts/Note.h"
 #include "play/GameScene.h"
@@ -111,8 +113,52 @@ void BM_NotesScaling(benchmark::State& state) {
     loadChart(state, 256, static_cast<int>(state.range(0)), 100);
 }
 
+// The floor a load is measured against: one read of the file and one pass over its data lines,
+// reading every object as the converter reads it (two hexadecimal digits), nothing made of them.
+void BM_OnePassReadOfTheLargeChart(benchmark::State& state) {
+    const ChartFile file(makeChart(256, 10000, 500));
+    int64_t objects = 0;
+    for (auto _ : state) {
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        objects = 0;
+        size_t begin = 0;
+        while (begin < text.size()) {
+            size_t end = text.find('\n', begin);
+            end = end == std::string::npos ? text.size() : end;
+            const std::string_view line(text.data() + begin, end - begin);
+            const size_t colon = line.find(':');
+            if (line.size() > 6 && line[0] == '#' && colon == 6) {
+                for (size_t k = colon + 1; k + 1 < line.size(); k += 2) {
+                    objects += (line[k] != '0' || line[k + 1] != '0') ? 1 : 0;
+                }
+            }
+            begin = end + 1;
+        }
+        benchmark::DoNotOptimize(objects);
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+}
+
+// The whole chart tool, as a chart author runs it: start-up, the load, the checks and the JSON.
+void BM_InspectProgramOfTheLargeChart(benchmark::State& state) {
+    const ChartFile file(makeChart(256, 10000, 500));
+    for (auto _ : state) {
+        const benchsupport::ProcessRun run =
+            benchsupport::runProcess({VELNARI_CHART_TOOL, "inspect", file.path()}, {});
+        if (run.status != 0) {
+            state.SkipWithError("velnari-chart inspect failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        state.counters["peakMB"] = run.peakMegabytes;
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OnePassReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectProgramOfTheLargeChart)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LargeChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypicalChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesScaling)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond);

@@ -3,12 +3,17 @@
 // Drawing is left out: the pictures are stand-ins, so what is measured is the play itself.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <picojson.h>
 
+#include "../support/ProcessRun.h"
 #include "PlayFixture.h"
 #include "PlayHarness.h"
 #include "play/GameScene.h"
@@ -124,5 +129,73 @@ void BM_WholeAutoplayOfTheLongestChart(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeAutoplayOfTheLongestChart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The velnari program itself, headless, from start to RESULT: simulated seconds (the song's
+// length and the 2-second lead-in; the run lasts a little longer, so the rate is a floor) per
+// wall-clock second, and peak memory. Without screenshots, with them (the pictures of the play),
+// and with every frame rasterised as the program did before it drew only what it captures.
+void wholeProgramAutoplay(benchmark::State& state, bool screenshots, bool everyFrame) {
+    std::string song;
+    int difficulty = 0;
+    if (!longestPackagedChart(song, difficulty)) {
+        state.SkipWithError("the packaged content is not built");
+        return;
+    }
+    picojson::value record;
+    picojson::parse(record, song);
+    const auto id = static_cast<int>(record.get("id").get<double>());
+    const double simulated = record.get("end").get<double>() / 1000.0 + 2.0;
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("velnari-bench-" + std::to_string(::getpid()));
+    double peak = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(work);
+        std::vector<std::string> argv = {VELNARI_PROGRAM,
+                                         "--headless",
+                                         "--assets",
+                                         PlayAssets::packagedAssets().string() + "/",
+                                         "--data",
+                                         (work / "data").string() + "/",
+                                         "--autoplay",
+                                         "--play",
+                                         std::to_string(id) + ":" + std::to_string(difficulty)};
+        if (screenshots) {
+            argv.insert(argv.end(), {"--screenshots", (work / "shots").string() + "/"});
+        }
+        std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+        if (everyFrame) {
+            environment.emplace_back("VELNARI_DRAW_EVERY_FRAME=1");
+        }
+        const benchsupport::ProcessRun run = benchsupport::runProcess(argv, environment);
+        if (run.status != 0) {
+            state.SkipWithError("velnari did not finish the play");
+            break;
+        }
+        peak = std::max(peak, run.peakMegabytes);
+        wall += run.seconds;
+        state.SetIterationTime(run.seconds);
+    }
+    std::filesystem::remove_all(work);
+    state.counters["simulatedSecondsPerSecond"] =
+        wall > 0 ? simulated * static_cast<double>(state.iterations()) / wall : 0;
+    state.counters["peakMB"] = peak;
+}
+
+void BM_ProgramAutoplay(benchmark::State& state) {
+    wholeProgramAutoplay(state, false, false);
+}
+BENCHMARK(BM_ProgramAutoplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ProgramAutoplayWithScreenshots(benchmark::State& state) {
+    wholeProgramAutoplay(state, true, false);
+}
+BENCHMARK(BM_ProgramAutoplayWithScreenshots)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The baseline: every frame rasterised (Mesa's software OpenGL), as before.
+void BM_ProgramAutoplayEveryFrameDrawn(benchmark::State& state) {
+    wholeProgramAutoplay(state, true, true);
+}
+BENCHMARK(BM_ProgramAutoplayEveryFrameDrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

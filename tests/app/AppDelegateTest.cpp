@@ -11,6 +11,7 @@
 #include "audio/Output.h"
 #include "engine/Engine.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/UserDefault.h"
 #include "sdl/Window.h"
 #include "shared/BridgeData.h"
@@ -34,6 +35,9 @@ class AppDelegateStartTest : public ::testing::Test {
         audio::selectOutput(std::make_shared<audio::NullOutput>());
     }
     void TearDown() override {
+        // The title's catalogue request may still be out: drop it with its reference, as the
+        // program does when it ends.
+        engine::HttpClient::getInstance()->shutdown();
         director.reset();
         director.setRenderer(nullptr);
         director.setDesignResolutionSize(640, 1136);

@@ -146,6 +146,41 @@ TEST_F(FrameLoopTest, TheScreenshotIsTakenOneSecondAfterTheScreenChanged) {
     EXPECT_EQ(loop->screenshots()->saved(), 1);  // one a screen change
 }
 
+TEST_F(FrameLoopTest, AMomentAScreenMarksIsPicturedAfterItsDelayAndNamedAfterIt) {
+    TempDir dir;
+    loop->takeScreenshotsIn(dir.path());
+    runScene();
+    loop->runFrame(FrameLoop::kFixedStep);
+    director.markMoment("Later", 2.0);
+    director.markMoment("Now");
+    director.markMoment("Odd name/..", 0.5);
+    for (int frame = 2; frame <= 180; ++frame) {
+        loop->runFrame(FrameLoop::kFixedStep);
+    }
+    // Taken in the order they fall due: at once, half a second, the screen's own second, two.
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "01-ProbeLayer-Now.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "02-ProbeLayer-Odd_name___.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "03-ProbeLayer.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "04-ProbeLayer-Later.png"));
+    EXPECT_EQ(loop->screenshots()->saved(), 4);
+}
+
+TEST_F(FrameLoopTest, AChangeOfScreenDropsThePicturesTheScreenBeforeStillHadToTake) {
+    TempDir dir;
+    loop->takeScreenshotsIn(dir.path());
+    runScene();
+    director.markMoment("Gone", 0.5);
+    loop->runFrame(FrameLoop::kFixedStep);
+    auto* next = engine::Scene::create();
+    next->addChild(engine::Layer::create());
+    director.replaceScene(next);
+    for (int frame = 0; frame < 120; ++frame) {
+        loop->runFrame(FrameLoop::kFixedStep);
+    }
+    EXPECT_EQ(loop->screenshots()->saved(), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "01-Layer.png"));
+}
+
 TEST_F(FrameLoopTest, ARunThatEndsEarlyStillTakesItsScreenshot) {
     TempDir dir;
     loop->takeScreenshotsIn(dir.path());

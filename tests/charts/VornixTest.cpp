@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "engine/FileUtils.h"
 
@@ -92,6 +94,30 @@ TEST(Vornix, ReadBmsSplitsTheFileIntoLines) {
     EXPECT_EQ(lines[0].asString(), "#BPM 120");
     EXPECT_EQ(lines[1].asString(), "#00111:01");
     EXPECT_TRUE(Vornix::readBMS((dir.path() / "missing.bms").string()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A fixed-step run seeds the generator once: the same draws, run after run, and still in range.
+TEST(VornixFixedSeed, TheSameSeedGivesTheSameDraws) {
+    const auto draws = [] {
+        std::vector<int> out;
+        for (int i = 0; i < 50; ++i) {
+            out.push_back(Vornix::getRand(1, 12));
+        }
+        return out;
+    };
+    Vornix::useFixedSeed(7);
+    const std::vector<int> first = draws();
+    Vornix::useFixedSeed(7);
+    EXPECT_EQ(draws(), first);
+    for (const int n : first) {
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 12);
+    }
+    EXPECT_NE(std::count(first.begin(), first.end(), first.front()), 50) << "not one number over and over";
 }
 
 }  // namespace

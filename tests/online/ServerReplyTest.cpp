@@ -62,6 +62,8 @@ TEST(ServerReply, TheBodyMustBeWholeJsonOfTheExpectedShapeAndNotFourBytes) {
         {"an array where an object belongs", true, 200, R"([{"id":12}])", Shape::Object, false},
         {"an object where an array belongs", true, 200, R"({"id":12})", Shape::Array, false},
         {"a number", true, 200, "12345", Shape::Object, false},
+        {"a number beyond a double", true, 200, R"([{"id":1e999}])", Shape::Array, false},
+        {"a negative one", true, 200, R"({"id":-1e999})", Shape::Object, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

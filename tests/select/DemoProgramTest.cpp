@@ -61,17 +61,20 @@ TEST(DemoProgram, GoesFromTheTitleToTheResultAndBackToTheSongsOfTheArtistPlayed)
                                             "05-MusicSelect-difficulties",
                                             "06-MusicCover",
                                             "07-GameScene",
-                                            "08-ResultScene",
-                                            "09-MusicSelect-back"};
+                                            "08-GameScene-SongStart",
+                                            "09-GameScene-SongMiddle",
+                                            "10-GameScene-PlayEnd",
+                                            "11-ResultScene",
+                                            "12-MusicSelect-back"};
     for (const std::string& view : views) {
         EXPECT_TRUE(std::filesystem::is_regular_file(shots + view + ".png")) << view << "\n" << run.output;
     }
-    EXPECT_FALSE(std::filesystem::exists(shots + "10-MusicSelect.png"));
+    EXPECT_FALSE(std::filesystem::exists(shots + "13-MusicSelect.png"));
 
     // Back on artist 1's song list: the header row and the rows of the songs not played are as they
     // were before the play; song 1's Normal rank mark has changed (the rank-0 mark became SS).
     const sdl::Image before = sdl::Image::load(shots + "04-MusicSelect-songs.png");
-    const sdl::Image after = sdl::Image::load(shots + "09-MusicSelect-back.png");
+    const sdl::Image after = sdl::Image::load(shots + "12-MusicSelect-back.png");
     ASSERT_EQ(before.width, 640);
     ASSERT_EQ(after.width, 640);
     EXPECT_TRUE(sameOver(before, after, 10, 900, 630, 1040));   // header row: artist 1

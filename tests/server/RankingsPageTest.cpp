@@ -16,7 +16,7 @@ namespace {
 // since scripts/setup-deps installs it.
 std::string chromium() {
     for (const char* name : {"chromium", "chromium-browser"}) {
-        const auto found = runServerProgramShell(std::string("command -v ") + name);
+        const auto found = testsupport::runProgram(std::string("command -v ") + name);
         if (found.status == 0 && !found.output.empty()) {
             return found.output.substr(0, found.output.find('\n'));
         }
@@ -27,7 +27,7 @@ std::string chromium() {
 class RankingsPage : public ApiFixture {
   protected:
     // Runs headless Chromium on url with a fresh profile; what it printed on stdout.
-    ProgramResult browse(const std::string& url, const std::string& what) {
+    testsupport::ProgramRun browse(const std::string& url, const std::string& what) {
         const std::string browser = chromium();
         EXPECT_FALSE(browser.empty()) << "chromium is not installed; run scripts/setup-deps";
         const std::string profile = folder_.path() + "/profile-" + std::to_string(++runs_);
@@ -40,7 +40,7 @@ class RankingsPage : public ApiFixture {
             command += " --no-sandbox";
         }
         command += " " + what + " '" + url + "' 2>/dev/null";
-        return runServerProgramShell(command);
+        return testsupport::runProgram(command);
     }
 
     int runs_ = 0;

@@ -155,6 +155,9 @@ bool ServerProcess::start(const std::vector<std::string>& options, const std::st
         if (err >= 0) {
             ::dup2(err, STDERR_FILENO);
         }
+        // Nothing else the test holds goes with it: a server left behind by a killed test must
+        // not keep a lock or a pipe of its caller open.
+        ::close_range(3, ~0U, 0);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -204,28 +207,12 @@ HttpReply ServerProcess::get(const std::string& path) const {
     return httpExchange(port_, "GET", path, "");
 }
 
-ProgramResult runServerProgram(const std::vector<std::string>& args) {
+testsupport::ProgramRun runServerProgram(const std::vector<std::string>& args) {
     std::string command = serverProgram();
     for (const auto& a : args) {
         command += " '" + a + "'";
     }
-    return runServerProgramShell(command + " 2>&1");
-}
-
-ProgramResult runServerProgramShell(const std::string& commandLine) {
-    ProgramResult result;
-    FILE* pipe = ::popen(commandLine.c_str(), "r");
-    if (!pipe) {
-        return result;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testsupport::runProgram(command + " 2>&1");
 }
 
 }  // namespace servertest

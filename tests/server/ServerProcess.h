@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
+
 namespace servertest {
 
 // A folder under /tmp that is removed with everything in it when the object goes.
@@ -61,15 +63,9 @@ class ServerProcess {
     std::string url_;
 };
 
-// Runs the program with these arguments to its end; its exit status and what it printed on both
-// streams.
-struct ProgramResult {
-    int status = -1;
-    std::string output;
-};
-ProgramResult runServerProgram(const std::vector<std::string>& args);
-// Runs a shell command line; its exit status and what it printed on stdout.
-ProgramResult runServerProgramShell(const std::string& commandLine);
+// Runs velnari-server with these arguments to its end: its exit status and what it printed on
+// both streams.
+testsupport::ProgramRun runServerProgram(const std::vector<std::string>& args);
 
 std::string serverProgram();
 std::string readFile(const std::string& path);

@@ -175,7 +175,7 @@ namespace {
 // accepted and the same result with a note more or less is not.
 TEST(PackagedCatalogue, TheGamesOwnResultPassesTheNoteCountCheck) {
     TempFolder folder;
-    const auto play = runServerProgramShell(
+    const auto play = testsupport::runProgram(
         "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy GALLIUM_NOOP=1 timeout 240 '" VELNARI_GAME_PROGRAM
         "' --headless --play 1:2 --autoplay --server http://127.0.0.1:9/ --data '" +
         folder.path() + "/game' 2>/dev/null");

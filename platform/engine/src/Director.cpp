@@ -128,6 +128,16 @@ void Director::setSceneChangedCallback(std::function<void(Scene*)> callback) {
     sceneChanged_ = std::move(callback);
 }
 
+void Director::markMoment(const std::string& what, double delay) {
+    if (moment_) {
+        moment_(what, std::isfinite(delay) && delay > 0 ? delay : 0);
+    }
+}
+
+void Director::setMomentCallback(std::function<void(const std::string&, double)> callback) {
+    moment_ = std::move(callback);
+}
+
 void Director::setRunning(Scene* scene) {
     // scene is entering now; the old running scene (if any) leaves.
     scene->retain();
@@ -434,6 +444,7 @@ void Director::reset() {
     drainAutoreleasePool();
     textures_.clear();
     sceneChanged_ = nullptr;
+    moment_ = nullptr;
     sceneChanges_ = 0;
     rasterised_ = true;
     animating_ = true;

@@ -72,6 +72,10 @@ class Director {
     // once without one).
     void setSceneChangedCallback(std::function<void(Scene*)> callback);
     uint64_t getSceneChangeCount() const { return sceneChanges_; }
+    // A screen marks a moment worth a picture (`what` names what it shows), `delay` seconds of
+    // frame time from now; a host that takes screenshots is told, the director does nothing more.
+    void markMoment(const std::string& what, double delay = 0);
+    void setMomentCallback(std::function<void(const std::string& what, double delay)> callback);
 
     // One frame: pending scene change, pre-frame hooks and main-thread tasks, timers, actions,
     // per-frame hooks, drawing, then the autorelease pool. Does nothing while stopped.
@@ -150,6 +154,7 @@ class Director {
     Scene* running_ = nullptr;
     Scene* pending_ = nullptr;
     std::function<void(Scene*)> sceneChanged_;
+    std::function<void(const std::string&, double)> moment_;
     uint64_t sceneChanges_ = 0;
 
     bool animating_ = true;
