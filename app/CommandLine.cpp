@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "app/AppDelegate.h"
+#include "engine/FileUtils.h"
+
 #include <sys/stat.h>
 
 #include <charconv>
@@ -132,12 +135,7 @@ const std::map<std::string, bool LaunchOptions::*>& flagOptions() {
 }  // namespace
 
 std::string defaultDataDir() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') {
-        return withSlash(dataHome) + "velnari/";
-    }
-    const char* home = std::getenv("HOME");
-    return withSlash(home && home[0] == '/' ? home : "/tmp") + ".local/share/velnari/";
+    return engine::FileUtils::dataFolderFor(AppDelegate::kDataFolderName);
 }
 
 CommandLineResult parseCommandLine(const std::vector<std::string>& args,

@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
 
     sdl::WindowSettings settings;
     settings.title = AppDelegate::kViewName;
+    settings.rendererVariable = AppDelegate::kRendererVariable;
     settings.headless = options.headless;
     settings.surface = surfaceAttributes();
     if (options.headless) {

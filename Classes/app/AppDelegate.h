@@ -11,7 +11,11 @@ class AppDelegate {
     struct GLContextAttrs {
         int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8, multisamples = 0;
     };
-    static constexpr const char* kViewName = "Velnari";
+    static constexpr const char* kViewName = "Velnari";  // also the window's title
+    // The product's names that the platform is told: the data folder under the user's data
+    // home, and the environment variable that may pick the renderer.
+    static constexpr const char* kDataFolderName = "velnari";
+    static constexpr const char* kRendererVariable = "VELNARI_RENDERER";
     static constexpr float kDesignWidth = 640;
     static constexpr float kMaxDesignHeight = 1136;
 

@@ -1,5 +1,6 @@
 #include "play/GameScene.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -363,7 +364,7 @@ void GameScene::gameStart(engine::Ref* sender) {
     } else {
         showFieldMessage("NO NOTES", 0);
     }
-    running = true;
+    beginLeadIn();
 }
 
 void GameScene::pausePressed(engine::Ref* sender) {
@@ -373,8 +374,7 @@ void GameScene::pausePressed(engine::Ref* sender) {
     if (!running || endShown || finishing) {
         return;
     }
-    criadx2le::pause(terms::kSongPlayer, 1);
-    running = false;
+    pauseRun();
     if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId))) {
         panel->setOpacity(0);
         addChild(panel, 50);
@@ -383,8 +383,88 @@ void GameScene::pausePressed(engine::Ref* sender) {
 }
 
 void GameScene::resumePlay() {
+    resumeRun();
+}
+
+// ---- phases ----
+
+GameScene::Phase GameScene::phase() const {
+    if (refused) {
+        return Phase::Refused;
+    }
+    if (finishing) {
+        return Phase::Finishing;
+    }
+    if (!playStarted) {
+        return Phase::Options;
+    }
+    if (!running) {
+        return Phase::Paused;
+    }
+    if (!musicStarted) {
+        return Phase::LeadIn;
+    }
+    return endShown ? Phase::Ending : Phase::Playing;
+}
+
+void GameScene::checkPhase() const {
+    assert(!running || playStarted);
+    assert(!musicStarted || playStarted);
+    assert(!endShown || musicStarted);
+    assert(!finishing || endShown);
+    assert(!refused || !playStarted);
+}
+
+void GameScene::beginLeadIn() {
+    assert(playStarted && !running && !musicStarted);
+    running = true;
+    checkPhase();
+}
+
+void GameScene::pauseRun() {
+    assert(phase() == Phase::LeadIn || phase() == Phase::Playing);
+    criadx2le::pause(terms::kSongPlayer, 1);
+    running = false;
+    checkPhase();
+}
+
+void GameScene::resumeRun() {
+    assert(phase() == Phase::Paused);
     criadx2le::pause(terms::kSongPlayer, 0);
     running = true;
+    checkPhase();
+}
+
+void GameScene::startSong() {
+    assert(phase() == Phase::LeadIn);
+    musicStarted = true;
+    songPlaybackId = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
+    if (!criadx2le::musicInfomation(terms::kSongPlayer, terms::kSongCue, &musicInfo) && bankLoaded) {
+        std::fprintf(stderr, "velnari: the song bank has no song (cue 0); the play goes on without music\n");
+        bridge->getCurrentResult().musicPlayed = false;
+    }
+    musicLengthMs = musicInfo.length;
+    // Pictures of the play for a run that takes screenshots: as the song starts and half-way.
+    engine::Director::instance().markMoment("SongStart");
+    if (musicLengthMs > 0) {
+        engine::Director::instance().markMoment("SongMiddle", static_cast<double>(musicLengthMs) / 2000.0);
+    }
+    checkPhase();
+}
+
+void GameScene::beginEnding() {
+    assert(phase() == Phase::Playing);
+    endShown = true;
+    endShow();
+    checkPhase();
+}
+
+void GameScene::beginFinishing() {
+    assert(phase() == Phase::Ending);
+    finishing = true;
+    runAction(engine::Sequence::create(
+        {engine::DelayTime::create(1.2f), engine::CallFunc::create([this] { dataMove(false); })}));
+    checkPhase();
 }
 
 void GameScene::buildRefusal(const std::string& why) {
@@ -422,6 +502,7 @@ void GameScene::leave() {
 }
 
 void GameScene::update(float dt) {
+    checkPhase();
     if (!running || finishing) {
         return;
     }
@@ -432,26 +513,24 @@ void GameScene::update(float dt) {
 }
 
 void GameScene::musicTimer(float dt) {
-    elapsedMs = static_cast<int64_t>(dt * 1000.0f + static_cast<float>(elapsedMs));
-    if (elapsedMs < startDelayMs) {
+    if (!startSongWhenDue(dt)) {
         return;
     }
-    if (!musicStarted) {
-        musicStarted = true;
-        songPlaybackId = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
-        if (!criadx2le::musicInfomation(terms::kSongPlayer, terms::kSongCue, &musicInfo) && bankLoaded) {
-            std::fprintf(stderr,
-                         "velnari: the song bank has no song (cue 0); the play goes on without music\n");
-            bridge->getCurrentResult().musicPlayed = false;
-        }
-        musicLengthMs = musicInfo.length;
-        // Pictures of the play for a run that takes screenshots: as the song starts and half-way.
-        engine::Director::instance().markMoment("SongStart");
-        if (musicLengthMs > 0) {
-            engine::Director::instance().markMoment("SongMiddle",
-                                                    static_cast<double>(musicLengthMs) / 2000.0);
-        }
+    checkEnd(advanceClock(dt), dt);
+}
+
+bool GameScene::startSongWhenDue(float dt) {
+    elapsedMs = static_cast<int64_t>(dt * 1000.0f + static_cast<float>(elapsedMs));
+    if (elapsedMs < startDelayMs) {
+        return false;
     }
+    if (!musicStarted) {
+        startSong();
+    }
+    return true;
+}
+
+bool GameScene::advanceClock(float dt) {
     const int status = criadx2le::getStatus(songPlaybackId);
     const int64_t reportedMs = criadx2le::getSequence(songPlaybackId);
     // A song that cannot play (no bank, no cue) is over as soon as it starts; the clock then runs
@@ -465,19 +544,20 @@ void GameScene::musicTimer(float dt) {
     if (status == terms::kStatusPlaying) {
         timeBar();
     }
+    return songOver;
+}
+
+void GameScene::checkEnd(bool songOver, float dt) {
     if (!endShown) {
         if (!noteList.empty()) {
             return;
         }
-        endShown = true;
-        endShow();
+        beginEnding();
     }
     if (songOver) {
         endWaitMs = static_cast<int64_t>(static_cast<float>(endWaitMs) - dt * 1000.0f);
         if (endWaitMs < 0) {
-            finishing = true;
-            runAction(engine::Sequence::create(
-                {engine::DelayTime::create(1.2f), engine::CallFunc::create([this] { dataMove(false); })}));
+            beginFinishing();
         }
     }
 }
@@ -616,10 +696,19 @@ std::function<void()>& handOverHandler() {
     return handler;
 }
 
+std::function<void(const Note&)>& noteEndObserver() {
+    static std::function<void(const Note&)> observer;
+    return observer;
+}
+
 }  // namespace
 
 void GameScene::setHandOverHandler(std::function<void()> handler) {
     handOverHandler() = std::move(handler);
+}
+
+void GameScene::setNoteEndObserver(std::function<void(const Note&)> observer) {
+    noteEndObserver() = std::move(observer);
 }
 
 void GameScene::handOver() {
@@ -825,6 +914,9 @@ void GameScene::noteEnd(Note& note) {
     }
     if (n != terms::kMiss && core) {
         core->createExplode(note.getKind(), note.getPairNo(), n, note.getEndPoint());
+    }
+    if (const auto& observer = noteEndObserver()) {
+        observer(note);
     }
 }
 

@@ -98,6 +98,16 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     // Until the result screen exists, a handed-over result is printed as the RESULT line and
     // the run ends; tests that play in their own process take it here instead.
     static void setHandOverHandler(std::function<void()> handler);
+    // Told of each note once it has ended and been scored, in the order notes end: tests follow
+    // a play note by note here, where totals could hide two faults that cancel out.
+    static void setNoteEndObserver(std::function<void(const Note&)> observer);
+
+    // Where the play is, read from its flags: the options before Play, the lead-in before the song
+    // starts, playing until every note has ended, ending until the song is over and 500 ms more,
+    // finishing until the result is handed over; paused while the pause panel is up; refused when
+    // the song record cannot be played.
+    enum class Phase { Options, LeadIn, Playing, Ending, Finishing, Paused, Refused };
+    Phase phase() const;
 
     // What the automation and the tests look at.
     bool isRunning() const { return running; }
@@ -126,6 +136,21 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void leave();
     void resumePlay();
     void handOver();
+
+    // The steps between phases; each checks, in debug builds, that it starts where it may.
+    void beginLeadIn();
+    void pauseRun();
+    void resumeRun();
+    void startSong();
+    void beginEnding();
+    void beginFinishing();
+    // The flags that no phase allows together stop a debug build.
+    void checkPhase() const;
+    // musicTimer's steps: whether the lead-in is over (starting the song when it is due), the clock
+    // advanced to the song's position (true once the song is over), and the end of play.
+    bool startSongWhenDue(float dt);
+    bool advanceClock(float dt);
+    void checkEnd(bool songOver, float dt);
 
     LaneInput laneInput;  // the five lane states, touchLane and touchesChanged
     engine::Label* scoreLabel = nullptr;

@@ -10,7 +10,7 @@
 #include "anim/AnimationData.h"
 #include "anim/Player.h"
 #include "anim/ResourceManager.h"
-#include "engine/Renderer.h"
+#include "engine/NullRenderer.h"
 
 namespace {
 
@@ -21,17 +21,11 @@ std::string packagedBackground() {
     return s.str();
 }
 
-class CountingRenderer : public engine::Renderer {
+class CountingRenderer : public engine::NullRenderer {
   public:
-    engine::TexturePtr loadTexture(const std::string&) override { return nullptr; }
-    engine::TexturePtr renderText(const std::string&, const engine::TextStyle&) override { return nullptr; }
-    void beginFrame(engine::Color4B) override {}
     void drawQuad(const engine::Texture*, const engine::QuadVertex (&corners)[4]) override {
         quads += corners[0].color.a > 0;
     }
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void endFrame() override {}
     long quads = 0;
 };
 

@@ -3,37 +3,24 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/NullRenderer.h"
 
 using namespace engine;
 
 namespace {
 
-class SizedTexture : public Texture {
-  public:
-    SizedTexture(int w, int h) : w_(w), h_(h) {}
-    int pixelWidth() const override { return w_; }
-    int pixelHeight() const override { return h_; }
-
-  private:
-    int w_, h_;
-};
-
 // Takes the quads and does nothing with them: what is left is the engine's own cost.
-class NullRenderer : public Renderer {
+class QuadSink : public NullRenderer {
   public:
-    TexturePtr loadTexture(const std::string&) override { return std::make_shared<SizedTexture>(64, 64); }
+    TexturePtr loadTexture(const std::string&) override { return sizedTexture(64, 64); }
     TexturePtr renderText(const std::string& text, const TextStyle& style) override {
-        return std::make_shared<SizedTexture>(static_cast<int>(text.size()) * 12,
-                                              static_cast<int>(style.fontSize));
+        return sizedTexture(static_cast<int>(text.size()) * 12, static_cast<int>(style.fontSize));
     }
     void beginFrame(Color4B) override { quads = 0; }
     void drawQuad(const Texture*, const QuadVertex (&corners)[4]) override {
         quads += 1;
         benchmark::DoNotOptimize(corners[0].position.x);
     }
-    void pushClip(const Rect&) override {}
-    void popClip() override {}
-    void endFrame() override {}
     long quads = 0;
 };
 
@@ -70,7 +57,7 @@ BENCHMARK(BM_UpdateTenThousandNodesWithActions)->Unit(benchmark::kMicrosecond);
 
 // A busy play screen: 600 sprites (some moving), 40 labels, 12 progress bars, drawn every frame.
 void BM_FrameOfAPlayScreen(benchmark::State& state) {
-    NullRenderer renderer;
+    QuadSink renderer;
     Scene* scene = freshScene(&renderer);
     Node* core = Sprite::create();
     scene->addChild(core);

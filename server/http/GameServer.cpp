@@ -18,9 +18,6 @@ namespace {
 
 constexpr const char* kJson = "application/json";
 constexpr const char* kHtml = "text/html; charset=utf-8";
-// Generous for a household behind one address: a burst of 30, then one a second.
-constexpr double kAttemptBurst = 30;
-constexpr double kAttemptsPerMinute = 60;
 constexpr int kBacklog = 1024;
 
 thread_local std::chrono::steady_clock::time_point requestStart;
@@ -60,7 +57,7 @@ GameServer::GameServer(const ServerOptions& options, Storage& storage, const Cat
                        const SecretHasher& hasher)
     : options_(options),
       storage_(storage),
-      attempts_(kAttemptBurst, kAttemptsPerMinute),
+      attempts_(options.attemptBurst, options.attemptsPerMinute),
       api_(storage, catalogue, hasher, attempts_),
       pages_(storage, catalogue) {
     if (!options.tlsCert.empty()) {

@@ -19,6 +19,8 @@ const char* ServerOptions::usage() {
            "  --tls-key FILE       the certificate's private key\n"
            "  --threads N          request threads (default 64); each open connection holds one\n"
            "  --trusted-proxy ADDR a load balancer whose X-Forwarded-For names the client (repeatable)\n"
+           "  --attempt-limit B/M  registration and login attempts per address: a burst of B, then M a\n"
+           "                       minute (default 30/60)\n"
            "  --help               this text\n";
 }
 
@@ -78,6 +80,22 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.trustedProxies.push_back(text);
+        } else if (arg == "--attempt-limit") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            const auto slash = text.find('/');
+            const auto burst =
+                slash == std::string::npos ? std::nullopt : parseDecimal(text.substr(0, slash));
+            const auto perMinute =
+                slash == std::string::npos ? std::nullopt : parseDecimal(text.substr(slash + 1));
+            if (!burst || !perMinute || *burst < 1 || *burst > 1000000 || *perMinute < 0 ||
+                *perMinute > 1000000) {
+                error = "--attempt-limit wants BURST/PER_MINUTE (1 to 1000000 and 0 to 1000000), not " + text;
+                return std::nullopt;
+            }
+            options.attemptBurst = static_cast<int>(*burst);
+            options.attemptsPerMinute = static_cast<int>(*perMinute);
         } else if (arg == "--threads") {
             if (!value(text)) {
                 return std::nullopt;

@@ -14,6 +14,10 @@ struct ServerOptions {
     std::string catalogue;  // default: the packaged catalogue
     std::string tlsCert, tlsKey;
     int threads = 64;
+    // Registration and login attempts per client address: a burst, then so many a minute. The
+    // default is generous for a household behind one address.
+    int attemptBurst = 30;
+    int attemptsPerMinute = 60;
     // Peers whose X-Forwarded-For names the client (a load balancer of ours); empty: none.
     std::vector<std::string> trustedProxies;
     bool help = false;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/Director.h"
+#include "engine/NullRenderer.h"
 #include "engine/Ref.h"
-#include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
 #include "shared/BridgeData.h"
@@ -14,7 +14,7 @@ namespace charttest {
 
 // Every picture "loads" as a 100 x 40 texture except the ones named missing: the chart's logic
 // does not depend on what the pictures look like, and the tests not on the content being built.
-class FakePictures : public engine::Renderer {
+class FakePictures : public engine::NullRenderer {
   public:
     std::set<std::string> missing;
 
@@ -22,20 +22,8 @@ class FakePictures : public engine::Renderer {
         if (missing.count(path)) {
             return nullptr;
         }
-        return std::make_shared<Picture>();
+        return sizedTexture(100, 40);
     }
-    engine::TexturePtr renderText(const std::string&, const engine::TextStyle&) override { return nullptr; }
-    void beginFrame(engine::Color4B) override {}
-    void drawQuad(const engine::Texture*, const engine::QuadVertex (&)[4]) override {}
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void endFrame() override {}
-
-  private:
-    struct Picture : engine::Texture {
-        int pixelWidth() const override { return 100; }
-        int pixelHeight() const override { return 40; }
-    };
 };
 
 // Installs the fake pictures and a fresh hand-over state; drops every object made on the way out.

@@ -19,22 +19,16 @@
 #include "anim/Player.h"
 #include "anim/ResourceManager.h"
 #include "engine/FileUtils.h"
-#include "engine/Renderer.h"
+#include "engine/NullRenderer.h"
 
 namespace {
 
 // Keeps the quads a player draws.
-class QuadRecorder : public engine::Renderer {
+class QuadRecorder : public engine::NullRenderer {
   public:
-    engine::TexturePtr loadTexture(const std::string&) override { return nullptr; }
-    engine::TexturePtr renderText(const std::string&, const engine::TextStyle&) override { return nullptr; }
-    void beginFrame(engine::Color4B) override {}
     void drawQuad(const engine::Texture*, const engine::QuadVertex (&corners)[4]) override {
         quads.push_back({corners[0], corners[1], corners[2], corners[3]});
     }
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void endFrame() override {}
     std::vector<std::vector<engine::QuadVertex>> quads;
 };
 

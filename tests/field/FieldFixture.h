@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "NodeFinder.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
 #include "engine/Node.h"
-#include "engine/Renderer.h"
+#include "engine/NullRenderer.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/UserDefault.h"
@@ -19,15 +20,11 @@ namespace fieldtest {
 
 // A drawing backend for tests: pictures are real PNG files whose size is read from their
 // header; text gets a size from its length; drawing only counts quads.
-class PictureRenderer : public engine::Renderer {
+class PictureRenderer : public engine::NullRenderer {
   public:
     engine::TexturePtr loadTexture(const std::string& path) override;
     engine::TexturePtr renderText(const std::string& utf8, const engine::TextStyle& style) override;
-    void beginFrame(engine::Color4B) override {}
     void drawQuad(const engine::Texture*, const engine::QuadVertex (&)[4]) override { ++quads; }
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void endFrame() override {}
 
     int quads = 0;
 };
@@ -77,26 +74,7 @@ class FieldTest : public ::testing::Test {
 };
 
 // Counts the nodes of type T under `node`, itself included.
-template <class T>
-int countOf(engine::Node* node) {
-    int n = dynamic_cast<T*>(node) ? 1 : 0;
-    for (engine::Node* child : node->getChildren()) {
-        n += countOf<T>(child);
-    }
-    return n;
-}
-
-template <class T>
-T* findFirst(engine::Node* node) {
-    if (auto* found = dynamic_cast<T*>(node)) {
-        return found;
-    }
-    for (engine::Node* child : node->getChildren()) {
-        if (T* found = findFirst<T>(child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using testsupport::countOf;
+using testsupport::findFirst;
 
 }  // namespace fieldtest

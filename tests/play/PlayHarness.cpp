@@ -23,16 +23,6 @@ namespace playtest {
 
 namespace {
 
-class Picture : public engine::Texture {
-  public:
-    Picture(int w, int h) : w_(w), h_(h) {}
-    int pixelWidth() const override { return w_; }
-    int pixelHeight() const override { return h_; }
-
-  private:
-    int w_, h_;
-};
-
 std::shared_ptr<audio::NullOutput>& nullOutput() {
     static std::shared_ptr<audio::NullOutput> output;
     return output;
@@ -46,11 +36,11 @@ void writeText(const fs::path& path, const std::string& text) {
 }  // namespace
 
 engine::TexturePtr PictureFreeRenderer::loadTexture(const std::string&) {
-    return std::make_shared<Picture>(64, 64);
+    return sizedTexture(64, 64);
 }
 
 engine::TexturePtr PictureFreeRenderer::renderText(const std::string& utf8, const engine::TextStyle& style) {
-    return std::make_shared<Picture>(static_cast<int>(utf8.size()) * 10, static_cast<int>(style.fontSize));
+    return sizedTexture(static_cast<int>(utf8.size()) * 10, static_cast<int>(style.fontSize));
 }
 
 void PlayHarness::writeSoundBase(const fs::path& dir) {
@@ -93,6 +83,7 @@ PlayHarness::~PlayHarness() {
         criadx2le::releaseAcbFile(0);
     }
     GameScene::setHandOverHandler({});
+    GameScene::setNoteEndObserver({});
     std::error_code ignored;
     fs::remove_all(data_, ignored);
 }
@@ -106,8 +97,14 @@ void PlayHarness::open(const std::string& songJson, int difficulty, Fingers fing
     bridge->setSelectMusic(BridgeData::songRecord(element));
     bridge->setDifficulty(difficulty);
     handedOver_ = false;
-    notes_.clear();
     GameScene::setHandOverHandler([this] { handedOver_ = true; });
+    ended_.clear();
+    GameScene::setNoteEndObserver([this](const Note& note) {
+        const GameScene* play = game();
+        ended_.push_back({note.getNoteNo(), note.getLine(), note.getKind(),
+                          play != nullptr ? play->getTimeFromCount(note.getEndCount()) * 1000.0 : -1.0,
+                          note.getJudgeNo()});
+    });
 
     engine::Director& director = engine::Director::instance();
     if (hookId_ != 0) {
@@ -126,19 +123,18 @@ void PlayHarness::step() {
     nullOutput()->advance(audio::NullOutput::kFramesPerFrame);
     engine::Director::instance().mainLoop(1.0f / 60.0f);
     ++frames_;
-    if (GameScene* g = game(); notes_.empty() && g != nullptr && g->isPlayStarted()) {
-        for (Note* note : g->getNoteList()) {
-            notes_.emplace_back(note);
-        }
-        std::sort(notes_.begin(), notes_.end(),
-                  [](const auto& a, const auto& b) { return a->getNoteNo() < b->getNoteNo(); });
-    }
 }
 
 std::vector<int> PlayHarness::grades() const {
-    std::vector<int> out;
-    for (const engine::RefPtr<Note>& note : notes_) {
-        out.push_back(note->getComp() ? note->getJudgeNo() : -1);
+    const GameScene* g = game();
+    if (g == nullptr || !g->isPlayStarted()) {
+        return {};
+    }
+    std::vector<int> out(static_cast<size_t>(BridgeData::sharedData()->getCurrentResult().noteCount), -1);
+    for (const EndedNote& note : ended_) {
+        if (note.noteNo >= 1 && static_cast<size_t>(note.noteNo) <= out.size()) {
+            out[static_cast<size_t>(note.noteNo) - 1] = note.judgeNo;
+        }
     }
     return out;
 }

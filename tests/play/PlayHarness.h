@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "PlayFixture.h"
+#include "engine/NullRenderer.h"
 #include "engine/Ref.h"
-#include "engine/Renderer.h"
 
 class GameScene;
 class Note;
@@ -18,20 +18,24 @@ namespace playtest {
 
 // Every picture and text "loads" as a small texture: the play's logic does not depend on what
 // it looks like, and the tests do not depend on the packaged content being built.
-class PictureFreeRenderer : public engine::Renderer {
+class PictureFreeRenderer : public engine::NullRenderer {
   public:
     engine::TexturePtr loadTexture(const std::string& path) override;
     engine::TexturePtr renderText(const std::string& utf8, const engine::TextStyle& style) override;
-    void beginFrame(engine::Color4B) override {}
-    void drawQuad(const engine::Texture*, const engine::QuadVertex (&)[4]) override {}
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void endFrame() override {}
 };
 
 // Plays in this process as the headless game does: each frame of 1/60 s advances the null sound
 // output by 735 frames, then the director runs the automation, the scheduler, actions and
 // per-frame hooks. The sound system starts once per process with the effect bank of the folder.
+// A note as it ended: where and when it was to be hit, and its grade.
+struct EndedNote {
+    int noteNo = 0;
+    int line = 0;
+    int kind = 0;
+    double timeMs = 0;  // the song position of its count
+    int judgeNo = 0;
+};
+
 class PlayHarness {
   public:
     explicit PlayHarness(const std::filesystem::path& assets);
@@ -46,6 +50,8 @@ class PlayHarness {
     bool runToResult(int maxFrames = 60 * 600);
     bool handedOver() const { return handedOver_; }
     Result result() const;
+    // Every note that has ended in the play, in the order they ended.
+    const std::vector<EndedNote>& endedNotes() const { return ended_; }
 
     GameScene* game() const;
     int64_t frames() const { return frames_; }
@@ -62,9 +68,8 @@ class PlayHarness {
     int hookId_ = 0;
     int64_t frames_ = 0;
     bool handedOver_ = false;
+    std::vector<EndedNote> ended_;
     std::shared_ptr<void> automation_;
-    // Every note of the play, kept alive past its removal from the field to be asked its grade.
-    std::vector<engine::RefPtr<Note>> notes_;
 };
 
 }  // namespace playtest

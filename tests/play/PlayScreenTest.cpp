@@ -1,6 +1,9 @@
 // The play screen driven in this process, frame by frame, as the headless game drives it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "NodeFinder.h"
 #include "PlayHarness.h"
 #include "charts/Bar.h"
 #include "charts/Note.h"
@@ -16,27 +19,12 @@ namespace {
 
 using playtest::PlayAssets;
 using playtest::PlayHarness;
+using testsupport::findFirst;
 
 std::string song(int id, const char* bpm) {
     return "{\"id\":" + std::to_string(id) +
            ",\"grp\":1,\"art\":1,\"title\":\"T\",\"artist\":\"A\",\"artist_e\":\"A\",\"bpm\":\"" + bpm +
            "\"}";
-}
-
-template <class T>
-T* find(engine::Node* root) {
-    if (!root) {
-        return nullptr;
-    }
-    if (auto* t = dynamic_cast<T*>(root)) {
-        return t;
-    }
-    for (engine::Node* c : root->getChildren()) {
-        if (T* t = find<T>(c)) {
-            return t;
-        }
-    }
-    return nullptr;
 }
 
 bool hasLabel(engine::Node* root, const std::string& text) {
@@ -85,7 +73,7 @@ void PlayScreen::pauseAndResume(int id, const std::function<void(PlayHarness&)>&
     stepUntil(h, [&] { return game->getNowCount() >= 12000; });  // 3000 ms, between the notes
     pause(h);
     ASSERT_FALSE(game->isRunning());
-    ASSERT_NE(find<Pause>(game), nullptr);
+    ASSERT_NE(findFirst<Pause>(game), nullptr);
     const int64_t count = game->getNowCount();
     const int64_t position = game->getSequenceMs();
     for (int i = 0; i < 120; ++i) {
@@ -101,7 +89,7 @@ void PlayScreen::pauseAndResume(int id, const std::function<void(PlayHarness&)>&
     h.step();
     h.step();
     EXPECT_GT(game->getSequenceMs(), position);
-    EXPECT_EQ(find<Pause>(game), nullptr);  // the panel took itself away
+    EXPECT_EQ(findFirst<Pause>(game), nullptr);  // the panel took itself away
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
 }
@@ -139,19 +127,58 @@ TEST_F(PlayScreen, EnterPressesPlayOnceEscapeHasClosedTheHelp) {
     for (int i = 0; i < 30; ++i) {
         h.step();
     }
-    ASSERT_NE(find<HowToPlay>(game), nullptr);
+    ASSERT_NE(findFirst<HowToPlay>(game), nullptr);
     engine::Director::instance().handleKeyEvent("Return", true, false);
     EXPECT_FALSE(game->isPlayStarted());
     engine::Director::instance().handleKeyEvent("Escape", true, false);
     for (int i = 0; i < 20; ++i) {
         h.step();  // the help panel slides away in 0.3 s
     }
-    EXPECT_EQ(find<HowToPlay>(game), nullptr);
+    EXPECT_EQ(findFirst<HowToPlay>(game), nullptr);
     EXPECT_FALSE(game->isPlayStarted());
     engine::Director::instance().handleKeyEvent("Return", true, false);
     EXPECT_TRUE(game->isPlayStarted());
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
+}
+
+// A note at 2400 ms (100 BPM) in a song of 3000 ms: options until Play, the lead-in for 2 s, the
+// play until the note has ended, the ending until the song is over and 500 ms more, then the
+// finishing 1.2 s until the hand-over; a pause in the middle and the phase the pause left.
+TEST_F(PlayScreen, PhasesFollowEachOtherInOrder) {
+    using Phase = GameScene::Phase;
+    assets.addSilentSong(929, 3000);
+    assets.addChart(929, 1, "#BPM 100\n#00213:01\n");
+    PlayHarness h(assets.dir());
+    h.open(song(929, "100"), 1, PlayHarness::Fingers::Autoplay);
+    GameScene* game = h.game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->phase(), Phase::Options);
+    std::vector<Phase> seen{Phase::Options};
+    bool paused = false;
+    for (int i = 0; i < 60 * 60 && !h.handedOver(); ++i) {
+        h.step();
+        if (!paused && game->phase() == Phase::Playing && game->getSequenceMs() >= 1000) {
+            tap(h, {640.0f / 2 - 275, 1136 - 45});  // pause
+            EXPECT_EQ(game->phase(), Phase::Paused);
+            seen.push_back(game->phase());
+            tap(h, {640.0f / 2 - 272, 48});  // resume
+            paused = true;
+        }
+        if (game->phase() != seen.back()) {
+            seen.push_back(game->phase());
+        }
+    }
+    ASSERT_TRUE(h.handedOver());
+    EXPECT_EQ(seen, (std::vector<Phase>{Phase::Options, Phase::LeadIn, Phase::Playing, Phase::Paused,
+                                        Phase::Playing, Phase::Ending, Phase::Finishing}));
+}
+
+TEST_F(PlayScreen, ARefusedRecordIsInTheRefusedPhase) {
+    PlayHarness h(assets.dir());
+    h.open("{\"id\":930,\"title\":\"T\",\"bpm\":\"0\"}", 1, PlayHarness::Fingers::None);
+    ASSERT_NE(h.game(), nullptr);
+    EXPECT_EQ(h.game()->phase(), GameScene::Phase::Refused);
 }
 
 TEST_F(PlayScreen, ThePauseButtonIsIgnoredOnceTheEndOfPlayIsShown) {
@@ -164,7 +191,7 @@ TEST_F(PlayScreen, ThePauseButtonIsIgnoredOnceTheEndOfPlayIsShown) {
     ASSERT_FALSE(game->isFinishing());
     tap(h, {640.0f / 2 - 275, 1136 - 45});
     EXPECT_TRUE(game->isRunning());
-    EXPECT_EQ(find<Pause>(game), nullptr);
+    EXPECT_EQ(findFirst<Pause>(game), nullptr);
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
 }
@@ -323,11 +350,11 @@ TEST_F(PlayScreen, TheHelpPanelIsClosedBeforePlayIsPressed) {
     for (int i = 0; i < 30; ++i) {
         h.step();
     }
-    EXPECT_NE(find<HowToPlay>(game), nullptr);
+    EXPECT_NE(findFirst<HowToPlay>(game), nullptr);
     EXPECT_FALSE(game->isPlayStarted());
     stepUntil(
         h, [&] { return game->isPlayStarted(); }, 180);
-    EXPECT_EQ(find<HowToPlay>(game), nullptr);
+    EXPECT_EQ(findFirst<HowToPlay>(game), nullptr);
     ASSERT_TRUE(h.runToResult());
     EXPECT_EQ(h.result().score, 1000000);
 }

@@ -10,10 +10,13 @@
 //    of its touch or the next; a note not hit times out once now ≥ its count + the good window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PlayFixture.h"
 #include "PlayHarness.h"
 #include "engine/Director.h"
 #include "play/GameScene.h"
+#include "shared/GameTerms.h"
 
 namespace {
 
@@ -21,6 +24,10 @@ using playtest::PlayAssets;
 using playtest::PlayHarness;
 using playtest::PlayRun;
 using playtest::Result;
+using terms::kGood;
+using terms::kGreat;
+using terms::kMiss;
+using terms::kPerfect;
 
 std::string song(int id, const char* bpm) {
     return "{\"id\":" + std::to_string(id) +
@@ -69,42 +76,42 @@ void expectResult(const PlayRun& run, int songId, const Expected& e) {
 // Plays in this process, frame by frame as the headless program does.
 class ScriptedPlay : public testing::Test {
   protected:
+    // A play, the grade of each of its notes in the order of the chart's lines, and its notes as
+    // they ended.
+    struct Graded {
+        Result result;
+        std::vector<int> grades;
+        std::vector<playtest::EndedNote> ended;
+
+        // The grade of the note of `lane` due at `ms`; a failure when no such note ended.
+        int at(int lane, double ms) const {
+            for (const playtest::EndedNote& n : ended) {
+                if (n.line == lane && std::abs(n.timeMs - ms) < 0.5) {
+                    return n.judgeNo;
+                }
+            }
+            ADD_FAILURE() << "no note of lane " << lane << " ended at " << ms << " ms";
+            return -1;
+        }
+    };
     // A song of `ms` of silence with one chart at difficulty 1, played with a script.
-    Result playScript(int id, const char* bpm, int64_t ms, const std::string& bms,
+    Graded playScript(int id, const char* bpm, int64_t ms, const std::string& bms,
                       const std::string& script) {
         assets.addSilentSong(id, ms);
         assets.addChart(id, 1, bms);
         return replay(id, bpm, script);
     }
-    Result replay(int id, const char* bpm, const std::string& script) {
-        PlayHarness harness(assets.dir());
-        harness.open(song(id, bpm), 1, PlayHarness::Fingers::Script, script);
-        EXPECT_TRUE(harness.runToResult());
-        return harness.result();
+    Graded replay(int id, const char* bpm, const std::string& script) {
+        return playGraded(id, bpm, PlayHarness::Fingers::Script, script);
     }
     Result autoplay(int id, const char* bpm) {
-        PlayHarness harness(assets.dir());
-        harness.open(song(id, bpm), 1, PlayHarness::Fingers::Autoplay);
-        EXPECT_TRUE(harness.runToResult());
-        return harness.result();
-    }
-    // A play and the grade of each of its notes, in the order of the chart's lines.
-    struct Graded {
-        Result result;
-        std::vector<int> grades;
-    };
-    // A song of `ms` of silence with one chart at difficulty 1, played with a script.
-    Graded scriptGraded(int id, const char* bpm, int64_t ms, const std::string& bms,
-                        const std::string& script) {
-        assets.addSilentSong(id, ms);
-        assets.addChart(id, 1, bms);
-        return playGraded(id, bpm, PlayHarness::Fingers::Script, script);
+        return playGraded(id, bpm, PlayHarness::Fingers::Autoplay).result;
     }
     Graded playGraded(int id, const char* bpm, PlayHarness::Fingers fingers, const std::string& script = {}) {
         PlayHarness harness(assets.dir());
         harness.open(song(id, bpm), 1, fingers, script);
         EXPECT_TRUE(harness.runToResult());
-        return {harness.result(), harness.grades()};
+        return {harness.result(), harness.grades(), harness.endedNotes()};
     }
     PlayAssets assets;
 };
@@ -113,7 +120,7 @@ TEST_F(ScriptedPlay, JudgementBandsAt100Bpm) {
     // Taps on lane 3 at 2400, 4800, 7237.5 (bar 4 at 3/192), 9600, 12000 and 14400 ms.
     const std::string bms =
         "#BPM 100\n#00213:01\n#00313:01\n#00413:" + objectAt(3, 192) + "\n#00513:01\n#00613:01\n#00713:01\n";
-    const Result run =
+    const Graded run =
         playScript(901, "100", 16000, bms,
                    "2150 began 0 320 241   # -250 ms, -1000 counts: perfect at the window's edge\n"
                    "2200 ended 0 320 241\n"
@@ -128,14 +135,30 @@ TEST_F(ScriptedPlay, JudgementBandsAt100Bpm) {
                    "14101 began 0 320 241  # read at 14116: -1136 counts, before judging starts: miss\n"
                    "14300 ended 0 320 241\n");
     // Shares 166667 × 4 then 166666 × 2: 166667 + 111111 + 55555 + 0 + 111110 + 0.
-    expectResult(run, 901, {1, 2, 1, 2, 3, 444443, 2, 3, 8, 6});
+    expectResult(run.result, 901,
+                 {.perfect = 1,
+                  .great = 2,
+                  .good = 1,
+                  .miss = 2,
+                  .maxChain = 3,
+                  .score = 444443,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 8,
+                  .noteCount = 6});
+    EXPECT_EQ(run.at(3, 2400), kPerfect);
+    EXPECT_EQ(run.at(3, 4800), kGreat);
+    EXPECT_EQ(run.at(3, 7237.5), kGood);
+    EXPECT_EQ(run.at(3, 9600), kMiss);
+    EXPECT_EQ(run.at(3, 12000), kGreat);
+    EXPECT_EQ(run.at(3, 14400), kMiss);
 }
 
 TEST_F(ScriptedPlay, JudgementBandsAt150Bpm) {
     // Taps on lane 2 at 1600, 3200, 4804.17 (bar 4 at 1/384), 6400 and 8000 ms.
     const std::string bms =
         "#BPM 150\n#00212:01\n#00312:01\n#00412:" + objectAt(1, 384) + "\n#00512:01\n#00612:01\n";
-    const Result run =
+    const Graded run =
         playScript(902, "150", 10000, bms,
                    "1400 began 0 197 241  # -200 ms is perfect by its count, but judging starts at\n"
                    "1500 ended 0 197 241  # -166.7 ms: never judged, a miss\n"
@@ -148,38 +171,81 @@ TEST_F(ScriptedPlay, JudgementBandsAt150Bpm) {
                    "8000 began 0 197 241  # on time\n"
                    "8050 ended 0 197 241\n");
     // Shares of 200000: 0 + 133333 + 66666 + 200000 + 200000.
-    expectResult(run, 902, {2, 1, 1, 1, 4, 599999, 2, 3, 9, 5});
+    expectResult(run.result, 902,
+                 {.perfect = 2,
+                  .great = 1,
+                  .good = 1,
+                  .miss = 1,
+                  .maxChain = 4,
+                  .score = 599999,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 9,
+                  .noteCount = 5});
+    EXPECT_EQ(run.at(2, 1600), kMiss);
+    EXPECT_EQ(run.at(2, 3200), kGreat);
+    EXPECT_EQ(run.at(2, 4800 + 1600.0 / 384), kGood);
+    EXPECT_EQ(run.at(2, 6400), kPerfect);
+    EXPECT_EQ(run.at(2, 8000), kPerfect);
 }
 
 TEST_F(ScriptedPlay, TwoTapsInOneLaneNeedTwoTouches) {
     // Taps on lane 1 at 2400 and 2412.5 ms.
     const std::string bms = "#BPM 100\n#00211:0101" + std::string(380, '0') + "\n";
-    const Result held = playScript(903, "100", 4000, bms,
+    const Graded held = playScript(903, "100", 4000, bms,
                                    "2400 began 0 74 241  # hits the first; used up for the second\n"
                                    "2500 ended 0 74 241\n");
-    expectResult(held, 903, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+    expectResult(held.result, 903,
+                 {.perfect = 1,
+                  .miss = 1,
+                  .maxChain = 1,
+                  .score = 500000,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 3,
+                  .noteCount = 2});
+    EXPECT_EQ(held.at(1, 2400), kPerfect);
+    EXPECT_EQ(held.at(1, 2412.5), kMiss);
 
-    const Result again = replay(903, "100",
+    const Graded again = replay(903, "100",
                                 "2400 began 0 74 241\n"
                                 "2416 ended 0 74 241\n"
                                 "2433 began 0 74 241  # +82 counts: perfect\n"
                                 "2450 ended 0 74 241\n");
-    expectResult(again, 903, {2, 0, 0, 0, 2, 1000000, 6, 8, 6, 2});
+    expectResult(again.result, 903,
+                 {.perfect = 2,
+                  .maxChain = 2,
+                  .score = 1000000,
+                  .clearState = 6,
+                  .rank = 8,
+                  .judgeTotal = 6,
+                  .noteCount = 2});
+    EXPECT_EQ(again.at(1, 2412.5), kPerfect);
 }
 
 TEST_F(ScriptedPlay, ATouchHeldFromBeforeATapDoesNotHitIt) {
-    const Result run = playScript(904, "100", 6000, "#BPM 100\n#00213:01\n#00313:01\n",
+    const Graded run = playScript(904, "100", 6000, "#BPM 100\n#00213:01\n#00313:01\n",
                                   "1000 began 0 320 241  # already down when the first note comes\n"
                                   "3000 ended 0 320 241\n"
                                   "4800 began 0 320 241\n"
                                   "4850 ended 0 320 241\n");
-    expectResult(run, 904, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+    expectResult(run.result, 904,
+                 {.perfect = 1,
+                  .miss = 1,
+                  .maxChain = 1,
+                  .score = 500000,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 3,
+                  .noteCount = 2});
+    EXPECT_EQ(run.at(3, 2400), kMiss);
+    EXPECT_EQ(run.at(3, 4800), kPerfect);
 }
 
 TEST_F(ScriptedPlay, HoldsKeptBrokenAndPressedAgainInTime) {
     // Holds on lanes 1, 2 and 3 from 2400 to 4800 ms; the start's good window ends at 2700 ms.
     const std::string bms = "#BPM 100\n#00251:01\n#00252:01\n#00253:01\n#00351:01\n#00352:01\n#00353:01\n";
-    const Result run = playScript(905, "100", 6000, bms,
+    const Graded run = playScript(905, "100", 6000, bms,
                                   "2400 began 0 74 241   # lane 1: held to the end\n"
                                   "4800 ended 0 74 241\n"
                                   "2400 began 1 197 241  # lane 2: let go after the start's window: broken\n"
@@ -189,32 +255,66 @@ TEST_F(ScriptedPlay, HoldsKeptBrokenAndPressedAgainInTime) {
                                   "2600 began 2 320 241\n"
                                   "4800 ended 2 320 241\n");
     // Shares 166667 for the three starts and the first end, 166666 for the other two ends.
-    expectResult(run, 905, {4, 0, 0, 2, 3, 666667, 2, 3, 12, 6});
+    expectResult(run.result, 905,
+                 {.perfect = 4,
+                  .miss = 2,
+                  .maxChain = 3,
+                  .score = 666667,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 12,
+                  .noteCount = 6});
+    EXPECT_EQ(run.at(1, 2400), kPerfect);  // held to the end: the start and the release
+    EXPECT_EQ(run.at(1, 4800), kPerfect);
+    EXPECT_EQ(run.at(2, 2400), kMiss);  // broken: both halves
+    EXPECT_EQ(run.at(2, 4800), kMiss);
+    EXPECT_EQ(run.at(3, 2400), kPerfect);  // pressed again in time: the grade of its first press
+    EXPECT_EQ(run.at(3, 4800), kPerfect);
 }
 
 TEST_F(ScriptedPlay, AReleaseIsGradedByTheMomentOfLifting) {
-    const Result run = playScript(906, "100", 6000, "#BPM 100\n#00255:01\n#00355:01\n",
+    const Graded run = playScript(906, "100", 6000, "#BPM 100\n#00255:01\n#00355:01\n",
                                   "2400 began 0 566 241\n"
                                   "5066 ended 0 566 241  # +1064 counts: great\n");
     // A full chain with a great: clear state 6, rank 4.
-    expectResult(run, 906, {1, 1, 0, 0, 2, 833333, 6, 4, 5, 2});
+    expectResult(run.result, 906,
+                 {.perfect = 1,
+                  .great = 1,
+                  .maxChain = 2,
+                  .score = 833333,
+                  .clearState = 6,
+                  .rank = 4,
+                  .judgeTotal = 5,
+                  .noteCount = 2});
+    EXPECT_EQ(run.at(5, 2400), kPerfect);
+    EXPECT_EQ(run.at(5, 4800), kGreat);
 }
 
 TEST_F(ScriptedPlay, AFlickNeedsMoreThanFiveUnits) {
-    const Result run = playScript(907, "100", 6000, "#BPM 100\n#00214:02\n#00314:02\n",
+    const Graded run = playScript(907, "100", 6000, "#BPM 100\n#00214:02\n#00314:02\n",
                                   "2000 began 0 443 241  # resting on the lane before the window opens\n"
                                   "2450 moved 0 443 246  # 5 units up: not fired\n"
                                   "2600 ended 0 443 246\n"
                                   "4400 began 0 443 241\n"
                                   "4850 moved 0 443 247  # 6 units up: fired\n"
                                   "4900 ended 0 443 247\n");
-    expectResult(run, 907, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+    expectResult(run.result, 907,
+                 {.perfect = 1,
+                  .miss = 1,
+                  .maxChain = 1,
+                  .score = 500000,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 3,
+                  .noteCount = 2});
+    EXPECT_EQ(run.at(4, 2400), kMiss);
+    EXPECT_EQ(run.at(4, 4800), kPerfect);
 }
 
 TEST_F(ScriptedPlay, AFingerSlidingBetweenLanes) {
     // Seven notes, so that the first (the right flick) has one point more than the others.
     const std::string bms = "#BPM 100\n#00212:05\n#00314:04\n#00415:010101\n#00251:01\n#00351:01\n";
-    const Result run =
+    const Graded run =
         playScript(908, "100", 6000, bms,
                    "2400 began 0 74 241   # presses the hold on lane 1\n"
                    "2400 began 1 240 241  # engages the right flick on lane 2\n"
@@ -227,23 +327,50 @@ TEST_F(ScriptedPlay, AFingerSlidingBetweenLanes) {
                    "4900 ended 2 520 241\n");
     // Shares 142858 for the right flick, 142857 for the rest: only the right flick is hit, and
     // the three taps of bar 4 and both halves of the hold are missed.
-    expectResult(run, 908, {1, 0, 0, 6, 1, 142858, 2, 3, 3, 7});
+    expectResult(run.result, 908,
+                 {.perfect = 1,
+                  .miss = 6,
+                  .maxChain = 1,
+                  .score = 142858,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 3,
+                  .noteCount = 7});
+    EXPECT_EQ(run.at(2, 2400), kPerfect);  // the right flick
+    EXPECT_EQ(run.at(4, 4800), kMiss);     // the left flick
+    EXPECT_EQ(run.at(1, 2400), kMiss);     // the hold let go
+    EXPECT_EQ(run.at(1, 4800), kMiss);
+    EXPECT_EQ(run.at(5, 7200), kMiss);
 }
 
 TEST_F(ScriptedPlay, AMissingChartIsANoResultPlay) {
     assets.addSilentSong(909, 3000);
-    expectResult(autoplay(909, "120"), 909, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    expectResult(autoplay(909, "120"), 909, {.clearState = 1});
 }
 
 TEST_F(ScriptedPlay, APlayWithoutItsSongStillEnds) {
     assets.addChart(910, 1, "#BPM 100\n#00213:01\n#00311:02\n");
-    expectResult(autoplay(910, "100"), 910, {2, 0, 0, 0, 2, 1000000, 6, 8, 6, 2});
+    expectResult(autoplay(910, "100"), 910,
+                 {.perfect = 2,
+                  .maxChain = 2,
+                  .score = 1000000,
+                  .clearState = 6,
+                  .rank = 8,
+                  .judgeTotal = 6,
+                  .noteCount = 2});
 }
 
 TEST_F(ScriptedPlay, NotesAfterTheEndOfTheSongAreStillPlayed) {
     assets.addSilentSong(911, 3000);
     assets.addChart(911, 1, "#BPM 100\n#00213:01\n#00313:01\n");  // the second note comes at 4800 ms
-    expectResult(autoplay(911, "100"), 911, {2, 0, 0, 0, 2, 1000000, 6, 8, 6, 2});
+    expectResult(autoplay(911, "100"), 911,
+                 {.perfect = 2,
+                  .maxChain = 2,
+                  .score = 1000000,
+                  .clearState = 6,
+                  .rank = 8,
+                  .judgeTotal = 6,
+                  .noteCount = 2});
 }
 
 // 120 BPM: 4.8 counts a millisecond; windows ±1200, 1320, 1440 counts (250, 275, 300 ms); a
@@ -278,7 +405,16 @@ TEST_F(ScriptedPlay, AHoldLetGoNearItsEndIsGradedByTheMomentOfLettingGo) {
     // In the frame that reads 6000 ms (28800) the starts end in list order with the two ends
     // already graded: chain 1, 2, miss, 1, 2, then ends 3, 4; later lane 4 (5), lane 5 (6),
     // then lane 3's end times out at 6300 ms.
-    expectResult(startsFirst.result, 915, {7, 1, 0, 2, 6, 766666, 2, 3, 23, 10});
+    expectResult(startsFirst.result, 915,
+                 {.perfect = 7,
+                  .great = 1,
+                  .miss = 2,
+                  .maxChain = 6,
+                  .score = 766666,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 23,
+                  .noteCount = 10});
 
     // Ends listed first: notes 1 to 5 are the ends, 6 to 10 the starts; the same grades.
     assets.addSilentSong(916, 8000);
@@ -287,53 +423,92 @@ TEST_F(ScriptedPlay, AHoldLetGoNearItsEndIsGradedByTheMomentOfLettingGo) {
     EXPECT_EQ(endsFirst.grades, (std::vector<int>{3, 3, 0, 3, 2, 3, 3, 0, 3, 3}));
     // At 6000 ms: ends of lanes 1, 2 (chain 2), starts 1, 2 (4), miss, starts 4, 5 (2); then
     // lanes 4 and 5 (4).
-    expectResult(endsFirst.result, 916, {7, 1, 0, 2, 4, 766666, 2, 3, 23, 10});
+    expectResult(endsFirst.result, 916,
+                 {.perfect = 7,
+                  .great = 1,
+                  .miss = 2,
+                  .maxChain = 4,
+                  .score = 766666,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 23,
+                  .noteCount = 10});
 }
 
 // 100 BPM: 4 counts a millisecond, windows ±1000, 1100, 1200 counts; judged from 250 ms before.
 // An up flick on lane 4 at 2400 ms (9600).
 TEST_F(ScriptedPlay, ALaterTouchWithTheSameIdIsNotTheFlicksTouch) {
     // A tap on lane 3 at 4800 ms makes it a play with a result: shares of 500000.
-    const Graded run = scriptGraded(917, "100", 6000, "#BPM 100\n#00214:02\n#00313:01\n",
-                                    "2400 began 0 443 241  # engages the flick\n"
-                                    "2450 ended 0 443 241  # lifted where it touched: no movement\n"
-                                    "2500 began 0 197 400  # id 0 again, on lane 2, 159 units higher\n"
-                                    "2550 ended 0 197 400\n"
-                                    "4800 began 0 320 241\n"
-                                    "4850 ended 0 320 241\n");
+    const Graded run = playScript(917, "100", 6000, "#BPM 100\n#00214:02\n#00313:01\n",
+                                  "2400 began 0 443 241  # engages the flick\n"
+                                  "2450 ended 0 443 241  # lifted where it touched: no movement\n"
+                                  "2500 began 0 197 400  # id 0 again, on lane 2, 159 units higher\n"
+                                  "2550 ended 0 197 400\n"
+                                  "4800 began 0 320 241\n"
+                                  "4850 ended 0 320 241\n");
     // The flick's touch has ended and lane 4 has not moved: it times out at 10800.
     EXPECT_EQ(run.grades, (std::vector<int>{0, 3}));
-    expectResult(run.result, 917, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+    expectResult(run.result, 917,
+                 {.perfect = 1,
+                  .miss = 1,
+                  .maxChain = 1,
+                  .score = 500000,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 3,
+                  .noteCount = 2});
 }
 
 TEST_F(ScriptedPlay, AFlickEngagedByOneFingerIsFinishedByAnotherOnItsLane) {
     const Graded run =
-        scriptGraded(918, "100", 4000, "#BPM 100\n#00214:02\n",
-                     "2350 began 0 443 241  # read at 2366 (9464, -136): engaged, perfect\n"
-                     "2400 began 1 443 241  # a second finger on the lane\n"
-                     "2450 ended 0 443 241  # the first lifts: the lane is released\n"
-                     "2500 moved 1 443 261  # the second moves 20 up: the lane's location fires it\n"
-                     "2550 ended 1 443 261\n");
+        playScript(918, "100", 4000, "#BPM 100\n#00214:02\n",
+                   "2350 began 0 443 241  # read at 2366 (9464, -136): engaged, perfect\n"
+                   "2400 began 1 443 241  # a second finger on the lane\n"
+                   "2450 ended 0 443 241  # the first lifts: the lane is released\n"
+                   "2500 moved 1 443 261  # the second moves 20 up: the lane's location fires it\n"
+                   "2550 ended 1 443 261\n");
     EXPECT_EQ(run.grades, (std::vector<int>{3}));
-    expectResult(run.result, 918, {1, 0, 0, 0, 1, 1000000, 6, 8, 3, 1});
+    expectResult(run.result, 918,
+                 {.perfect = 1,
+                  .maxChain = 1,
+                  .score = 1000000,
+                  .clearState = 6,
+                  .rank = 8,
+                  .judgeTotal = 3,
+                  .noteCount = 1});
 }
 
 TEST_F(ScriptedPlay, AHoldStartWithoutAnEndIsATap) {
     // Taps on lane 1 at 2400 and 4800 ms, and a lone hold start on lane 3 at 2400 ms. It keeps
     // its place after the other notes in the note list: shares 333334, 333333, 333333.
-    const Graded run = scriptGraded(919, "100", 6000, "#BPM 100\n#00211:01\n#00311:01\n#00253:01\n",
-                                    "2400 began 0 320 241  # the lone start, on time\n"
-                                    "2450 ended 0 320 241\n"
-                                    "4800 began 0 74 241   # the second tap; the first is missed\n"
-                                    "4850 ended 0 74 241\n");
+    const Graded run = playScript(919, "100", 6000, "#BPM 100\n#00211:01\n#00311:01\n#00253:01\n",
+                                  "2400 began 0 320 241  # the lone start, on time\n"
+                                  "2450 ended 0 320 241\n"
+                                  "4800 began 0 74 241   # the second tap; the first is missed\n"
+                                  "4850 ended 0 74 241\n");
     EXPECT_EQ(run.grades, (std::vector<int>{0, 3, 3}));
     // The start ends at 2400 ms (chain 1), the first tap times out at 2700 (chain 0), the second
     // tap ends at 4800 (chain 1).
-    expectResult(run.result, 919, {2, 0, 0, 1, 1, 666666, 2, 3, 6, 3});
+    expectResult(run.result, 919,
+                 {.perfect = 2,
+                  .miss = 1,
+                  .maxChain = 1,
+                  .score = 666666,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 6,
+                  .noteCount = 3});
 
     const Graded automatic = playGraded(919, "100", PlayHarness::Fingers::Autoplay);
     EXPECT_EQ(automatic.grades, (std::vector<int>{3, 3, 3}));
-    expectResult(automatic.result, 919, {3, 0, 0, 0, 3, 1000000, 6, 8, 9, 3});
+    expectResult(automatic.result, 919,
+                 {.perfect = 3,
+                  .maxChain = 3,
+                  .score = 1000000,
+                  .clearState = 6,
+                  .rank = 8,
+                  .judgeTotal = 9,
+                  .noteCount = 3});
 }
 
 // A touch made while the song has not started yet is no touch at count 0: a tap at 600 counts
@@ -359,7 +534,15 @@ TEST_F(ScriptedPlay, TouchesInTheLeadInAreNotJudged) {
     harness.step();
     ASSERT_TRUE(harness.runToResult());
     EXPECT_EQ(harness.grades(), (std::vector<int>{0, 3}));
-    expectResult(harness.result(), 920, {1, 0, 0, 1, 1, 500000, 2, 3, 3, 2});
+    expectResult(harness.result(), 920,
+                 {.perfect = 1,
+                  .miss = 1,
+                  .maxChain = 1,
+                  .score = 500000,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 3,
+                  .noteCount = 2});
 }
 
 // The velnari program itself, headless: the command line, the catalogue and the RESULT line.
@@ -380,7 +563,15 @@ TEST_F(Program, PlaysAScriptAndPrintsTheResult) {
                                               "5100 ended 0 320 241\n");
     const PlayRun run = assets.play({"--play", "901:1", "--input", path});
     EXPECT_EQ(run.status, 0) << run.err;
-    expectResult(run, 901, {1, 1, 0, 0, 2, 833333, 6, 4, 5, 2});
+    expectResult(run, 901,
+                 {.perfect = 1,
+                  .great = 1,
+                  .maxChain = 2,
+                  .score = 833333,
+                  .clearState = 6,
+                  .rank = 4,
+                  .judgeTotal = 5,
+                  .noteCount = 2});
 }
 
 TEST_F(Program, HoldsLetGoNearTheirEnds) {
@@ -392,7 +583,16 @@ TEST_F(Program, HoldsLetGoNearTheirEnds) {
     const std::string path = assets.writeFile("work/holds.txt", kFiveHoldsScript);
     const PlayRun run = assets.play({"--play", "915:1", "--input", path});
     EXPECT_EQ(run.status, 0) << run.err;
-    expectResult(run, 915, {7, 1, 0, 2, 6, 766666, 2, 3, 23, 10});
+    expectResult(run, 915,
+                 {.perfect = 7,
+                  .great = 1,
+                  .miss = 2,
+                  .maxChain = 6,
+                  .score = 766666,
+                  .clearState = 2,
+                  .rank = 3,
+                  .judgeTotal = 23,
+                  .noteCount = 10});
 }
 
 // Keys are fingers: the same play made with the default keys (D, F, Space, J, K on lanes 1 to 5,

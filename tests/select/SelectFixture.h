@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeFinder.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Variant.h"
@@ -68,38 +69,8 @@ class SelectTest : public ::testing::Test {
 // Whether two colours are within `tolerance` on each channel.
 ::testing::AssertionResult near(engine::Color4B actual, engine::Color4B expected, int tolerance = 6);
 
-template <class T>
-T* findFirst(engine::Node* node) {
-    if (node == nullptr) {
-        return nullptr;
-    }
-    if (auto* found = dynamic_cast<T*>(node)) {
-        return found;
-    }
-    for (engine::Node* child : node->getChildren()) {
-        if (T* found = findFirst<T>(child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-template <class T>
-std::vector<T*> findAll(engine::Node* node) {
-    std::vector<T*> out;
-    if (node == nullptr) {
-        return out;
-    }
-    if (auto* found = dynamic_cast<T*>(node)) {
-        out.push_back(found);
-    }
-    for (engine::Node* child : node->getChildren()) {
-        for (T* f : findAll<T>(child)) {
-            out.push_back(f);
-        }
-    }
-    return out;
-}
+using testsupport::findAll;
+using testsupport::findFirst;
 
 // The world centre of a node.
 engine::Vec2 centreOf(const engine::Node* node);

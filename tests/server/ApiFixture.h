@@ -26,6 +26,10 @@ std::string token(size_t length, unsigned n);
 // The real server on a fresh database with the test catalogue.
 class ApiFixture : public ::testing::Test {
   protected:
+    // The usual burst of 30 attempts an address, but nothing refilled while a test runs: however
+    // slowly the requests go (a sanitizer build on a busy machine), the 31st is refused.
+    static constexpr const char* kAttemptLimit = "30/0";
+
     void SetUp() override;
     void TearDown() override;
 

@@ -391,9 +391,9 @@ TEST_F(ServerApi, BehindATrustedBalancerTheForwardedClientIsLimited) {
     EXPECT_EQ(attempt(server_.port(), 30, "10.0.0.99"), 429);
 
     ServerProcess balanced;
-    ASSERT_TRUE(balanced.start(
-        {"--data", data_, "--catalogue", catalogue_, "--database", database_, "--trusted-proxy", "127.0.0.1"},
-        folder_.path() + "/balanced.log"));
+    ASSERT_TRUE(balanced.start({"--data", data_, "--catalogue", catalogue_, "--database", database_,
+                                "--trusted-proxy", "127.0.0.1", "--attempt-limit", kAttemptLimit},
+                               folder_.path() + "/balanced.log"));
     for (unsigned n = 100; n < 130; ++n) {
         ASSERT_EQ(attempt(balanced.port(), n, "198.51.100.7, 203.0.113.5"), 200);
     }

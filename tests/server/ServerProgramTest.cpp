@@ -26,6 +26,9 @@ TEST(ServerCommandLine, ABadOptionIsNamedAndExitsWithStatus2) {
         {{"--listen", "localhost"}, "--listen"},
         {{"--listen", "127.0.0.1:70000"}, "--listen"},
         {{"--threads", "0"}, "--threads"},
+        {{"--attempt-limit", "30"}, "--attempt-limit"},
+        {{"--attempt-limit", "0/60"}, "--attempt-limit"},
+        {{"--attempt-limit", "30/-1"}, "--attempt-limit"},
         {{"--tls-cert", "cert.pem"}, "--tls-key"},
     };
     for (const Case& c : cases) {

@@ -5,16 +5,6 @@
 
 namespace {
 
-class ProbedPicture : public engine::Texture {
-  public:
-    ProbedPicture(int width, int height) : width_(width), height_(height) {}
-    int pixelWidth() const override { return width_; }
-    int pixelHeight() const override { return height_; }
-
-  private:
-    int width_, height_;
-};
-
 uint32_t bigEndian(const unsigned char* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
@@ -23,7 +13,7 @@ uint32_t bigEndian(const unsigned char* p) {
 
 engine::TexturePtr PictureProbe::loadTexture(const std::string& path) {
     if (acceptAll_) {
-        return std::make_shared<ProbedPicture>(64, 64);
+        return sizedTexture(64, 64);
     }
     std::ifstream in(path, std::ios::binary);
     unsigned char head[24] = {};
@@ -37,10 +27,10 @@ engine::TexturePtr PictureProbe::loadTexture(const std::string& path) {
         if (width == 0 || height == 0 || width > 1u << 16 || height > 1u << 16) {
             return nullptr;
         }
-        return std::make_shared<ProbedPicture>(static_cast<int>(width), static_cast<int>(height));
+        return sizedTexture(static_cast<int>(width), static_cast<int>(height));
     }
     if (head[0] == 0xff && head[1] == 0xd8) {
-        return std::make_shared<ProbedPicture>(1, 1);
+        return sizedTexture(1, 1);
     }
     return nullptr;
 }

@@ -44,18 +44,6 @@ bool staysInside(const std::string& relative) {
     return true;
 }
 
-std::string defaultWritablePath() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') {
-        return withTrailingSlash(dataHome) + "velnari/";
-    }
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') {
-        return withTrailingSlash(home) + ".local/share/velnari/";
-    }
-    return "/tmp/velnari/";
-}
-
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -87,7 +75,21 @@ FileUtils& FileUtils::instance() {
     return utils;
 }
 
-FileUtils::FileUtils() : writablePath_(defaultWritablePath()) {}
+// The engine knows no program's name: a program that writes names its own folder.
+FileUtils::FileUtils() : writablePath_("/tmp/engine-data/") {}
+
+std::string FileUtils::dataFolderFor(const std::string& name) {
+    const std::string folder = name.empty() ? std::string() : withTrailingSlash(name);
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') {
+        return withTrailingSlash(dataHome) + folder;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        return withTrailingSlash(home) + ".local/share/" + folder;
+    }
+    return "/tmp/" + folder;
+}
 
 void FileUtils::setSearchPaths(std::vector<std::string> dirs) {
     for (std::string& dir : dirs) {

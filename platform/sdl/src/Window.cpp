@@ -172,8 +172,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     window->window_ = sdlWindow;
     SDL_SetWindowMinimumSize(sdlWindow, 160, 160);
 
-    // VELNARI_RENDERER=software (or opengl) picks the renderer when the program does not.
-    const char* chosen = std::getenv("VELNARI_RENDERER");
+    // The program's variable (software or opengl) picks the renderer when the program does not.
+    const char* chosen =
+        settings.rendererVariable.empty() ? nullptr : std::getenv(settings.rendererVariable.c_str());
     const std::string kind = !settings.rendererKind.empty() ? settings.rendererKind : chosen ? chosen : "";
     SDL_Renderer* renderer = createRenderer(sdlWindow, kind);
     if (!renderer) {

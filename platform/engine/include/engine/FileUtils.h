@@ -31,6 +31,10 @@ class FileUtils {
     std::vector<uint8_t> readBytes(const std::string& path) const;  // empty when missing
 
     std::string writablePath() const;  // ends with "/"
+    // The per-user data folder of the program called `name`: $XDG_DATA_HOME/name/, else
+    // $HOME/.local/share/name/, else /tmp/name/ when neither is an absolute path. Until the
+    // program sets one, the writable path is a scratch folder in the system's temporary folder.
+    static std::string dataFolderFor(const std::string& name);
     // "" for none: relative names are then looked up in the search paths only.
     void setWritablePath(std::string dir);
     // Forgets the names found so far (for files that arrived by another way than this class).

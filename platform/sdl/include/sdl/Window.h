@@ -18,7 +18,7 @@ struct SurfaceAttributes {
 };
 
 struct WindowSettings {
-    std::string title = "Velnari";
+    std::string title;  // the program names its window
     // The window's size in pixels; 0 picks one that fits the display with the design aspect.
     int width = 0;
     int height = 0;
@@ -27,6 +27,8 @@ struct WindowSettings {
     SurfaceAttributes surface;
     // "opengl", "software" or "" for OpenGL where it can be had and software otherwise.
     std::string rendererKind;
+    // An environment variable that may name the renderer kind when the program does not.
+    std::string rendererVariable;
 };
 
 // A frame read back from the screen: tightly packed RGBA rows from the top.
