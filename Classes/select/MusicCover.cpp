@@ -4,6 +4,7 @@
 
 #include "engine/Action.h"
 #include "kit/PanelParts.h"
+#include "online/Ranking.h"
 #include "play/panels/MusicStart.h"
 #include "select/MusicDetail.h"
 #include "select/SelectParts.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr float kCoverArtworkScale = 0.625f;
 constexpr int kButtonsZ = 3;
 constexpr int kCountInZ = 20;
+constexpr int kRankingZ = 50;
 }  // namespace
 
 MusicCover* MusicCover::create(const engine::VariantMap& record, int difficulty) {
@@ -132,6 +134,14 @@ void MusicCover::cancelPressed(engine::Ref* sender) {
 
 void MusicCover::rankingPressed(engine::Ref* sender) {
     buttonMotion(sender);
+    Ranking* ranking = Ranking::create(SelectParts::intOf(record_, "id"), difficulty_);
+    if (!ranking) {
+        return;
+    }
+    ranking->setOpacity(0);
+    ranking->setPosition(0, -50);
+    addChild(ranking, kRankingZ);
+    ranking->runAction(ranking->popUp());
 }
 
 void MusicCover::startPressed(engine::Ref* sender) {

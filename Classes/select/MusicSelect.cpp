@@ -8,6 +8,7 @@
 #include "info/Rate.h"
 #include "kit/ArtistModal.h"
 #include "kit/MoveVornix.h"
+#include "online/NameChange.h"
 #include "online/UserInfo.h"
 #include "play/panels/HowToPlay.h"
 #include "select/ArtistData.h"
@@ -710,7 +711,9 @@ void MusicSelect::userInfo() {
     openPanel(UserInfo::create());
 }
 
-void MusicSelect::nameChange() {}
+void MusicSelect::nameChange() {
+    openPanel(NameChange::create());
+}
 
 void MusicSelect::credit() {
     openPanel(Credit::create());

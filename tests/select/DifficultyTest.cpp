@@ -2,6 +2,7 @@
 #include "audio/Engine.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "online/Ranking.h"
 #include "play/panels/MusicStart.h"
 #include "select/MusicCover.h"
 #include "select/MusicData.h"
@@ -155,6 +156,25 @@ TEST_F(DifficultyTest, ACoverWithoutARecordShowsZeros) {
     EXPECT_FALSE(hasText(cover, "912345"));
     EXPECT_FALSE(hasText(cover, "Clear"));
     EXPECT_FALSE(hasText(cover, "Failed"));
+}
+
+TEST_F(DifficultyTest, TheRankingButtonOpensTheRankingsOfTheSongAndDifficulty) {
+    // Nothing listens there: the ranking query fails and the popup stays as it is.
+    BridgeData::sharedData()->setServerUrl("http://127.0.0.1:9/");
+    MusicSelect* screen = openDifficulties();
+    ASSERT_NE(screen, nullptr);
+    tapNode(detail(screen, 2));
+    step(30);
+    MusicCover* cover = findFirst<MusicCover>(screen);
+    ASSERT_NE(cover, nullptr);
+    tapNode(cover->getRankingButton());
+    step(30);
+    Ranking* ranking = findFirst<Ranking>(cover);
+    ASSERT_NE(ranking, nullptr);
+    EXPECT_EQ(ranking->getSongId(), 2);
+    EXPECT_EQ(ranking->getDifficulty(), 2);
+    EXPECT_EQ(ranking->getLocalZOrder(), 50);
+    EXPECT_EQ(ranking->getOpacity(), 255);
 }
 
 TEST_F(DifficultyTest, ChainRatios) {

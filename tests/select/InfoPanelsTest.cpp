@@ -7,6 +7,7 @@
 #include "engine/ScrollView.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
+#include "online/NameChange.h"
 #include "online/UserInfo.h"
 #include "play/panels/HowToPlay.h"
 #include "select/MusicSelect.h"
@@ -88,6 +89,14 @@ TEST_F(InfoPanelsTest, EntriesOpenTheirPanelsWhichCloseThemselves) {
     tapNode(findFirst<UserInfo>(screen)->getCloseButton());
     step(30);
     EXPECT_EQ(findFirst<UserInfo>(screen), nullptr);
+
+    tapNode(entry(screen, 2));
+    step(30);
+    ASSERT_NE(findFirst<NameChange>(screen), nullptr);
+    EXPECT_EQ(findFirst<NameChange>(screen)->getLocalZOrder(), 20);
+    tapNode(findFirst<NameChange>(screen)->getCloseButton());
+    step(30);
+    EXPECT_EQ(findFirst<NameChange>(screen), nullptr);
 
     tapNode(entry(screen, 3));
     step(30);
