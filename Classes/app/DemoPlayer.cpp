@@ -7,6 +7,7 @@
 #include "app/TitleScene.h"
 #include "engine/Director.h"
 #include "engine/EditBox.h"
+#include "engine/NodeSearch.h"
 #include "engine/Scene.h"
 #include "online/Login.h"
 #include "play/GameScene.h"
@@ -22,29 +23,6 @@ constexpr int kStuck = 3;
 std::function<void(const std::string&)>& viewHandler() {
     static std::function<void(const std::string&)> handler;
     return handler;
-}
-
-template <class T>
-T* screenOf(engine::Scene* scene) {
-    if (!scene) {
-        return nullptr;
-    }
-    for (engine::Node* child : scene->getChildren()) {
-        if (auto* found = dynamic_cast<T*>(child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-template <class T>
-T* childOf(engine::Node* node) {
-    for (engine::Node* child : node->getChildren()) {
-        if (auto* found = dynamic_cast<T*>(child)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 const char* viewName(int viewState) {
@@ -136,14 +114,14 @@ void DemoPlayer::frame(float dt) {
     }
     engine::Scene* scene = director.getContentScene();
 
-    if (TitleScene* title = screenOf<TitleScene>(scene)) {
+    if (TitleScene* title = engine::firstChildOf<TitleScene>(scene)) {
         if (!title->isTapped() && title->getDataUpdate() == nullptr && title->getTapPrompt() &&
             !title->getTapPrompt()->getString().empty() && linger("TitleScene", dt)) {
             tapAt(title->getWinSize().width / 2, title->getWinSize().height / 2);
         }
         return;
     }
-    if (Login* login = screenOf<Login>(scene)) {
+    if (Login* login = engine::firstChildOf<Login>(scene)) {
         // A new player: the name box, the name, then OK.
         engine::EditBox* box = login->getEditBox();
         engine::MenuItem* ok = login->getOkButton();
@@ -161,7 +139,7 @@ void DemoPlayer::frame(float dt) {
         }
         return;
     }
-    if (MusicSelect* select = screenOf<MusicSelect>(scene)) {
+    if (MusicSelect* select = engine::firstChildOf<MusicSelect>(scene)) {
         if (stage_ == Stage::WayIn) {
             enter(Stage::Choosing);
         } else if (stage_ == Stage::Result) {
@@ -179,7 +157,7 @@ void DemoPlayer::frame(float dt) {
         if (stage_ != Stage::Choosing) {
             return;
         }
-        if (MusicCover* cover = childOf<MusicCover>(select)) {
+        if (MusicCover* cover = engine::firstChildOf<MusicCover>(select)) {
             if (cover->getOpacity() == 255 && linger("MusicCover", dt)) {
                 tapNode(cover->getStartButton());
                 enter(Stage::Playing);
@@ -199,21 +177,21 @@ void DemoPlayer::frame(float dt) {
         }
         return;
     }
-    if (screenOf<GameScene>(scene)) {
+    if (engine::firstChildOf<GameScene>(scene)) {
         // The play is autoplay's.
         if (stage_ != Stage::Playing) {
             enter(Stage::Playing);
         }
         return;
     }
-    if (ResultScene* result = screenOf<ResultScene>(scene)) {
+    if (ResultScene* result = engine::firstChildOf<ResultScene>(scene)) {
         if (stage_ != Stage::Result) {
             enter(Stage::Result);
             nextTapped_ = false;
         }
         viewTime_ += dt;
         // A first Normal clear tells that Hard is open; the notice is closed first.
-        if (HardRelease* notice = childOf<HardRelease>(result)) {
+        if (HardRelease* notice = engine::firstChildOf<HardRelease>(result)) {
             if (viewTime_ >= kResultSeconds && notice->getOpacity() == 255 && notice->getOkButton()) {
                 tapNode(notice->getOkButton());
                 viewTime_ = kResultSeconds - kLingerSeconds;

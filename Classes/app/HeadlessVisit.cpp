@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/TitleScene.h"
 #include "engine/Director.h"
+#include "engine/NodeSearch.h"
 #include "engine/Scene.h"
 #include "online/Login.h"
 #include "select/MusicSelect.h"
@@ -13,19 +14,6 @@
 namespace {
 
 constexpr int kCannotGetIn = 1;
-
-template <class T>
-T* screenOf(engine::Scene* scene) {
-    if (!scene) {
-        return nullptr;
-    }
-    for (engine::Node* child : scene->getChildren()) {
-        if (auto* found = dynamic_cast<T*>(child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -59,14 +47,14 @@ void HeadlessVisit::frame(float dt) {
         return;
     }
     engine::Scene* scene = director.getContentScene();
-    if (screenOf<MusicSelect>(scene)) {
+    if (engine::firstChildOf<MusicSelect>(scene)) {
         atSelect_ += dt;
         if (atSelect_ >= kLingerSeconds) {
             AppDelegate::requestQuit(0);
         }
         return;
     }
-    if (Login* login = screenOf<Login>(scene)) {
+    if (Login* login = engine::firstChildOf<Login>(scene)) {
         engine::MenuItem* ok = login->getOkButton();
         if (ok && login->getFlow()->getState() == LoginFlow::State::Idle) {
             const engine::Size size = ok->getContentSize();
@@ -75,7 +63,7 @@ void HeadlessVisit::frame(float dt) {
         }
         return;
     }
-    if (TitleScene* title = screenOf<TitleScene>(scene)) {
+    if (TitleScene* title = engine::firstChildOf<TitleScene>(scene)) {
         if (!title->isTapped() && title->getDataUpdate() == nullptr && title->getTapPrompt() &&
             !title->getTapPrompt()->getString().empty()) {
             tapAt(title->getWinSize().width / 2, title->getWinSize().height / 2);
