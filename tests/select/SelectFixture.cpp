@@ -10,6 +10,7 @@
 #include "audio/Output.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "engine/PropertyList.h"
 #include "engine/Scene.h"
 #include "select/MusicSelect.h"
@@ -88,6 +89,9 @@ void SelectTest::SetUp() {
 }
 
 void SelectTest::TearDown() {
+    // A ranking or submission may still be out to a server that is not there: drop it with its
+    // reference, as the program does when it ends.
+    engine::HttpClient::getInstance()->shutdown();
     engine::Director& director = engine::Director::instance();
     director.reset();
     director.setRenderer(nullptr);
