@@ -215,7 +215,7 @@ void ResultScene::createDetail() {
     char icon[40];
     std::snprintf(icon, sizeof icon, "res/icon_dif%i_m.png", shownDifficulty_);
     PanelParts::picture(host, icon, {o.x + 230, o.y + 13});
-    addText(host, difficultyName(shownDifficulty_), smallFontSize, {o.x + 230, o.y - 18}, {0.5f, 0.5f},
+    addText(host, terms::difficultyName(shownDifficulty_), smallFontSize, {o.x + 230, o.y - 18}, {0.5f, 0.5f},
             false);
     addText(host, engine::utf8Repair(textOf(song, "title")), largeFontSize, {o.x - 292, o.y + 17}, {0, 0.5f},
             false);
@@ -313,17 +313,6 @@ void ResultScene::showRanking(const RankingReply& reply) {
     topScore_ = reply.topScore;
     average_ = reply.average;
     averageLabel_->setString(RankingReply::scoreText(reply.average));
-}
-
-std::string ResultScene::difficultyName(int difficulty) {
-    switch (difficulty) {
-        case terms::kNormal:
-            return "Normal";
-        case terms::kHard:
-            return "Hard";
-        default:
-            return "Easy";
-    }
 }
 
 std::string ResultScene::chainPercent(int maxChain, int noteCount) {

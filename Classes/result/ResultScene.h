@@ -52,8 +52,6 @@ class ResultScene : public XTLayer {
     // program uses it to end unattended runs.
     static void setBuiltHandler(std::function<void(ResultScene&)> handler);
 
-    // "Easy", "Normal" or "Hard" (any value but 2 and 3 reads as Easy).
-    static std::string difficultyName(int difficulty);
     // The max-chain row: max chain in percent of the notes, no decimals; "0%" without notes.
     static std::string chainPercent(int maxChain, int noteCount);
 

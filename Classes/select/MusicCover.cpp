@@ -54,7 +54,7 @@ bool MusicCover::init(const engine::VariantMap& record, int difficulty) {
 
     PanelParts::picture(this, "res/icon_dif" + std::to_string(difficulty) + "_m.png",
                         {w / 2 + 248, h / 2 - 164});
-    SelectParts::label(this, SelectParts::difficultyName(difficulty), fontFile, smallFontSize, {0.5f, 0.5f},
+    SelectParts::label(this, terms::difficultyName(difficulty), fontFile, smallFontSize, {0.5f, 0.5f},
                        {w / 2 + 248, h / 2 - 195});
     SelectParts::label(this, SelectParts::textOf(record, "title"), fontFile, largeFontSize, {0, 0.5f},
                        {w / 2 - 274, h / 2 - 160});

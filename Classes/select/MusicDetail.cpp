@@ -33,8 +33,8 @@ bool MusicDetail::init(const engine::VariantMap& record, int d) {
         addChild(icon, 2);
     }
     const engine::Vec2 left{0, 0.5f};
-    SelectParts::label(this, SelectParts::difficultyName(d), SelectParts::kFontFile, SelectParts::kLargeFont,
-                       left, {w / 2 - 180, h / 2 + 17}, 2);
+    SelectParts::label(this, terms::difficultyName(d), SelectParts::kFontFile, SelectParts::kLargeFont, left,
+                       {w / 2 - 180, h / 2 + 17}, 2);
 
     if (d == terms::kHard) {
         permit = false;

@@ -103,14 +103,3 @@ std::string SelectParts::largeArtworkPath(int group, int art) {
     std::snprintf(path, sizeof path, "res/artwork/%i_%if.jpg", group, art);
     return path;
 }
-
-std::string SelectParts::difficultyName(int difficulty) {
-    switch (difficulty) {
-        case terms::kNormal:
-            return "Normal";
-        case terms::kHard:
-            return "Hard";
-        default:
-            return "Easy";
-    }
-}

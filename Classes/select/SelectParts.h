@@ -49,6 +49,4 @@ class SelectParts {
     static std::string artworkPath(int group, int art);
     // The large artwork: "res/artwork/%i_%if.png" when it exists, else the ".jpg".
     static std::string largeArtworkPath(int group, int art);
-    // "Easy", "Normal" or "Hard".
-    static std::string difficultyName(int difficulty);
 };

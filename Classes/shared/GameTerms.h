@@ -81,4 +81,9 @@ constexpr int kEasy = 1;
 constexpr int kNormal = 2;
 constexpr int kHard = 3;
 
+// "Easy", "Normal" or "Hard"; any value but Normal and Hard reads as Easy.
+constexpr const char* difficultyName(int difficulty) {
+    return difficulty == kNormal ? "Normal" : difficulty == kHard ? "Hard" : "Easy";
+}
+
 }  // namespace terms

@@ -18,6 +18,7 @@
 #include "result/ResultScene.h"
 #include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
+#include "shared/GameTerms.h"
 #include "shared/SaveFile.h"
 #include "shared/criadx2le.h"
 
@@ -200,7 +201,7 @@ TEST_F(ResultSceneTest, TheMaxChainRowAndTheDifficultyName) {
     };
     for (const Name n :
          {Name{1, "Easy"}, {2, "Normal"}, {3, "Hard"}, {0, "Easy"}, {4, "Easy"}, {-2, "Easy"}}) {
-        EXPECT_EQ(ResultScene::difficultyName(n.difficulty), n.name) << n.difficulty;
+        EXPECT_EQ(std::string(terms::difficultyName(n.difficulty)), n.name) << n.difficulty;
     }
     ResultScene* screen = open(sampleResult(), 7);
     ASSERT_NE(screen, nullptr);
