@@ -371,6 +371,22 @@ TEST_F(ResultSceneTest, TheButtonsWorkBeforeTheyHaveFadedIn) {
     EXPECT_NE(findFirst<GameScene>(fade->getInScene()), nullptr);
 }
 
+// Enter is Next, the way on to the music select; the screen has no back button for Escape.
+TEST_F(ResultSceneTest, EnterPressesNext) {
+    startSound();
+    ASSERT_TRUE(criadx2le::loadAcbFile(1, "sound/se.acb", "sound/se.awb"));
+    ResultScene* screen = open(sampleResult(), 1);
+    ASSERT_NE(screen, nullptr);
+    engine::Director::instance().handleKeyEvent("Escape", true, false);
+    step();
+    EXPECT_EQ(dynamic_cast<engine::TransitionFade*>(engine::Director::instance().getRunningScene()), nullptr);
+    engine::Director::instance().handleKeyEvent("Return", true, false);
+    step();
+    auto* fade = dynamic_cast<engine::TransitionFade*>(engine::Director::instance().getRunningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_NE(findFirst<MusicSelect>(fade->getInScene()), nullptr);
+}
+
 TEST_F(ResultSceneTest, TheRankingBoardListsAReplyWithTheOwnRowsBlinking) {
     bridge_->setPlayerNumber(77);
     ResultScene* screen = open(sampleResult(), 1);
