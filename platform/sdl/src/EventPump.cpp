@@ -185,6 +185,19 @@ void EventPump::handle(const void* raw) {
         case SDL_KEYUP:
             director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false, false);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+            pads_.added(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pads_.removed(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            // A pad's buttons do not repeat.
+            if (const char* name = GamePads::buttonName(e.cbutton.button)) {
+                director_.handleKeyEvent(name, e.type == SDL_CONTROLLERBUTTONDOWN, false);
+            }
+            break;
         default:
             break;
     }
