@@ -32,6 +32,28 @@ std::string song(int id) {
            ",\"grp\":1,\"art\":1,\"title\":\"T\",\"artist\":\"A\",\"bpm\":\"100\"}";
 }
 
+// Runs the play until it hands its result over (a minute at most), putting each key on SDL's
+// queue once the play has read its time; how many keys were put there.
+size_t playThrough(PlayHarness& harness, sdl::EventPump& pump, const std::vector<KeyAt>& keys) {
+    size_t next = 0;
+    GameScene* game = harness.game();
+    for (int frame = 0; game != nullptr && frame < 60 * 60 && !harness.handedOver(); ++frame) {
+        while (next < keys.size() && game->isMusicStarted() && game->getSequenceMs() >= keys[next].ms) {
+            SDL_Event e{};
+            e.type = keys[next].down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.sym = keys[next].key;
+            e.key.repeat = keys[next].repeat ? 1 : 0;
+            SDL_PushEvent(&e);
+            ++next;
+        }
+        if (!pump.poll()) {
+            break;
+        }
+        harness.step();
+    }
+    return next;
+}
+
 // 100 BPM: 4 counts a millisecond, windows ±1000, 1100, 1200 counts, judged from 250 ms before.
 // Taps on lane 1 at 2400 and 2600 ms, a chord on lanes 2 and 4 at 4800, an up flick on lane 2 at
 // 7200; five notes of 200000 points.
@@ -58,23 +80,8 @@ TEST(KeyboardPlay, KeysThroughSdlsEventQueuePlayAsFingers) {
         {4850, SDLK_f, false, false}, {4850, SDLK_j, false, false}, {7200, SDLK_f, true, false},
         {7250, SDLK_UP, true, false}, {7300, SDLK_f, false, false}, {7300, SDLK_UP, false, false},
     };
-    size_t next = 0;
-    GameScene* game = harness.game();
-    ASSERT_NE(game, nullptr);
-    for (int frame = 0; frame < 60 * 60 && !harness.handedOver(); ++frame) {
-        while (next < keys.size() && game->isMusicStarted() && game->getSequenceMs() >= keys[next].ms) {
-            SDL_Event e{};
-            e.type = keys[next].down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.keysym.sym = keys[next].key;
-            e.key.repeat = keys[next].repeat ? 1 : 0;
-            SDL_PushEvent(&e);
-            ++next;
-        }
-        ASSERT_TRUE(pump.poll());
-        harness.step();
-    }
+    ASSERT_EQ(playThrough(harness, pump, keys), keys.size());
     ASSERT_TRUE(harness.handedOver());
-    EXPECT_EQ(next, keys.size());
     EXPECT_EQ(harness.grades(), (std::vector<int>{3, 0, 3, 3, 3}));
     const playtest::Result r = harness.result();
     EXPECT_EQ(r.perfect, 4);
@@ -104,21 +111,9 @@ TEST(KeyboardPlay, TheCommaIsALaneKeyWhenTheMapSaysComma) {
         {4800, SDLK_z, true, false},
         {4850, SDLK_z, false, false},
     };
-    size_t next = 0;
-    GameScene* game = harness.game();
-    ASSERT_NE(game, nullptr);
-    for (int frame = 0; frame < 60 * 60 && !harness.handedOver(); ++frame) {
-        while (next < keys.size() && game->isMusicStarted() && game->getSequenceMs() >= keys[next].ms) {
-            SDL_Event e{};
-            e.type = keys[next].down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.keysym.sym = keys[next].key;
-            SDL_PushEvent(&e);
-            ++next;
-        }
-        ASSERT_TRUE(pump.poll());
-        harness.step();
-    }
+    const size_t pushed = playThrough(harness, pump, keys);
     KeyLanes::install(KeyLanes::defaults());
+    EXPECT_EQ(pushed, keys.size());
     ASSERT_TRUE(harness.handedOver());
     EXPECT_EQ(harness.grades(), (std::vector<int>{3, 3}));
     EXPECT_EQ(harness.result().score, 1000000);
@@ -167,10 +162,7 @@ TEST(KeyboardPlay, APadsBackPausesAndItsBResumes) {
     }
     press(SDL_CONTROLLER_BUTTON_B);
     EXPECT_TRUE(game->isRunning());
-    for (int frame = 0; frame < 60 * 60 && !harness.handedOver(); ++frame) {
-        ASSERT_TRUE(pump.poll());
-        harness.step();
-    }
+    playThrough(harness, pump, {});
     SDL_JoystickDetachVirtual(device);
     pump.poll();
     EXPECT_EQ(pump.pads().openCount(), 0u);

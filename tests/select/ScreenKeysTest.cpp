@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "SelectFixture.h"
-#include "engine/Application.h"
 #include "engine/Director.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
@@ -30,17 +29,10 @@ class ScreenKeysTest : public selecttest::SelectTest {
         SelectTest::SetUp();
         // Nothing listens there: requests fail and the panels stay as they are.
         BridgeData::sharedData()->setServerUrl("http://127.0.0.1:9/");
-        engine::Application::setURLOpener([this](const std::string& url) {
-            opened_.push_back(url);
-            return true;
-        });
-    }
-    void TearDown() override {
-        engine::Application::setURLOpener({});
-        SelectTest::TearDown();
     }
 
   public:
+    const std::vector<std::string>& opened() const { return openedUrls_; }
     // The way to each screen and panel, for the table's cases.
     void songs(MusicSelect* screen) {
         tapNode(MusicSelect::entryOf(screen->getArtistList(), 0));
@@ -79,8 +71,6 @@ class ScreenKeysTest : public selecttest::SelectTest {
         engine::Director::instance().handleKeyEvent(key, true, false);
         engine::Director::instance().handleKeyEvent(key, false, false);
     }
-
-    std::vector<std::string> opened_;
 };
 
 TEST_F(ScreenKeysTest, EachKeyPressesTheButtonOfThePanelOnTop) {
@@ -164,7 +154,7 @@ TEST_F(ScreenKeysTest, EachKeyPressesTheButtonOfThePanelOnTop) {
         {"review", [](T* t, MusicSelect* s) { t->others(s, 4); }, "Return",
          [](T* t, MusicSelect* s) {
              EXPECT_NE(findFirst<Rate>(s), nullptr);
-             EXPECT_EQ(t->opened_, std::vector<std::string>{"https://store.example/velnari"});
+             EXPECT_EQ(t->opened(), std::vector<std::string>{"https://store.example/velnari"});
          }},
     };
     for (const Case& c : cases) {
@@ -173,7 +163,7 @@ TEST_F(ScreenKeysTest, EachKeyPressesTheButtonOfThePanelOnTop) {
         BridgeData::sharedData()->setSelectedArtist(0);
         BridgeData::sharedData()->setStoreUrl("https://store.example/velnari");
         BridgeData::sharedData()->setDifficulty(0);
-        opened_.clear();
+        openedUrls_.clear();
         MusicSelect* screen = openSelect();
         ASSERT_NE(screen, nullptr);
         c.open(this, screen);
