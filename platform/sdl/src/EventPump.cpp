@@ -39,6 +39,9 @@ int FingerIds::lift(int64_t finger) {
 }
 
 EventPump::EventPump(Window& window, engine::Director& director) : window_(window), director_(director) {
+    // A phone's Back button is the screens' back key (SDLK_AC_BACK), not the system's way out of
+    // the app.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     director_.setTextInputStateCallback([this](bool active) { window_.setTextInputActive(active); });
 }
 
