@@ -44,6 +44,29 @@ function(velnari_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# velnari_fuzz(NAME TEST TESTNAME SOURCES... LIBS... [SEEDS DIR] [DICT FILE] ARGS...): a libFuzzer
+# target (clang, with VELNARI_FUZZ) and its bounded run from the seeds as the test TESTNAME. New
+# inputs go to a folder of the build; the committed seeds are only read.
+function(velnari_fuzz name)
+  if(NOT VELNARI_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TEST;SEEDS;DICT" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VELNARI_WARNINGS} -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} -fsanitize=fuzzer,address,undefined)
+  set(inputs)
+  if(ARG_SEEDS)
+    set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}-found)
+    file(MAKE_DIRECTORY ${found})
+    set(inputs ${found} ${ARG_SEEDS})
+  endif()
+  if(ARG_DICT)
+    list(APPEND inputs -dict=${ARG_DICT})
+  endif()
+  add_test(NAME ${ARG_TEST} COMMAND ${name} ${inputs} ${ARG_ARGS} -seed=1)
+endfunction()
+
 # velnari_bench(NAME SOURCES... LIBS ...): a Google Benchmark executable (not run by the tests).
 function(velnari_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
