@@ -12,8 +12,9 @@ namespace engine {
 // Intrusive reference counting for everything the scene graph holds. A new object starts with
 // one reference, owned by whoever called `new`. `autorelease()` hands that reference to the
 // director's pool, which gives it up at the end of the frame: an object nobody retained by then
-// is deleted. Containers (a parent for its children, the action manager for running actions,
-// the event dispatcher for listeners) retain what they hold and release it when they let go.
+// is deleted. Whatever holds another object (a parent its children, the action manager the
+// running actions, the event dispatcher its listeners) holds it in a RefPtr; a raw pointer only
+// looks at an object that someone else keeps alive.
 class Ref {
   public:
     Ref() = default;
