@@ -204,6 +204,7 @@ void DataUpdate::dataCreate(bool /*retry*/) {
         menu->setPosition(0, 0);
         host->addChild(menu, 2);
     }
+    setMainButton(dialogButton);
 }
 
 void DataUpdate::dialogPressed(engine::Ref* sender) {
@@ -228,6 +229,7 @@ void DataUpdate::dialogPressed(engine::Ref* sender) {
     dialog = nullptr;
     messageLabel = nullptr;
     dialogButton = nullptr;
+    setMainButton(nullptr);
     board = nullptr;
     closing->runAction(engine::RemoveSelf::create());
 }

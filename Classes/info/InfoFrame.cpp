@@ -19,5 +19,6 @@ engine::Sprite* InfoFrame::build(XTLayer* panel, const std::string& picture) {
     menu->setPosition(0, 0);
     menu->setName("close");
     panel->addChild(menu, 1);
+    panel->setBackButton(close);
     return board;
 }

@@ -53,6 +53,7 @@ void Rate::createData() {
     engine::Menu* menu = engine::Menu::create({button});
     menu->setPosition(0, 0);
     addChild(menu, 10);
+    setMainButton(button);
 }
 
 void Rate::ratePressed(engine::Ref* sender) {

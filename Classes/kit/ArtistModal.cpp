@@ -59,6 +59,7 @@ bool ArtistModal::init(int artist, int art) {
         engine::Menu* menu = engine::Menu::create({closeButton});
         menu->setPosition(0, 0);
         addChild(menu, 1);
+        setBackButton(closeButton);
     }
     return true;
 }

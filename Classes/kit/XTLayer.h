@@ -76,11 +76,12 @@ class XTLayer : public engine::Layer {
     // the panel removes itself.
     void popDown();
 
-    // Keys for the screen: Escape (or a phone's Back button) presses the back button, Enter the
-    // main button, while that button is shown and enabled, as a finger would (its callback runs
-    // with it as the sender). The topmost layer with a button for the key takes it, and a panel
-    // that takes every touch takes every key too, so that nothing beneath it is pressed. A screen
-    // or panel names its buttons once, after making them.
+    // Keys for the screen: Escape (or a phone's or game pad's Back button) presses the back
+    // button, Enter the main button, while that button is shown and enabled, as a finger would
+    // (its callback runs with it as the sender). The topmost layer with a button for the key
+    // takes it, and a panel that takes every touch takes every key too, so that nothing beneath
+    // it is pressed. A screen or panel names its buttons once, after making them (a dialog that
+    // comes and goes names its button each time, and none once it has gone).
     void setBackButton(engine::MenuItem* button);
     void setMainButton(engine::MenuItem* button);
     engine::MenuItem* getBackButton() const { return backButton.get(); }

@@ -94,6 +94,7 @@ void Login::nameEntry() {
         okMenu = engine::Menu::create({okButton});
         okMenu->setPosition(0, 0);
         host->addChild(okMenu, kOkMenuDepth);
+        setMainButton(okButton);
     }
 }
 

@@ -68,6 +68,8 @@ void NameChange::createBack() {
     engine::Menu* menu = engine::Menu::create({closeButton_});
     menu->setPosition(0, 0);
     addChild(menu, 10);
+    setMainButton(okButton_);
+    setBackButton(closeButton_);
 }
 
 void NameChange::okPressed(engine::Ref* sender) {

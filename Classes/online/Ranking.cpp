@@ -72,6 +72,7 @@ void Ranking::createData() {
     engine::Menu* menu = engine::Menu::create({closeButton_});
     menu->setPosition(0, 0);
     addChild(menu, 1);
+    setBackButton(closeButton_);
 }
 
 void Ranking::getRanking() {

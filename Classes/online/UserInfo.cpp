@@ -88,4 +88,5 @@ void UserInfo::createData() {
     engine::Menu* menu = engine::Menu::create({closeButton_});
     menu->setPosition(0, 0);
     addChild(menu);
+    setBackButton(closeButton_);
 }

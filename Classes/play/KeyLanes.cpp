@@ -22,6 +22,17 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// The key a name of the map stands for: the separator itself is spelt out.
+std::string keyNamed(const std::string& name) {
+    if (engine::sameKeyName(name, "Comma")) {
+        return ",";
+    }
+    if (engine::sameKeyName(name, "Keypad Comma")) {
+        return "Keypad ,";
+    }
+    return name;
+}
+
 // Key touches are for the play field: on any other screen a lane key would press whatever lies
 // under the lane's point.
 bool aPlayIsShown() {
@@ -54,8 +65,8 @@ std::optional<KeyLanes::Map> KeyLanes::parse(const std::string& text, std::strin
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        names.push_back(
-            trimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        names.push_back(keyNamed(
+            trimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start))));
         if (comma == std::string::npos) {
             break;
         }

@@ -12,7 +12,9 @@
 //
 // The map is the preferences entry "keyMap": the lanes' keys from left to right, then optionally
 // the keys of the up, down, left and right moves, by the names SDL gives them, separated by
-// commas ("D,F,Space,J,K,Up,Down,Left,Right" by default). A map that gives one key two jobs is
+// commas ("D,F,Space,J,K,Up,Down,Left,Right" by default). The comma keys, which SDL names ","
+// and "Keypad ,", are written "Comma" and "Keypad Comma" there: no key of SDL's has either name,
+// so every map that was stored before reads as it did. A map that gives one key two jobs is
 // refused, with a message, and the default is used.
 class KeyLanes {
   public:

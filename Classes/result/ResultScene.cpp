@@ -203,6 +203,7 @@ void ResultScene::createDisplay() {
     engine::Menu* menu = engine::Menu::createWithArray(items);
     menu->setPosition(0, 0);
     addChild(menu, kButtonDepth);
+    setMainButton(nextButton_);
 }
 
 void ResultScene::createDetail() {

@@ -83,6 +83,8 @@ bool MusicCover::init(const engine::VariantMap& record, int difficulty) {
     menu->setPosition(0, 0);
     menu->setCascadeOpacityEnabled(true);
     addChild(menu, kButtonsZ);
+    setBackButton(cancel);
+    setMainButton(start);
     return true;
 }
 

@@ -159,7 +159,6 @@ void MusicSelect::createFrame() {
                                                [this](engine::Ref* sender) { backPressed(sender); });
     back->setPosition(w / 2 - 272, h - 48);
     back->setOpacity(0);
-    backButton_ = back;
     std::vector<engine::MenuItem*> buttons{back};
     for (int i = 0; i < 3; ++i) {
         const std::string name = kTabPictures[i];
@@ -177,6 +176,8 @@ void MusicSelect::createFrame() {
     engine::Menu* menu = engine::Menu::createWithArray(buttons);
     menu->setPosition(0, 0);
     addChild(menu, kButtonsZ);
+    // One button leaves the songs for the artists and the difficulties for the songs.
+    setBackButton(back);
 }
 
 MusicSelect::ListPanel MusicSelect::makePanel(float x, bool scrollBar) {
@@ -254,8 +255,8 @@ engine::FiniteTimeAction* MusicSelect::moveLeftRight(int kind) {
 }
 
 void MusicSelect::fadeBackButton(int opacity) {
-    if (backButton_) {
-        backButton_->runAction(engine::FadeTo::create(kBackFadeSeconds, static_cast<uint8_t>(opacity)));
+    if (engine::MenuItem* back = getBackButton()) {
+        back->runAction(engine::FadeTo::create(kBackFadeSeconds, static_cast<uint8_t>(opacity)));
     }
 }
 

@@ -90,7 +90,6 @@ class MusicSelect : public XTLayer {
     engine::ListView* getListenList() const { return listen_.list; }
     engine::ListView* getOthersList() const { return others_.list; }
     engine::MenuItemToggle* getTabButton(int tab) const;
-    engine::MenuItem* getBackButton() const { return backButton_; }
     engine::Sprite* getBackground(int tab) const;
     engine::Sprite* getTitlePicture(int tab) const;
 
@@ -121,7 +120,6 @@ class MusicSelect : public XTLayer {
     engine::Sprite* backgrounds_[3] = {};  // children of this screen
     engine::Sprite* titles_[3] = {};
     engine::MenuItemToggle* tabs_[3] = {};
-    engine::MenuItem* backButton_ = nullptr;
     ListPanel artist_, song_, difficulty_, listen_, others_;
 
     bool previewPlaying_ = false;

@@ -55,6 +55,27 @@ TEST_F(LoginScreenTest, ANewPlayerTypesANameTapsOkTwiceAndIsRegisteredOnceThenLe
     EXPECT_EQ(engine::UserDefault::instance().getStringForKey("name"), "Sora");
 }
 
+// At a desktop: the first Enter ends the typing in the box, the second presses OK.
+TEST_F(LoginScreenTest, EnterEndsTheNameAndThenPressesOk) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    Login* login = open();
+    ASSERT_NE(login, nullptr);
+    tap(login->getEditBox());
+    ASSERT_TRUE(login->getEditBox()->isEditing());
+    director.handleTextInput("Kaze");
+    const auto enter = [this] {
+        director.handleKeyEvent("Return", true, false);
+        director.handleKeyEvent("Return", false, false);
+    };
+    enter();
+    EXPECT_FALSE(login->getEditBox()->isEditing());
+    EXPECT_EQ(requestsTo("setEntry.php"), 0);
+    enter();
+    ASSERT_TRUE(stepUntil([&] { return screen<MusicSelect>() != nullptr; }, 6 * 60)) << serverLog();
+    EXPECT_EQ(requestsTo("setEntry.php"), 1);
+    EXPECT_EQ(engine::UserDefault::instance().getStringForKey("name"), "Kaze");
+}
+
 TEST_F(LoginScreenTest, OkWithAnEmptyBoxRegistersTheNameUser) {
     ASSERT_TRUE(startServer()) << serverLog();
     Login* login = open();

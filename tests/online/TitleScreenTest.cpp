@@ -240,6 +240,42 @@ TEST_F(CatalogueServerTest, EveryReplyThatIsNotGoodShowsTheRetryDialogAndRetrySt
     }
 }
 
+// Enter is the dialog's one button; Escape has nothing to press there. While the catalogue
+// loads again, the loading indicator takes the keys.
+TEST_F(CatalogueServerTest, EnterPressesRetryAndUpdate) {
+    const auto key = [this](const char* name) {
+        director.handleKeyEvent(name, true, false);
+        director.handleKeyEvent(name, false, false);
+    };
+    const auto good = replies["getPack.php"];
+    answer("getPack.php", 503, "");
+    TitleScene* title = startTitle(catalogue.url());
+    DataUpdate* update = title->getDataUpdate();
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kRetryDialog; }, 10));
+    const size_t before = catalogue.seen().size();
+    key("Escape");
+    step(2);
+    EXPECT_EQ(update->getDialogKind(), DataUpdate::kRetryDialog);
+    EXPECT_EQ(catalogue.seen().size(), before);
+    answer("getPack.php", good.first, good.second);
+    key("Return");
+    key("Return");
+    ASSERT_TRUE(updateDone(title));
+    const std::vector<std::string> paths = asked();
+    ASSERT_EQ(paths.size(), before + 4);
+    EXPECT_EQ(paths[before], "getArtist.php");
+    EXPECT_FALSE(title->isTapped());
+
+    answer("getVersion.php", 200, R"([{"iOS":4,"android":5,"i_url":"","a_url":"https://store.example/v"}])");
+    title = startTitle(catalogue.url());
+    update = title->getDataUpdate();
+    ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kUpdateDialog; }, 10));
+    key("Keypad Enter");
+    step(2);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://store.example/v"});
+}
+
 TEST_F(CatalogueServerTest, AFailureAfterTheArtistsKeepsTheNewArtistsAndTheOldSongs) {
     answer("getMusic.php", 503, "");
     TitleScene* title = startTitle(catalogue.url());

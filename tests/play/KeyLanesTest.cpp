@@ -21,6 +21,32 @@ TEST(KeyLanes, MapsFromPreferencesText) {
     EXPECT_EQ(nine->moves, (std::array<std::string, 4>{"I", "K", "J", "L"}));
 }
 
+// The comma separates the names, so the comma keys are spelt out; every other name, stored maps
+// included, means what it meant.
+TEST(KeyLanes, TheCommaKeysAreSpeltOut) {
+    struct Case {
+        const char* text;
+        std::array<std::string, 5> lanes;
+        std::array<std::string, 4> moves;
+    };
+    const std::array<std::string, 4> arrows{"Up", "Down", "Left", "Right"};
+    for (const Case& c : {Case{"Z,X,C,M,Comma", {"Z", "X", "C", "M", ","}, arrows},
+                          Case{"comma, keypad comma ,A,S,D", {",", "Keypad ,", "A", "S", "D"}, arrows},
+                          Case{"A,S,D,F,G,Comma,.,M,/", {"A", "S", "D", "F", "G"}, {",", ".", "M", "/"}},
+                          Case{"Commas,Keypad,D,F,G", {"Commas", "Keypad", "D", "F", "G"}, arrows},
+                          Case{"S,D,F,J,K,Up,Down,Left,Right", {"S", "D", "F", "J", "K"}, arrows}}) {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        const auto map = KeyLanes::parse(c.text, &why);
+        ASSERT_TRUE(map.has_value()) << why;
+        EXPECT_EQ(map->lanes, c.lanes);
+        EXPECT_EQ(map->moves, c.moves);
+    }
+    std::string why;
+    EXPECT_FALSE(KeyLanes::parse("Comma,F,Space,J,comma", &why).has_value());
+    EXPECT_EQ(why, "the key , is given two jobs");
+}
+
 TEST(KeyLanes, AMapThatGivesAKeyTwoJobsOrLacksOneIsRefused) {
     struct Case {
         const char* text;

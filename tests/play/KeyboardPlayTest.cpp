@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "../sdl/HeadlessWindow.h"
+#include "NodeFinder.h"
 #include "PlayFixture.h"
 #include "PlayHarness.h"
 #include "engine/Director.h"
+#include "engine/UserDefault.h"
 #include "play/GameScene.h"
 #include "play/KeyLanes.h"
+#include "play/panels/Pause.h"
 #include "sdl/EventPump.h"
 
 namespace {
@@ -27,6 +30,28 @@ struct KeyAt {
 std::string song(int id) {
     return "{\"id\":" + std::to_string(id) +
            ",\"grp\":1,\"art\":1,\"title\":\"T\",\"artist\":\"A\",\"bpm\":\"100\"}";
+}
+
+// Runs the play until it hands its result over (a minute at most), putting each key on SDL's
+// queue once the play has read its time; how many keys were put there.
+size_t playThrough(PlayHarness& harness, sdl::EventPump& pump, const std::vector<KeyAt>& keys) {
+    size_t next = 0;
+    GameScene* game = harness.game();
+    for (int frame = 0; game != nullptr && frame < 60 * 60 && !harness.handedOver(); ++frame) {
+        while (next < keys.size() && game->isMusicStarted() && game->getSequenceMs() >= keys[next].ms) {
+            SDL_Event e{};
+            e.type = keys[next].down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.sym = keys[next].key;
+            e.key.repeat = keys[next].repeat ? 1 : 0;
+            SDL_PushEvent(&e);
+            ++next;
+        }
+        if (!pump.poll()) {
+            break;
+        }
+        harness.step();
+    }
+    return next;
 }
 
 // 100 BPM: 4 counts a millisecond, windows ±1000, 1100, 1200 counts, judged from 250 ms before.
@@ -55,28 +80,95 @@ TEST(KeyboardPlay, KeysThroughSdlsEventQueuePlayAsFingers) {
         {4850, SDLK_f, false, false}, {4850, SDLK_j, false, false}, {7200, SDLK_f, true, false},
         {7250, SDLK_UP, true, false}, {7300, SDLK_f, false, false}, {7300, SDLK_UP, false, false},
     };
-    size_t next = 0;
-    GameScene* game = harness.game();
-    ASSERT_NE(game, nullptr);
-    for (int frame = 0; frame < 60 * 60 && !harness.handedOver(); ++frame) {
-        while (next < keys.size() && game->isMusicStarted() && game->getSequenceMs() >= keys[next].ms) {
-            SDL_Event e{};
-            e.type = keys[next].down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.keysym.sym = keys[next].key;
-            e.key.repeat = keys[next].repeat ? 1 : 0;
-            SDL_PushEvent(&e);
-            ++next;
-        }
-        ASSERT_TRUE(pump.poll());
-        harness.step();
-    }
+    ASSERT_EQ(playThrough(harness, pump, keys), keys.size());
     ASSERT_TRUE(harness.handedOver());
-    EXPECT_EQ(next, keys.size());
     EXPECT_EQ(harness.grades(), (std::vector<int>{3, 0, 3, 3, 3}));
     const playtest::Result r = harness.result();
     EXPECT_EQ(r.perfect, 4);
     EXPECT_EQ(r.miss, 1);
     EXPECT_EQ(r.score, 800000);
+}
+
+// The comma as a lane key, spelt "Comma" in the preferences entry: 100 BPM, taps on lane 5 at
+// 2400 ms and on lane 1 at 4800 ms, each hit on time through SDL's queue (perfect, 500000 each).
+TEST(KeyboardPlay, TheCommaIsALaneKeyWhenTheMapSaysComma) {
+    std::unique_ptr<sdl::Window> window = openHeadlessWindow(640, 1136);
+    ASSERT_NE(window, nullptr);
+    PlayAssets assets;
+    assets.addSilentSong(942, 7000);
+    assets.addChart(942, 1, "#BPM 100\n#00215:01\n#00311:01\n");
+    PlayHarness harness(assets.dir());
+    engine::UserDefault::instance().setStringForKey(KeyLanes::kPreferenceKey, "Z,X,C,M,Comma");
+    KeyLanes::install();
+    engine::UserDefault::instance().removeKey(KeyLanes::kPreferenceKey);
+    harness.open(song(942), 1, PlayHarness::Fingers::None);
+    sdl::EventPump pump(*window, engine::Director::instance());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    const std::vector<KeyAt> keys = {
+        {2400, SDLK_COMMA, true, false},
+        {2450, SDLK_COMMA, false, false},
+        {4800, SDLK_z, true, false},
+        {4850, SDLK_z, false, false},
+    };
+    const size_t pushed = playThrough(harness, pump, keys);
+    KeyLanes::install(KeyLanes::defaults());
+    EXPECT_EQ(pushed, keys.size());
+    ASSERT_TRUE(harness.handedOver());
+    EXPECT_EQ(harness.grades(), (std::vector<int>{3, 3}));
+    EXPECT_EQ(harness.result().score, 1000000);
+}
+
+// A game pad plugged in (SDL's virtual joystick): Back pauses the play, B resumes it, as Escape
+// does, and the autoplayed play stays perfect. 100 BPM, notes at 2400 and 4800 ms; the pause is
+// between them.
+TEST(KeyboardPlay, APadsBackPausesAndItsBResumes) {
+    std::unique_ptr<sdl::Window> window = openHeadlessWindow(640, 1136);
+    ASSERT_NE(window, nullptr);
+    PlayAssets assets;
+    assets.addSilentSong(943, 8000);
+    assets.addChart(943, 1, "#BPM 100\n#00213:01\n#00313:01\n");
+    PlayHarness harness(assets.dir());
+    harness.open(song(943), 1, PlayHarness::Fingers::Autoplay);
+    sdl::EventPump pump(*window, engine::Director::instance());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // The hidden window never has the focus, without which SDL drops a pad's events.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int device =
+        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_TRUE(pump.poll());
+    ASSERT_EQ(pump.pads().openCount(), 1u);
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    const auto press = [&](int button) {
+        SDL_JoystickSetVirtualButton(stick, button, SDL_PRESSED);
+        pump.poll();
+        SDL_JoystickSetVirtualButton(stick, button, SDL_RELEASED);
+        pump.poll();
+    };
+
+    GameScene* game = harness.game();
+    ASSERT_NE(game, nullptr);
+    for (int frame = 0; frame < 60 * 20 && game->getNowCount() < 12000; ++frame) {
+        ASSERT_TRUE(pump.poll());
+        harness.step();
+    }
+    ASSERT_GE(game->getNowCount(), 12000);  // 3000 ms, between the notes
+    press(SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_FALSE(game->isRunning());
+    EXPECT_NE(testsupport::findFirst<Pause>(game), nullptr);
+    for (int i = 0; i < 60; ++i) {
+        harness.step();
+    }
+    press(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_TRUE(game->isRunning());
+    playThrough(harness, pump, {});
+    SDL_JoystickDetachVirtual(device);
+    pump.poll();
+    EXPECT_EQ(pump.pads().openCount(), 0u);
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+    ASSERT_TRUE(harness.handedOver());
+    EXPECT_EQ(harness.result().score, 1000000);
 }
 
 }  // namespace

@@ -371,6 +371,33 @@ TEST_F(ResultSceneTest, TheButtonsWorkBeforeTheyHaveFadedIn) {
     EXPECT_NE(findFirst<GameScene>(fade->getInScene()), nullptr);
 }
 
+// Enter is Next, the way on to the music select; the screen has no back button for Escape. The
+// hard mode notice over it takes the first Enter as its OK.
+TEST_F(ResultSceneTest, EnterPressesTheNoticesOkThenNext) {
+    PlayResult r = sampleResult();
+    r.difficulty = 2;
+    ResultScene* screen = open(r, 2);
+    ASSERT_NE(screen, nullptr);
+    step(90);
+    ASSERT_NE(findFirst<HardRelease>(screen), nullptr);
+    const auto isLeaving = [] {
+        return dynamic_cast<engine::TransitionFade*>(engine::Director::instance().getRunningScene()) !=
+               nullptr;
+    };
+    engine::Director::instance().handleKeyEvent("Return", true, false);
+    step(40);
+    EXPECT_EQ(findFirst<HardRelease>(screen), nullptr);
+    EXPECT_FALSE(isLeaving());
+    engine::Director::instance().handleKeyEvent("Escape", true, false);
+    step();
+    EXPECT_FALSE(isLeaving());
+    engine::Director::instance().handleKeyEvent("Return", true, false);
+    step();
+    ASSERT_TRUE(isLeaving());
+    auto* fade = static_cast<engine::TransitionFade*>(engine::Director::instance().getRunningScene());
+    EXPECT_NE(findFirst<MusicSelect>(fade->getInScene()), nullptr);
+}
+
 TEST_F(ResultSceneTest, TheRankingBoardListsAReplyWithTheOwnRowsBlinking) {
     bridge_->setPlayerNumber(77);
     ResultScene* screen = open(sampleResult(), 1);

@@ -6,6 +6,7 @@
 
 #include "HeadlessWindow.h"
 #include "engine/Engine.h"
+#include "engine/Keyboard.h"
 #include "sdl/Window.h"
 
 namespace {
@@ -215,6 +216,72 @@ TEST_F(EventPumpTest, TypedTextAndEditingKeysGoToTheTextBeingEdited) {
     EXPECT_EQ(target.keys, (std::vector<engine::Key>{engine::Key::Backspace, engine::Key::Return}));
     director.setTextInputTarget(nullptr);
     EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+// The buttons of a game pad, by the names the engine gets, and which of them are "back" and "go".
+TEST(GamePads, ButtonsHaveKeyNames) {
+    struct Case {
+        int button;
+        const char* name;
+        bool back, go;
+    };
+    for (const Case& c : {Case{SDL_CONTROLLER_BUTTON_BACK, "Pad Back", true, false},
+                          Case{SDL_CONTROLLER_BUTTON_B, "Pad B", true, false},
+                          Case{SDL_CONTROLLER_BUTTON_A, "Pad A", false, true},
+                          Case{SDL_CONTROLLER_BUTTON_START, "Pad Start", false, true},
+                          Case{SDL_CONTROLLER_BUTTON_X, "Pad X", false, false},
+                          Case{SDL_CONTROLLER_BUTTON_GUIDE, "Pad Guide", false, false},
+                          Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, "Pad Left", false, false},
+                          Case{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "Pad Right Shoulder", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const char* name = sdl::GamePads::buttonName(c.button);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(engine::isBackKey(name), c.back);
+        EXPECT_EQ(engine::isConfirmKey(name), c.go);
+    }
+    EXPECT_EQ(sdl::GamePads::buttonName(SDL_CONTROLLER_BUTTON_INVALID), nullptr);
+    EXPECT_EQ(sdl::GamePads::buttonName(SDL_CONTROLLER_BUTTON_MAX), nullptr);
+}
+
+// SDL's virtual joystick stands in for a pad plugged in: the pump opens it when SDL says it was
+// added, its buttons then arrive as key presses and releases, and it is closed when unplugged.
+TEST_F(EventPumpTest, APadPluggedInIsOpenedAndItsButtonsArriveAsKeys) {
+    std::vector<std::string> keys;
+    auto* listener = engine::EventListenerKeyboard::create();
+    listener->onKeyPressed = [&keys](const std::string& name) {
+        keys.push_back("down " + name);
+        return true;
+    };
+    listener->onKeyReleased = [&keys](const std::string& name) {
+        keys.push_back("up " + name);
+        return true;
+    };
+    director.getEventDispatcher().addEventListenerWithSceneGraphPriority(listener,
+                                                                         director.getRunningScene());
+
+    // SDL drops a pad's events while no window has the focus, as the hidden test window never has.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int device =
+        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    pump->poll();
+    EXPECT_EQ(pump->pads().openCount(), 1u);
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(id);
+    ASSERT_NE(stick, nullptr);
+    for (const int button : {SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_A}) {
+        for (const Uint8 state : {SDL_PRESSED, SDL_RELEASED}) {
+            SDL_JoystickSetVirtualButton(stick, button, state);
+            pump->poll();
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"down Pad Back", "up Pad Back", "down Pad A", "up Pad A"}));
+
+    SDL_JoystickDetachVirtual(device);
+    pump->poll();
+    EXPECT_EQ(pump->pads().openCount(), 0u);
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "SelectFixture.h"
-#include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
 #include "info/Credit.h"
@@ -20,17 +19,6 @@ using selecttest::findFirst;
 
 class InfoPanelsTest : public selecttest::SelectTest {
   protected:
-    void SetUp() override {
-        SelectTest::SetUp();
-        engine::Application::setURLOpener([this](const std::string& url) {
-            opened_.push_back(url);
-            return true;
-        });
-    }
-    void TearDown() override {
-        engine::Application::setURLOpener({});
-        SelectTest::TearDown();
-    }
     MusicSelect* openOthers() {
         loadCatalogue();
         MusicSelect* screen = openSelect();
@@ -44,7 +32,6 @@ class InfoPanelsTest : public selecttest::SelectTest {
     static OthersData* entry(MusicSelect* screen, long row) {
         return dynamic_cast<OthersData*>(MusicSelect::entryOf(screen->getOthersList(), row));
     }
-    std::vector<std::string> opened_;
 };
 
 TEST_F(InfoPanelsTest, TheOthersListHasFiveNumberedEntriesInTheLanguage) {
@@ -161,7 +148,7 @@ TEST_F(InfoPanelsTest, CreditsScrollOverTheirInnerHeightAndBounceBack) {
 TEST_F(InfoPanelsTest, TheReviewButtonOpensTheStoreAddressWhenThereIsOne) {
     for (const std::string url : {"", "https://store.example/velnari"}) {
         SCOPED_TRACE(url);
-        opened_.clear();
+        openedUrls_.clear();
         BridgeData::sharedData()->setStoreUrl(url);
         MusicSelect* screen = openOthers();
         ASSERT_NE(screen, nullptr);
@@ -175,7 +162,7 @@ TEST_F(InfoPanelsTest, TheReviewButtonOpensTheStoreAddressWhenThereIsOne) {
         // The press plays its sound either way, and the panel stays.
         EXPECT_NE(BridgeData::sharedData()->getEffectPlaybackId(), before);
         EXPECT_NE(findFirst<Rate>(screen), nullptr);
-        EXPECT_EQ(opened_, url.empty() ? std::vector<std::string>{} : std::vector<std::string>{url});
+        EXPECT_EQ(openedUrls_, url.empty() ? std::vector<std::string>{} : std::vector<std::string>{url});
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "audio/Engine.h"
 #include "audio/Output.h"
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/HttpClient.h"
@@ -65,6 +66,10 @@ void SelectTest::SetUp() {
     window_ = sdl::Window::open(settings, &error);
     ASSERT_NE(window_, nullptr) << error;
     window_->setDesignSize({640, 1136});
+    engine::Application::setURLOpener([this](const std::string& url) {
+        openedUrls_.push_back(url);
+        return true;
+    });
 
     engine::Director& director = engine::Director::instance();
     director.reset();
@@ -100,6 +105,7 @@ void SelectTest::TearDown() {
         criadx2le::releaseAcbFile(terms::kSongPlayer);
     }
     window_.reset();
+    engine::Application::setURLOpener({});
     std::error_code ignored;
     fs::remove_all(writable_, ignored);
 }

@@ -63,6 +63,8 @@ class SelectTest : public ::testing::Test {
     static std::string assets();
     std::filesystem::path writable_;
     std::unique_ptr<sdl::Window> window_;
+    // The web addresses the screens asked to open, in order; no browser is started.
+    std::vector<std::string> openedUrls_;
     int nextTouch_ = 1;
 };
 

@@ -45,6 +45,7 @@ bool HardRelease::init(Callback callback) {
     engine::Menu* menu = engine::Menu::create({okButton_});
     menu->setPosition(0, 0);
     host->addChild(menu, 10);
+    setMainButton(okButton_);
     return true;
 }
 

@@ -18,11 +18,13 @@ bool sameKeyName(std::string_view a, std::string_view b) {
 }
 
 bool isBackKey(std::string_view name) {
-    return sameKeyName(name, "Escape") || sameKeyName(name, "AC Back");
+    return sameKeyName(name, "Escape") || sameKeyName(name, "AC Back") || sameKeyName(name, kPadBack) ||
+           sameKeyName(name, kPadB);
 }
 
 bool isConfirmKey(std::string_view name) {
-    return sameKeyName(name, "Return") || sameKeyName(name, "Keypad Enter");
+    return sameKeyName(name, "Return") || sameKeyName(name, "Keypad Enter") || sameKeyName(name, kPadA) ||
+           sameKeyName(name, kPadStart);
 }
 
 EventListenerKeyboard* EventListenerKeyboard::create() {

@@ -39,6 +39,9 @@ int FingerIds::lift(int64_t finger) {
 }
 
 EventPump::EventPump(Window& window, engine::Director& director) : window_(window), director_(director) {
+    // A phone's Back button is the screens' back key (SDLK_AC_BACK), not the system's way out of
+    // the app.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     director_.setTextInputStateCallback([this](bool active) { window_.setTextInputActive(active); });
 }
 
@@ -184,6 +187,19 @@ void EventPump::handle(const void* raw) {
         }
         case SDL_KEYUP:
             director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false, false);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            pads_.added(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pads_.removed(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            // A pad's buttons do not repeat.
+            if (const char* name = GamePads::buttonName(e.cbutton.button)) {
+                director_.handleKeyEvent(name, e.type == SDL_CONTROLLERBUTTONDOWN, false);
+            }
             break;
         default:
             break;

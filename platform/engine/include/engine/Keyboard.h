@@ -13,10 +13,17 @@ namespace engine {
 // Keys go by the names the host gives them ("D", "Space", "Left", "Escape", "Return", "AC Back"
 // for the SDL backend); two names are the same key whatever their case.
 bool sameKeyName(std::string_view a, std::string_view b);
-// The keys that mean "back" (Escape, and the Back button of a phone) and "go" (Return and the
-// keypad's Enter) on any screen.
+// The keys that mean "back" (Escape, the Back button of a phone, a game pad's Back and B) and
+// "go" (Return, the keypad's Enter, a game pad's A and Start) on any screen.
 bool isBackKey(std::string_view name);
 bool isConfirmKey(std::string_view name);
+
+// A game pad's buttons come to the engine as keys with these names (the others as "Pad X",
+// "Pad Up" and so on, see the backend).
+inline constexpr std::string_view kPadBack = "Pad Back";
+inline constexpr std::string_view kPadB = "Pad B";
+inline constexpr std::string_view kPadA = "Pad A";
+inline constexpr std::string_view kPadStart = "Pad Start";
 
 // Offered the presses and releases of keys that no text box and no key touch took, placed like
 // touch listeners: what is drawn on top is offered a key first.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/Geometry.h"
+#include "sdl/GamePads.h"
 
 namespace engine {
 class Director;
@@ -36,7 +37,7 @@ class FingerIds {
 // Turns SDL's events into the engine's: the mouse as touch 0 and the fingers of a touch screen
 // with small ids, in design units; typed text to the text box being edited; every key press and
 // release, by SDL's name for the key, to the engine, which gives it to the text box, the key
-// touches or the screen;
+// touches or the screen, and a game pad's buttons the same way, by the names of GamePads;
 // minimising and restoring the window, or the system sending the app to the background, to the
 // host's handlers (touches still down are cancelled first). F11 or Alt+Enter toggles full screen.
 class EventPump {
@@ -53,6 +54,7 @@ class EventPump {
     // Handles every event waiting. Returns false once the user asked to quit.
     bool poll();
     bool quitRequested() const { return quit_; }
+    const GamePads& pads() const { return pads_; }
 
     // A point in the window's coordinates (those of mouse and touch events) in design units.
     engine::Vec2 windowToDesign(engine::Vec2 windowPoint) const;
@@ -66,6 +68,7 @@ class EventPump {
     Window& window_;
     engine::Director& director_;
     Handlers handlers_;
+    GamePads pads_;
     FingerIds fingers_;
     std::map<int, engine::Vec2> lastFinger_;  // by touch id, in design units
     engine::Vec2 lastMouse_;
