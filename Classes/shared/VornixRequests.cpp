@@ -9,12 +9,11 @@ void Vornix::sendData(engine::HttpRequest* request) {
     engine::HttpClient* client = engine::HttpClient::getInstance();
     client->enableCookies();
     client->send(request);
-    request->release();
 }
 
 void Vornix::postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
                       engine::Ref* owner, engine::HttpRequest::Callback handler) {
-    auto* request = new engine::HttpRequest();
+    const engine::RefPtr<engine::HttpRequest> request = engine::adopt(new engine::HttpRequest());
     request->setUrl(BridgeData::sharedData()->getPhpUrl() + endpoint);
     request->setRequestType(engine::HttpRequest::Type::Post);
     request->setResponseCallback(owner, std::move(handler));
