@@ -29,13 +29,7 @@ constexpr const char* kUpdateEnglish = "Update";
 }  // namespace
 
 DataUpdate* DataUpdate::create(Callback callback) {
-    auto* layer = new DataUpdate();
-    if (!layer->init(std::move(callback))) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::makeAutoreleased<DataUpdate>(std::move(callback));
 }
 
 bool DataUpdate::init(Callback done) {

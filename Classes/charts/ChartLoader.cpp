@@ -69,10 +69,7 @@ engine::Node* ChartLoader::getChartLayer() const {
         return chartLayer_;
     }
     if (!ownLayer_) {
-        auto* layer = new engine::Node();
-        layer->init();
-        ownLayer_ = layer;
-        layer->release();
+        ownLayer_ = engine::makeRef<engine::Node>();
     }
     return ownLayer_.get();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/ProgressTimer.h"
+#include "engine/Ref.h"
 #include "engine/Sprite.h"
 #include "shared/GameTerms.h"
 #include "shared/Property.h"
@@ -53,7 +54,7 @@ class Note : public engine::Sprite {
     int64_t getHoldFirst() const { return holdTime - good; }
 
     float getJudgementRate() const { return judgementRate; }
-    Note* getConnectedNote() const { return connectedNote; }
+    Note* getConnectedNote() const { return connectedNote.get(); }
     engine::ProgressTimer* getHoldBar() const { return holdBar; }
     double getTravelCounts() const { return travelCounts; }
     int getBarIndex() const { return barIndex; }
@@ -71,7 +72,10 @@ class Note : public engine::Sprite {
   protected:
     engine::Size designSize{640, 1136};
     BridgeData* bridge = nullptr;
-    Note* connectedNote = nullptr;  // the end note is a sibling on the field, never owned here
+    // A hold start owns its end: the play takes the end off the field when it is judged, which
+    // may come before the start has ended, and the start still reads it until then. The end
+    // never points back, so no cycle forms.
+    engine::RefPtr<Note> connectedNote;
     engine::ProgressTimer* holdBar = nullptr;
     int64_t lastCount = 0;
     float judgementRate = 1.0f;

@@ -17,13 +17,7 @@ std::string format(const char* pattern, int a, int b) {
 }  // namespace
 
 ArtistModal* ArtistModal::create(int artistId, int artNumber) {
-    auto* modal = new ArtistModal();
-    if (!modal->init(artistId, artNumber)) {
-        delete modal;
-        return nullptr;
-    }
-    modal->autorelease();
-    return modal;
+    return engine::makeAutoreleased<ArtistModal>(artistId, artNumber);
 }
 
 std::string ArtistModal::pictureFor(int artistId, int artNumber) {

@@ -577,10 +577,6 @@ void GameScene::moveNote() {
                 if (note->getJudge() && note->getEndCount() <= nowCount) {
                     noteEnd(*note);
                     noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
-                    if (note->getHoldData() && note->getKind() != terms::kHoldStart) {
-                        // A hold start keeps pointing at its end; the end may go first.
-                        endedHoldEnds.emplace_back(note);
-                    }
                     note->removeFromParentAndCleanup(true);
                     continue;
                 }

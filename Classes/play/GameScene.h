@@ -165,8 +165,6 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     engine::MenuItem* startButton = nullptr;
     engine::MenuItem* pauseButton = nullptr;
     GameOption* option = nullptr;
-    // Ended releases stay alive while their hold start may still look at them.
-    std::vector<engine::RefPtr<Note>> endedHoldEnds;
 
     bool running = false;
     bool musicStarted = false;

@@ -166,7 +166,6 @@ void Vornix::sendData(engine::HttpRequest* request) {
     engine::HttpClient* client = engine::HttpClient::getInstance();
     client->enableCookies();
     client->send(request);
-    request->release();
 }
 
 picojson::object Vornix::getJsonData() {
@@ -185,7 +184,7 @@ std::string Vornix::jsonBody(const picojson::object& fields) {
 
 void Vornix::postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
                       engine::Ref* owner, engine::HttpRequest::Callback handler) {
-    auto* request = new engine::HttpRequest();
+    const engine::RefPtr<engine::HttpRequest> request = engine::adopt(new engine::HttpRequest());
     request->setUrl(BridgeData::sharedData()->getPhpUrl() + endpoint);
     request->setRequestType(engine::HttpRequest::Type::Post);
     request->setResponseCallback(owner, std::move(handler));

@@ -60,8 +60,8 @@ class Vornix {
     // ---- server requests (replies are read with ServerReply) ----
 
     // Sends a fully built request through the HTTP client with cookies kept in the client's
-    // default file, and gives up the caller's reference to it. The outcome comes only through
-    // the request's callback.
+    // default file; the client keeps it until the reply is delivered. The outcome comes only
+    // through the request's callback.
     static void sendData(engine::HttpRequest* request);
     // The identity block most requests start from: "player", the player number in decimal ("0"
     // when not registered), and "code", the session code of this run.

@@ -1,10 +1,16 @@
 // A chart file converted and loaded into notes ready to play, as the start of a play does it.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../support/ProcessRun.h"
 #include "ChartTestSupport.h"
@@ -155,8 +161,74 @@ void BM_InspectProgramOfTheLargeChart(benchmark::State& state) {
     }
 }
 
+// A program on the PATH, or "" when there is none.
+std::string onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string full = dir + "/" + name;
+        if (!dir.empty() && ::access(full.c_str(), X_OK) == 0) {
+            return full;
+        }
+    }
+    return {};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The same job done by a JavaScript BMS library ("bms" from npm, installed for this run only into
+// a temporary folder, with inspect-with-bms.js beside it), paired run for run with the chart
+// tool: the time is the library's, the counters are both medians and how many times faster the
+// chart tool is. Skipped where node or npm is missing or the library cannot be installed.
+void BM_InspectAgainstTheJavaScriptLibrary(benchmark::State& state) {
+    const std::string node = onPath("node"), npm = onPath("npm");
+    if (node.empty() || npm.empty()) {
+        state.SkipWithError(
+            "node and npm are not installed: no JavaScript baseline (apt-get install nodejs npm)");
+        return;
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("velnari-bench-bms-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VELNARI_BENCH_SOURCE_DIR "/charts/inspect-with-bms.js",
+                               dir / "inspect-with-bms.js");
+    const benchsupport::ProcessRun install = benchsupport::runProcess(
+        {npm, "install", "--prefix", dir.string(), "--no-audit", "--no-fund", "--silent", "bms@51.0.0"}, {});
+    if (install.status != 0) {
+        std::filesystem::remove_all(dir);
+        state.SkipWithError("npm could not install the bms library: no JavaScript baseline");
+        return;
+    }
+    const ChartFile file(makeChart(256, 10000, 500));
+    const std::string script = (dir / "inspect-with-bms.js").string();
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        const benchsupport::ProcessRun tool =
+            benchsupport::runProcess({VELNARI_CHART_TOOL, "inspect", file.path()}, {});
+        const benchsupport::ProcessRun js = benchsupport::runProcess({node, script, file.path()}, {});
+        if (tool.status != 0 || js.status != 0) {
+            state.SkipWithError(tool.status != 0 ? "velnari-chart inspect failed" : "the bms library failed");
+            break;
+        }
+        ours.push_back(tool.seconds * 1000);
+        theirs.push_back(js.seconds * 1000);
+        state.SetIterationTime(js.seconds);
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["velnariChartMs"] = median(ours);
+    state.counters["bmsLibraryMs"] = median(theirs);
+    state.counters["timesFaster"] = median(ours) > 0 ? median(theirs) / median(ours) : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_InspectAgainstTheJavaScriptLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 BENCHMARK(BM_OnePassReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectProgramOfTheLargeChart)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LargeChart)->Unit(benchmark::kMillisecond);

@@ -64,12 +64,12 @@ TEST_F(AppDelegateStartTest, StartsWithTheViewSettingsTheSharedBankAndTheFirstSc
     for (const int slot : {1, 2, 3}) {
         EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(slot)) << slot;
     }
-    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));  // the song slot is the screens' own
+    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(terms::kSongPlayer));  // the song slot is the screens' own
     director.mainLoop(1.0f / 60);
     engine::Scene* scene = director.getRunningScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_FALSE(scene->getChildren().empty());
-    EXPECT_NE(dynamic_cast<TitleScene*>(scene->getChildren().front()), nullptr);
+    EXPECT_NE(dynamic_cast<TitleScene*>(scene->getChildren().front().get()), nullptr);
 
     // The background freezes the frame loop; the foreground lets it go on.
     app.applicationDidEnterBackground();

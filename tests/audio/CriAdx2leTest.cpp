@@ -74,7 +74,7 @@ class CriAdx2leTest : public ::testing::Test {
     void TearDown() override {
         criadx2le::engine()->setPlayerStopListener(nullptr);
         criadx2le::stopAll();
-        criadx2le::releaseAcbFile(0);
+        criadx2le::releaseAcbFile(terms::kSongPlayer);
         for (int i = 0; i < 4; ++i) {
             criadx2le::setVolume(i, 1.0f);
             criadx2le::attackReleaseDetach(i);
@@ -97,7 +97,7 @@ class CriAdx2leTest : public ::testing::Test {
     }
     static int64_t songLength() {
         criadx2le::CueInfo info;
-        return criadx2le::musicInfomation(0, 0, &info) ? info.length : -1;
+        return criadx2le::musicInfomation(terms::kSongPlayer, terms::kSongCue, &info) ? info.length : -1;
     }
 
     static inline Content* content = nullptr;
@@ -106,66 +106,68 @@ class CriAdx2leTest : public ::testing::Test {
 
 TEST_F(CriAdx2leTest, InitializeTwiceCreatesNothing) {
     audio::Engine* engine = criadx2le::engine();
-    audio::Player* player0 = engine->player(0);
+    audio::Player* player0 = engine->player(terms::kSongPlayer);
     criadx2le::initialize();
     EXPECT_EQ(criadx2le::engine(), engine);
-    EXPECT_EQ(engine->player(0), player0);
+    EXPECT_EQ(engine->player(terms::kSongPlayer), player0);
     EXPECT_EQ(engine->player(4), nullptr);
     EXPECT_EQ(engine->createPlayer(), nullptr) << "the four players are all there are";
 }
 
 TEST_F(CriAdx2leTest, AnOccupiedSlotKeepsItsBankUntilReleased) {
-    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/7.acb", "cue/7.awb"));
-    EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(0));
+    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(terms::kSongPlayer));
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/7.acb", "cue/7.awb"));
+    EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(terms::kSongPlayer));
     EXPECT_EQ(songLength(), 3000);
-    EXPECT_FALSE(criadx2le::loadAcbFile(0, "cue/8.acb", "cue/8.awb"));
+    EXPECT_FALSE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/8.acb", "cue/8.awb"));
     EXPECT_EQ(songLength(), 3000) << "the old bank stays";
-    EXPECT_FALSE(criadx2le::loadAcbFile(1, "sound/se.acb", "sound/se.awb"));
-    criadx2le::releaseAcbFile(0);
-    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));
+    EXPECT_FALSE(criadx2le::loadAcbFile(terms::kMusicPlayer, "sound/se.acb", "sound/se.awb"));
+    criadx2le::releaseAcbFile(terms::kSongPlayer);
+    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(terms::kSongPlayer));
     EXPECT_EQ(songLength(), -1);
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/8.acb", "cue/8.awb"));
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/8.acb", "cue/8.awb"));
     EXPECT_EQ(songLength(), 11000);
 }
 
 TEST_F(CriAdx2leTest, TheEffectBankIsDecodedOnceForItsThreeSlotsWhichAreReleasedOneByOne) {
-    const audio::Bank* shared = criadx2le::bank(1);
+    const audio::Bank* shared = criadx2le::bank(terms::kMusicPlayer);
     ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(criadx2le::bank(2), shared);
-    EXPECT_EQ(criadx2le::bank(3), shared);
+    EXPECT_EQ(criadx2le::bank(terms::kEffectPlayer), shared);
+    EXPECT_EQ(criadx2le::bank(terms::kTouchPlayer), shared);
 
     // Releasing slot 2 stops the effect it plays, not the music of slot 1 or the touch of slot 3.
-    const uint32_t music = criadx2le::playCueById(1, 8);
-    const uint32_t effect = criadx2le::playCueById(2, 3);
-    const uint32_t touch = criadx2le::playCueById(3, 100);
-    criadx2le::releaseAcbFile(2);
-    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(2));
+    const uint32_t music = criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic);
+    const uint32_t effect = criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
+    const uint32_t touch = criadx2le::playCueById(terms::kTouchPlayer, terms::kCueTouchFirst);
+    criadx2le::releaseAcbFile(terms::kEffectPlayer);
+    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(terms::kEffectPlayer));
     EXPECT_EQ(criadx2le::getStatus(effect), terms::kStatusRemoved);
     EXPECT_EQ(criadx2le::getStatus(music), terms::kStatusPlaying);
     EXPECT_EQ(criadx2le::getStatus(touch), terms::kStatusPlaying);
-    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(2, 3)), terms::kStatusRemoved)
+    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel)),
+              terms::kStatusRemoved)
         << "nothing to play from";
     output->advance();
     EXPECT_NEAR(left(0), 0.2 + 0.25, 1e-4) << "music and touch still sound";
 
-    ASSERT_TRUE(criadx2le::loadAcbFile(2, "sound/se.acb", "sound/se.awb"));
-    EXPECT_EQ(criadx2le::bank(2), shared) << "shared again";
-    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(2, 3)), terms::kStatusPlaying);
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kEffectPlayer, "sound/se.acb", "sound/se.awb"));
+    EXPECT_EQ(criadx2le::bank(terms::kEffectPlayer), shared) << "shared again";
+    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel)),
+              terms::kStatusPlaying);
 }
 
 TEST_F(CriAdx2leTest, ABankReplacedOnDiskIsReadAgainNotShared) {
     // Slot 0 takes the effect bank's files: shared while they are unchanged...
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "sound/se.acb", "sound/se.awb"));
-    EXPECT_EQ(criadx2le::bank(0), criadx2le::bank(1));
-    criadx2le::releaseAcbFile(0);
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "sound/se.acb", "sound/se.awb"));
+    EXPECT_EQ(criadx2le::bank(terms::kSongPlayer), criadx2le::bank(terms::kMusicPlayer));
+    criadx2le::releaseAcbFile(terms::kSongPlayer);
     // ...and read anew once the wave bank is replaced (a new file renamed into place).
     namespace fs = std::filesystem;
     const fs::path awb = content->dir.file("sound/se.awb");
     fs::copy_file(awb, awb.string() + ".new");
     fs::rename(awb.string() + ".new", awb);
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "sound/se.acb", "sound/se.awb"));
-    EXPECT_NE(criadx2le::bank(0), criadx2le::bank(1));
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "sound/se.acb", "sound/se.awb"));
+    EXPECT_NE(criadx2le::bank(terms::kSongPlayer), criadx2le::bank(terms::kMusicPlayer));
     EXPECT_EQ(songLength(), -1) << "the effect bank has no cue 0";
 }
 
@@ -188,20 +190,22 @@ TEST_F(CriAdx2leTest, BadBanksAndPathsLeaveTheSlotEmpty) {
                          {"mismatched pair", "cue/7.acb", "cue/8.awb"},
                          {"garbage", "cue/9.acb", "cue/9.awb"}}) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(criadx2le::loadAcbFile(0, c.acb, c.awb));
-        EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));
+        EXPECT_FALSE(criadx2le::loadAcbFile(terms::kSongPlayer, c.acb, c.awb));
+        EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(terms::kSongPlayer));
     }
     EXPECT_FALSE(criadx2le::loadAcbFile(4, "cue/7.acb", "cue/7.awb"));
     EXPECT_FALSE(criadx2le::loadAcbFile(-1, "cue/7.acb", "cue/7.awb"));
-    EXPECT_TRUE(criadx2le::loadAcbFile(0, name255.c_str(), "cue/7.awb"));
+    EXPECT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, name255.c_str(), "cue/7.awb"));
 }
 
 TEST_F(CriAdx2leTest, StopAllStopsMusicFirstThenSongEffectsAndTouch) {
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/7.acb", "cue/7.awb"));
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/7.acb", "cue/7.awb"));
     std::vector<int> order;
     criadx2le::engine()->setPlayerStopListener([&](int index) { order.push_back(index); });
-    const uint32_t ids[] = {criadx2le::playCueById(0, 0), criadx2le::playCueById(1, 8),
-                            criadx2le::playCueById(2, 3), criadx2le::playCueById(3, 100)};
+    const uint32_t ids[] = {criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue),
+                            criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic),
+                            criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel),
+                            criadx2le::playCueById(terms::kTouchPlayer, terms::kCueTouchFirst)};
     for (uint32_t id : ids) {
         EXPECT_EQ(criadx2le::getStatus(id), terms::kStatusPlaying);
     }
@@ -213,10 +217,10 @@ TEST_F(CriAdx2leTest, StopAllStopsMusicFirstThenSongEffectsAndTouch) {
 }
 
 TEST_F(CriAdx2leTest, DetachedEnvelopeStartsAndStopsTheSongAtFullLevel) {
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/8.acb", "cue/8.awb"));
-    criadx2le::attackReleaseTime(0, 1000, 500);
-    criadx2le::attackReleaseDetach(0);
-    const uint32_t id = criadx2le::playCueById(0, 0);
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/8.acb", "cue/8.awb"));
+    criadx2le::attackReleaseTime(terms::kSongPlayer, 1000, 500);
+    criadx2le::attackReleaseDetach(terms::kSongPlayer);
+    const uint32_t id = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
     output->advance();
     EXPECT_FLOAT_EQ(left(0), 0.5f);
     criadx2le::stop(id);
@@ -224,8 +228,8 @@ TEST_F(CriAdx2leTest, DetachedEnvelopeStartsAndStopsTheSongAtFullLevel) {
     EXPECT_EQ(peak(), 0.0f);
 
     // With the envelope the same song fades in: half a second in it is at half level.
-    criadx2le::attackReleaseTime(0, 1000, 500);
-    criadx2le::playCueById(0, 0);
+    criadx2le::attackReleaseTime(terms::kSongPlayer, 1000, 500);
+    criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
     for (int j = 0; j < 31; ++j) {
         output->advance();
     }
@@ -233,34 +237,34 @@ TEST_F(CriAdx2leTest, DetachedEnvelopeStartsAndStopsTheSongAtFullLevel) {
 }
 
 TEST_F(CriAdx2leTest, PlayStartTimeReplacesThePlaybackAndKeepsItsStart) {
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/7.acb", "cue/7.awb"));
-    const uint32_t first = criadx2le::playCueById(0, 0);
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/7.acb", "cue/7.awb"));
+    const uint32_t first = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
     for (int j = 0; j < 10; ++j) {
         output->advance();
     }
     EXPECT_EQ(criadx2le::getSequence(first), 166);
-    const uint32_t second = criadx2le::playStartTime(0, first, 0, 0);
+    const uint32_t second = criadx2le::playStartTime(terms::kSongPlayer, first, 0, 0);
     EXPECT_NE(second, first);
     EXPECT_EQ(criadx2le::getStatus(first), terms::kStatusRemoved);
     EXPECT_EQ(criadx2le::getSequence(second), 0);
     output->advance();
     EXPECT_EQ(audio::testing::counterFrame(left(0)), 0) << "from the beginning";
 
-    const uint32_t third = criadx2le::playStartTime(0, second, 0, 2000);
+    const uint32_t third = criadx2le::playStartTime(terms::kSongPlayer, second, 0, 2000);
     EXPECT_EQ(criadx2le::getSequence(third), 2000);
     criadx2le::stop(third);
-    const uint32_t fourth = criadx2le::playCueById(0, 0);
+    const uint32_t fourth = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
     EXPECT_EQ(criadx2le::getSequence(fourth), 2000) << "the start time stays set";
     output->advance();
     EXPECT_EQ(audio::testing::counterFrame(left(0)), 88200 % 65536);  // 2 s in
-    criadx2le::playStartTimeDelete(0);
+    criadx2le::playStartTimeDelete(terms::kSongPlayer);
     criadx2le::stop(fourth);
-    EXPECT_EQ(criadx2le::getSequence(criadx2le::playCueById(0, 0)), 0);
+    EXPECT_EQ(criadx2le::getSequence(criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue)), 0);
 }
 
 TEST_F(CriAdx2leTest, ASongThatEndsByItselfIsRemoved) {
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/7.acb", "cue/7.awb"));
-    const uint32_t id = criadx2le::playCueById(0, 0);
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/7.acb", "cue/7.awb"));
+    const uint32_t id = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
     int frames = 0;
     while (criadx2le::getStatus(id) == terms::kStatusPlaying && frames < 400) {
         output->advance();
@@ -272,8 +276,8 @@ TEST_F(CriAdx2leTest, ASongThatEndsByItselfIsRemoved) {
 }
 
 TEST_F(CriAdx2leTest, TheMenuMusicPlaysUntilItIsStopped) {
-    criadx2le::attackReleaseTime(1, 1000, 500);
-    const uint32_t id = criadx2le::playCueById(1, 8);
+    criadx2le::attackReleaseTime(terms::kMusicPlayer, 1000, 500);
+    const uint32_t id = criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic);
     for (int j = 1; j <= 900; ++j) {  // 15 s of an 11-second cue
         output->advance();
         ASSERT_EQ(criadx2le::getStatus(id), terms::kStatusPlaying) << j;
@@ -291,19 +295,19 @@ TEST_F(CriAdx2leTest, TheMenuMusicPlaysUntilItIsStopped) {
 }
 
 TEST_F(CriAdx2leTest, PauseFreezesTheSongPosition) {
-    ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/8.acb", "cue/8.awb"));
-    const uint32_t id = criadx2le::playCueById(0, 0);
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/8.acb", "cue/8.awb"));
+    const uint32_t id = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
     for (int j = 0; j < 6; ++j) {
         output->advance();
     }
-    criadx2le::pause(0, 1);
+    criadx2le::pause(terms::kSongPlayer, 1);
     for (int j = 0; j < 30; ++j) {
         output->advance();
     }
     EXPECT_EQ(criadx2le::getSequence(id), 100);
     EXPECT_EQ(criadx2le::getStatus(id), terms::kStatusPlaying);
     EXPECT_EQ(peak(), 0.0f);
-    criadx2le::pause(0, 0);
+    criadx2le::pause(terms::kSongPlayer, 0);
     for (int j = 0; j < 6; ++j) {
         output->advance();
     }
@@ -317,17 +321,17 @@ TEST_F(CriAdx2leTest, TouchVolumeFollowsTheSetting) {
     };
     for (const Case c : {Case{0, 0.0f}, {5, 0.125f}, {10, 0.25f}}) {
         SCOPED_TRACE(c.soundVolume);
-        criadx2le::setVolume(3, static_cast<float>(c.soundVolume) * 0.1f);
-        criadx2le::playCueById(3, 100);
+        criadx2le::setVolume(terms::kTouchPlayer, static_cast<float>(c.soundVolume) * 0.1f);
+        criadx2le::playCueById(terms::kTouchPlayer, terms::kCueTouchFirst);
         output->advance();
         EXPECT_NEAR(left(0), c.level, 1e-6);
-        criadx2le::stopAll(3);
+        criadx2le::stopAll(terms::kTouchPlayer);
     }
     // A sound already playing follows a change at once.
-    criadx2le::setVolume(3, 1.0f);
-    criadx2le::playCueById(3, 101);
+    criadx2le::setVolume(terms::kTouchPlayer, 1.0f);
+    criadx2le::playCueById(terms::kTouchPlayer, terms::kCueTouchFirst + 1);
     output->advance();
-    criadx2le::setVolume(3, 0.0f);
+    criadx2le::setVolume(terms::kTouchPlayer, 0.0f);
     output->advance();
     EXPECT_GT(left(0), 0.0f) << "it glides down over 256 frames";
     EXPECT_EQ(left(256), 0.0f);
@@ -356,8 +360,9 @@ TEST_F(CriAdx2leTest, CueQueries) {
             EXPECT_EQ(info.length, c.length);
         }
     }
-    EXPECT_FALSE(criadx2le::musicInfomation(1, 8, nullptr));
-    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(0, 0)), terms::kStatusRemoved)
+    EXPECT_FALSE(criadx2le::musicInfomation(terms::kMusicPlayer, 8, nullptr));
+    EXPECT_EQ(criadx2le::getStatus(criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue)),
+              terms::kStatusRemoved)
         << "an empty slot plays nothing";
     EXPECT_EQ(criadx2le::playCueById(9, 1), audio::kNoPlayback);
 }

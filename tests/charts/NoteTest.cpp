@@ -4,6 +4,8 @@
 
 #include "ChartTestSupport.h"
 #include "charts/Bar.h"
+#include "engine/Director.h"
+#include "engine/Ref.h"
 
 namespace {
 
@@ -183,6 +185,34 @@ TEST_F(NoteTest, HoldBarReachesTheEndNote) {
     start->noteUpdate(4800, 1.0f);
     ASSERT_NE(start->getHoldBar(), nullptr);
     EXPECT_FLOAT_EQ(start->getHoldBar()->getPercentage(), 5);
+}
+
+TEST_F(NoteTest, AHoldEndTakenOffTheFieldLivesOnWithItsStartAndGoesWithIt) {
+    const engine::RefPtr<engine::Node> field = engine::makeRef<engine::Node>();
+    Note* start = make(terms::kHoldStart, 9600, 1.0f, 2, 1, 100);
+    Note* end = make(terms::kHoldStart, 19200, 1.0f, 2, 1, 100);
+    end->noteChange(*start);
+    start->holdTimeCal(19200);
+    start->connectNote(*end);
+    field->addChild(start);
+    field->addChild(end);
+    engine::Director::instance().drainAutoreleasePool();
+    const engine::WeakRef<Note> endSeen(end);
+    EXPECT_EQ(end->referenceCount(), 2);  // the field's and its start's
+
+    // The play takes a judged release off the field while its start is still held.
+    end->removeFromParentAndCleanup(true);
+    ASSERT_NE(endSeen.get(), nullptr);
+    EXPECT_EQ(end->referenceCount(), 1);
+    start->noteUpdate(9600, 1.0f);
+    start->setHold(true);
+    end->setPositionY(start->getPositionY() + 100);
+    start->noteUpdate(12000, 1.0f);  // reads its end: a bar 100 units long is 5 percent
+    ASSERT_NE(start->getHoldBar(), nullptr);
+    EXPECT_FLOAT_EQ(start->getHoldBar()->getPercentage(), 5);
+
+    start->removeFromParentAndCleanup(true);
+    EXPECT_EQ(endSeen.get(), nullptr);
 }
 
 TEST_F(NoteTest, AnUnheldStartFadesWithItsBarAndEnd) {

@@ -392,14 +392,14 @@ class PauseTest : public PanelTest {
             criadx2le::releaseAcbFile(slot);
             ASSERT_TRUE(criadx2le::loadAcbFile(slot, "sound/se.acb", "sound/se.awb"));
         }
-        criadx2le::releaseAcbFile(0);
-        ASSERT_TRUE(criadx2le::loadAcbFile(0, "cue/12.acb", "cue/12.awb"));
-        song_ = criadx2le::playCueById(0, 0);
-        oldMusic_ = criadx2le::playCueById(1, 9);
+        criadx2le::releaseAcbFile(terms::kSongPlayer);
+        ASSERT_TRUE(criadx2le::loadAcbFile(terms::kSongPlayer, "cue/12.acb", "cue/12.awb"));
+        song_ = criadx2le::playCueById(terms::kSongPlayer, terms::kSongCue);
+        oldMusic_ = criadx2le::playCueById(terms::kMusicPlayer, terms::kCueTitleMusic);
         bridge_->setMusicPlaybackId(oldMusic_);
         advanceSound();
         ASSERT_EQ(criadx2le::getStatus(song_), terms::kStatusPlaying);
-        criadx2le::pause(0, 1);
+        criadx2le::pause(terms::kSongPlayer, 1);
 
         screen_ = engine::Layer::create();
         scene()->addChild(screen_);
@@ -425,7 +425,7 @@ class PauseTest : public PanelTest {
         for (int slot = 0; slot <= 3; ++slot) {
             criadx2le::releaseAcbFile(slot);
         }
-        criadx2le::pause(0, 0);
+        criadx2le::pause(terms::kSongPlayer, 0);
         PanelTest::TearDown();
     }
 
@@ -443,7 +443,7 @@ TEST_F(PauseTest, ResumeCallsThePlayBackAndClosesThePanel) {
     EXPECT_EQ(resumed_, 1);
     // Resuming the song is the play screen's; the panel leaves the song alone.
     EXPECT_EQ(criadx2le::getStatus(song_), terms::kStatusPlaying);
-    EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(0));
+    EXPECT_TRUE(criadx2le::alreadyLoadAcbFile(terms::kSongPlayer));
     EXPECT_EQ(pause_->getParent(), nullptr);
     // A second press in the same frame as the first changes nothing more.
     pause_->resumePressed(pause_->getResumeButton());
@@ -483,7 +483,7 @@ TEST_F(PauseTest, QuitClearsTheResultAndTheSong) {
     EXPECT_EQ(result.difficulty, 1);
     expectClearedExceptSong(result);
     advanceSound();
-    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(0));
+    EXPECT_FALSE(criadx2le::alreadyLoadAcbFile(terms::kSongPlayer));
     EXPECT_EQ(criadx2le::getStatus(song_), terms::kStatusRemoved);
     // The title music gives way to the menu music, whose id the hand-over state keeps.
     EXPECT_EQ(criadx2le::getStatus(oldMusic_), terms::kStatusRemoved);

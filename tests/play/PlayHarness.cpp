@@ -79,8 +79,8 @@ PlayHarness::~PlayHarness() {
     engine::Director::instance().reset();
     engine::Director::instance().setRenderer(nullptr);
     criadx2le::stopAll();
-    if (criadx2le::alreadyLoadAcbFile(0)) {
-        criadx2le::releaseAcbFile(0);
+    if (criadx2le::alreadyLoadAcbFile(terms::kSongPlayer)) {
+        criadx2le::releaseAcbFile(terms::kSongPlayer);
     }
     GameScene::setHandOverHandler({});
     GameScene::setNoteEndObserver({});

@@ -344,7 +344,7 @@ TEST_F(ResultSceneTest, OnlyAClearOfNormalOpensHard) {
 
 TEST_F(ResultSceneTest, TheButtonsWorkBeforeTheyHaveFadedIn) {
     startSound();
-    ASSERT_TRUE(criadx2le::loadAcbFile(1, "sound/se.acb", "sound/se.awb"));
+    ASSERT_TRUE(criadx2le::loadAcbFile(terms::kMusicPlayer, "sound/se.acb", "sound/se.awb"));
     bridge_->setMusicPlaybackId(0);
     ResultScene* screen = open(sampleResult(), 1);
     ASSERT_NE(screen, nullptr);

@@ -169,6 +169,51 @@ TEST_P(RenderTest, MirroredPicturesAndPartBarsShowTheRightPart) {
                          Probe{60, 240, {0, 0, 255, 255}, "bar, hidden part"}});
 }
 
+// A turned picture shows turned (a flick arrow pointing left or right is one), mirrored or not,
+// and a turned plain quad covers its own shape and blends as an upright one does.
+TEST_P(RenderTest, TurnedPicturesAndQuadsShowTurned) {
+    auto* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B{0, 0, 255, 255}));
+    const std::string halves = writeHalvesPicture(dir);
+    // 40 × 20 units turned a quarter clockwise about (40, 50): x 30..50, y 30..70, the red left
+    // half now on top (y 50..70, pixels y 160..200) and the green one under it.
+    auto* quarter = engine::Sprite::create(halves);
+    // The same mirrored first, about (100, 50): green on top, red under it.
+    auto* mirrored = engine::Sprite::create(halves);
+    // Half a turn about (160, 50): x 140..180, green on the left and red on the right.
+    auto* half = engine::Sprite::create(halves);
+    ASSERT_TRUE(quarter && mirrored && half);
+    quarter->setRotation(90);
+    mirrored->setRotation(90);
+    mirrored->setFlippedX(true);
+    half->setRotation(180);
+    quarter->setPosition(40, 50);
+    mirrored->setPosition(100, 50);
+    half->setPosition(160, 50);
+    for (auto* sprite : {quarter, mirrored, half}) {
+        sprite->setScale(10);
+        scene->addChild(sprite);
+    }
+    // A half-transparent white square of 20 units turned 45 degrees about (100, 15): a diamond
+    // reaching 14.1 units from its centre, so (90, 5) is in its bounding box but outside it.
+    auto* diamond = engine::Sprite::createPlain(engine::Rect{{0, 0}, {20, 20}});
+    diamond->setOpacity(128);
+    diamond->setRotation(45);
+    diamond->setPosition(100, 15);
+    scene->addChild(diamond);
+    director.runWithScene(scene);
+    const sdl::Image frame = drawFrame();
+    expectPixels(frame, {Probe{80, 170, {255, 0, 0, 255}, "quarter turn, top"},
+                         Probe{80, 230, {0, 255, 0, 255}, "quarter turn, bottom"},
+                         Probe{200, 170, {0, 255, 0, 255}, "mirrored quarter turn, top"},
+                         Probe{200, 230, {255, 0, 0, 255}, "mirrored quarter turn, bottom"},
+                         Probe{300, 200, {0, 255, 0, 255}, "half turn, left"},
+                         Probe{340, 200, {255, 0, 0, 255}, "half turn, right"},
+                         Probe{200, 270, {128, 128, 255, 255}, "turned square, centre"},
+                         Probe{200, 246, {128, 128, 255, 255}, "turned square, near its top corner"},
+                         Probe{180, 290, {0, 0, 255, 255}, "turned square's bounding box, outside it"}});
+}
+
 TEST_P(RenderTest, DrawsJapaneseTextWhiteAndSizedInDesignUnits) {
     auto* scene = engine::Scene::create();
     scene->addChild(engine::LayerColor::create(Color4B{0, 0, 0, 255}));

@@ -190,7 +190,7 @@ TEST_F(DifficultyTest, ChainRatios) {
 
 TEST_F(DifficultyTest, SelectHandsTheSongOverToTheCountIn) {
     // As the title screen leaves it: previews fade in over a second and out over half a second.
-    criadx2le::attackReleaseTime(0, 1000, 500);
+    criadx2le::attackReleaseTime(terms::kSongPlayer, 1000, 500);
     MusicSelect* screen = openDifficulties();
     ASSERT_NE(screen, nullptr);
     tapNode(detail(screen, 1));
@@ -207,7 +207,7 @@ TEST_F(DifficultyTest, SelectHandsTheSongOverToTheCountIn) {
     EXPECT_TRUE(playing(0).empty());
     EXPECT_NE(findFirst<MusicStart>(cover), nullptr);
     // The song itself will start at full level, without the preview's envelope.
-    auto* player = criadx2le::engine()->player(0);
+    auto* player = criadx2le::engine()->player(terms::kSongPlayer);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->attackMs(), 0);
     EXPECT_EQ(player->releaseMs(), 0);

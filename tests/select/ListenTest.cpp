@@ -18,7 +18,8 @@ class ListenTest : public selecttest::SelectTest {
             return nullptr;
         }
         // The menu music plays as login leaves it.
-        BridgeData::sharedData()->setMusicPlaybackId(criadx2le::playCueById(1, 8));
+        BridgeData::sharedData()->setMusicPlaybackId(
+            criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic));
         tapNode(screen->getTabButton(MusicSelect::kListenTab));
         step(30);
         return screen;

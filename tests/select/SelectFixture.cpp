@@ -101,8 +101,8 @@ void SelectTest::TearDown() {
     director.reset();
     director.setRenderer(nullptr);
     criadx2le::stopAll();
-    if (criadx2le::alreadyLoadAcbFile(0)) {
-        criadx2le::releaseAcbFile(0);
+    if (criadx2le::alreadyLoadAcbFile(terms::kSongPlayer)) {
+        criadx2le::releaseAcbFile(terms::kSongPlayer);
     }
     window_.reset();
     engine::Application::setURLOpener({});

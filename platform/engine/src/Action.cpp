@@ -333,22 +333,15 @@ void RemoveSelf::update(float) {
 
 namespace {
 
-std::vector<FiniteTimeAction*> retainAll(const std::vector<FiniteTimeAction*>& actions) {
-    std::vector<FiniteTimeAction*> kept;
+// The actions to hold, once each and without the null ones.
+std::vector<RefPtr<FiniteTimeAction>> retainAll(const std::vector<FiniteTimeAction*>& actions) {
+    std::vector<RefPtr<FiniteTimeAction>> kept;
     for (FiniteTimeAction* a : actions) {
         if (a && std::find(kept.begin(), kept.end(), a) == kept.end()) {
-            a->retain();
-            kept.push_back(a);
+            kept.emplace_back(a);
         }
     }
     return kept;
-}
-
-void releaseAll(std::vector<FiniteTimeAction*>& actions) {
-    for (FiniteTimeAction* a : actions) {
-        a->release();
-    }
-    actions.clear();
 }
 
 }  // namespace
@@ -358,23 +351,19 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 }
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
-    std::vector<FiniteTimeAction*> kept = retainAll(actions);
+    std::vector<RefPtr<FiniteTimeAction>> kept = retainAll(actions);
     if (kept.empty()) {
         return nullptr;
     }
     auto* s = new Sequence();
     float total = 0;
-    for (FiniteTimeAction* a : kept) {
+    for (const RefPtr<FiniteTimeAction>& a : kept) {
         s->starts_.push_back(total);
         total += a->getDuration();
     }
     s->actions_ = std::move(kept);
     s->initWithDuration(total);
     return autoreleased(s);
-}
-
-Sequence::~Sequence() {
-    releaseAll(actions_);
 }
 
 void Sequence::startWithTarget(Node* target) {
@@ -423,13 +412,13 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
 }
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
-    std::vector<FiniteTimeAction*> kept = retainAll(actions);
+    std::vector<RefPtr<FiniteTimeAction>> kept = retainAll(actions);
     if (kept.empty()) {
         return nullptr;
     }
     auto* s = new Spawn();
     float longest = 0;
-    for (FiniteTimeAction* a : kept) {
+    for (const RefPtr<FiniteTimeAction>& a : kept) {
         longest = std::max(longest, a->getDuration());
     }
     s->actions_ = std::move(kept);
@@ -438,14 +427,10 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     return autoreleased(s);
 }
 
-Spawn::~Spawn() {
-    releaseAll(actions_);
-}
-
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     finished_.assign(actions_.size(), false);
-    for (FiniteTimeAction* a : actions_) {
+    for (const RefPtr<FiniteTimeAction>& a : actions_) {
         a->startWithTarget(target);
     }
 }
@@ -482,17 +467,10 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
         return nullptr;
     }
     auto* r = new Repeat();
-    action->retain();
     r->inner_ = action;
     r->times_ = times;
     r->initWithDuration(action->getDuration() * static_cast<float>(times));
     return autoreleased(r);
-}
-
-Repeat::~Repeat() {
-    if (inner_) {
-        inner_->release();
-    }
 }
 
 void Repeat::startWithTarget(Node* target) {
@@ -538,15 +516,8 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
         return nullptr;
     }
     auto* r = new RepeatForever();
-    action->retain();
     r->inner_ = action;
     return autoreleased(r);
-}
-
-RepeatForever::~RepeatForever() {
-    if (inner_) {
-        inner_->release();
-    }
 }
 
 void RepeatForever::startWithTarget(Node* target) {
@@ -585,16 +556,9 @@ bool ActionEase::initWithAction(ActionInterval* action) {
     if (!action) {
         return false;
     }
-    action->retain();
     inner_ = action;
     initWithDuration(action->getDuration());
     return true;
-}
-
-ActionEase::~ActionEase() {
-    if (inner_) {
-        inner_->release();
-    }
 }
 
 void ActionEase::startWithTarget(Node* target) {

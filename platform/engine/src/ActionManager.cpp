@@ -7,6 +7,8 @@
 
 namespace engine {
 
+ActionManager::ActionManager() = default;
+
 ActionManager::~ActionManager() {
     clear();
 }
@@ -34,23 +36,21 @@ void ActionManager::addAction(Action* action, Node* target) {
         entries_.push_back(Entry{target, {}});
         entry = &entries_.back();
     }
-    action->retain();
     action->addedInPass_ = updating_ ? pass_ : 0;
-    entry->actions.push_back(action);
+    entry->actions.emplace_back(action);
     action->startWithTarget(target);
 }
 
 void ActionManager::dropSlot(Entry& entry, std::size_t index) {
-    Action* action = entry.actions[index];
+    RefPtr<Action> action = std::move(entry.actions[index]);
     if (!action) {
         return;
     }
-    entry.actions[index] = nullptr;
     needsCompaction_ = true;
     if (action->getTarget()) {
         action->stop();
     }
-    action->release();
+    action.reset();
     if (!updating_) {
         compact();
     }
@@ -78,17 +78,14 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     Entry& entry = entries_[static_cast<std::size_t>(target->actionSlot_)];
     entry.target = nullptr;
     target->actionSlot_ = -1;
-    std::vector<Action*> actions = std::move(entry.actions);
+    std::vector<RefPtr<Action>> actions = std::move(entry.actions);
     entry.actions.clear();
     needsCompaction_ = true;
-    for (Action* a : actions) {
-        if (!a) {
-            continue;
-        }
-        if (a->getTarget()) {
+    for (RefPtr<Action>& a : actions) {
+        if (a && a->getTarget()) {
             a->stop();
         }
-        a->release();
+        a.reset();
     }
     if (!updating_) {
         compact();
@@ -112,7 +109,7 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     if (!entry) {
         return nullptr;
     }
-    for (Action* a : entry->actions) {
+    for (const RefPtr<Action>& a : entry->actions) {
         if (a && a->getTag() == tag) {
             return a;
         }
@@ -126,7 +123,7 @@ std::size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) co
         return 0;
     }
     return static_cast<std::size_t>(std::count_if(entry->actions.begin(), entry->actions.end(),
-                                                  [](const Action* a) { return a != nullptr; }));
+                                                  [](const RefPtr<Action>& a) { return a != nullptr; }));
 }
 
 std::size_t ActionManager::numberOfRunningActions() const {
@@ -147,27 +144,25 @@ void ActionManager::update(float dt) {
         if (!target || !target->isActive()) {
             continue;
         }
-        target->retain();  // a step may remove the node from the tree
+        const RefPtr<Node> keptTarget(target);  // a step may remove the node from the tree
         for (std::size_t i = 0; i < entries_[e].actions.size(); ++i) {
-            Action* action = entries_[e].actions[i];
+            // Held through its step, which may stop it and drop it from the list.
+            const RefPtr<Action> action = entries_[e].actions[i];
             if (!action || action->addedInPass_ == pass_) {
                 continue;
             }
             if (!entries_[e].target->isActive()) {
                 break;  // paused or removed by an earlier action
             }
-            action->retain();
             action->step(dt);
             if (action->isDone() && entries_[e].target == target && i < entries_[e].actions.size() &&
                 entries_[e].actions[i] == action) {
                 dropSlot(entries_[e], i);
             }
-            action->release();
             if (entries_[e].target != target) {
                 break;  // all of the node's actions were stopped
             }
         }
-        target->release();
     }
     updating_ = false;
     compact();

@@ -106,22 +106,18 @@ void Director::replaceScene(Scene* scene) {
         setRunning(scene);
         return;
     }
-    scene->retain();
-    if (pending_) {
-        pending_->release();
-    }
     pending_ = scene;
 }
 
 Scene* Director::getContentScene() const {
-    if (auto* fade = dynamic_cast<TransitionFade*>(running_)) {
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_.get())) {
         return fade->getInScene();
     }
     return running_;
 }
 
 bool Director::isInTransition() const {
-    return dynamic_cast<TransitionFade*>(running_) != nullptr;
+    return dynamic_cast<TransitionFade*>(running_.get()) != nullptr;
 }
 
 void Director::setSceneChangedCallback(std::function<void(Scene*)> callback) {
@@ -139,26 +135,23 @@ void Director::setMomentCallback(std::function<void(const std::string&, double)>
 }
 
 void Director::setRunning(Scene* scene) {
-    // scene is entering now; the old running scene (if any) leaves.
-    scene->retain();
-    Scene* old = running_;
+    // scene is entering now; the old running scene (if any) leaves, held here until it has.
+    const RefPtr<Scene> entering(scene);
+    RefPtr<Scene> old = running_;
     auto* fade = dynamic_cast<TransitionFade*>(scene);
     dispatcher_.cancelAllTouches(old);
     if (fade) {
         fade->setOutScene(old);  // the transition takes over the old scene
-        running_ = scene;
+        running_ = entering;
         scene->onEnter();
-        if (old) {
-            old->release();
-        }
         return;
     }
-    running_ = scene;
+    running_ = entering;
     if (old) {
         old->onExitTransitionDidStart();
         old->onExit();
         old->cleanup();
-        old->release();
+        old.reset();
         textures_.removeUnused();
     }
     if (!scene->isRunning()) {
@@ -173,16 +166,15 @@ void Director::setRunning(Scene* scene) {
 
 void Director::applyPendingScene() {
     // A transition that has run its course hands over to its scene.
-    if (auto* fade = dynamic_cast<TransitionFade*>(running_); fade && (fade->isFinished() || pending_)) {
-        fade->retain();
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_.get());
+        fade && (fade->isFinished() || pending_)) {
+        RefPtr<TransitionFade> ending(fade);  // alive through its exit, after the director lets go
         fade->finish();
         Scene* in = fade->getInScene();
-        in->retain();
         running_ = in;
         fade->onExit();
         fade->cleanup();
-        fade->release();  // the director's reference
-        fade->release();
+        ending.reset();
         textures_.removeUnused();
         in->onEnterTransitionDidFinish();
         ++sceneChanges_;
@@ -191,10 +183,8 @@ void Director::applyPendingScene() {
         }
     }
     if (pending_) {
-        Scene* next = pending_;
-        pending_ = nullptr;
+        const RefPtr<Scene> next = std::move(pending_);
         setRunning(next);
-        next->release();
     }
 }
 
@@ -241,7 +231,7 @@ void Director::mainLoop(float dt) {
     scheduler_.updateTimers(dt);
     actions_.update(dt);
     scheduler_.updateHooks(dt);
-    if (auto* fade = dynamic_cast<TransitionFade*>(running_); fade && fade->isFinished()) {
+    if (auto* fade = dynamic_cast<TransitionFade*>(running_.get()); fade && fade->isFinished()) {
         applyPendingScene();
     }
 
@@ -271,10 +261,8 @@ void Director::stopAnimation() {
     }
     // Fingers on the screen are lost with the app going away, as the system cancels them.
     if (running_ && !isInTransition()) {
-        running_->retain();
-        Scene* scene = running_;
+        const RefPtr<Scene> scene = running_;  // a touch handler may replace it
         dispatcher_.cancelAllTouches(scene);
-        scene->release();
     }
     animating_ = false;
 }
@@ -334,10 +322,8 @@ void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& to
             return;
         }
     }
-    running_->retain();
-    Scene* scene = running_;
+    const RefPtr<Scene> scene = running_;  // a touch handler may replace it
     dispatcher_.dispatchTouches(phase, touches, scene);
-    scene->release();
 }
 
 KeyTouches::Dispatch Director::keyTouchDispatch() {
@@ -369,10 +355,8 @@ void Director::handleKeyEvent(const std::string& name, bool pressed, bool repeat
     if (!running_ || isInTransition() || !animating_) {
         return;
     }
-    running_->retain();
-    Scene* scene = running_;
+    const RefPtr<Scene> scene = running_;  // a key handler may replace it
     dispatcher_.dispatchKey(name, pressed, scene);
-    scene->release();
 }
 
 void Director::handleTextInput(const std::string& utf8) {
@@ -413,16 +397,11 @@ void Director::drainAutoreleasePool() {
 
 void Director::reset() {
     setTextInputTarget(nullptr);
-    if (pending_) {
-        pending_->release();
-        pending_ = nullptr;
-    }
+    pending_.reset();
     dispatcher_.cancelAllTouches(running_);
-    if (Scene* scene = running_) {
-        running_ = nullptr;
+    if (const RefPtr<Scene> scene = std::move(running_)) {
         scene->onExit();
         scene->cleanup();
-        scene->release();
     }
     drainAutoreleasePool();
     scheduler_.clear();

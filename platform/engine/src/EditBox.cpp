@@ -217,12 +217,11 @@ void EditBox::closeKeyboard() {
         Director::instance().setTextInputTarget(nullptr);
     }
     if (delegate_) {
-        retain();
+        const RefPtr<EditBox> self(this);  // the delegate may remove the box
         delegate_->editBoxEditingDidEnd(this);
         if (delegate_) {
             delegate_->editBoxReturn(this);
         }
-        release();
     }
 }
 

@@ -96,7 +96,7 @@ bool isLoopbackHost(std::string host) {
 
 struct HttpClient::Impl {
     // Main thread only.
-    std::map<uint64_t, HttpRequest*> sent;  // one reference each, until delivered or dropped
+    std::map<uint64_t, RefPtr<HttpRequest>> sent;  // held until delivered or dropped
     uint64_t nextSeq = 1;
     std::string cookieFile;
     std::vector<std::string> plainHttpPrefixes;
@@ -202,7 +202,6 @@ void HttpClient::send(HttpRequest* request) {
     if (request == nullptr) {
         return;
     }
-    request->retain();
     Impl& d = *impl_;
     Job job;
     job.seq = d.nextSeq++;
@@ -263,16 +262,14 @@ std::size_t HttpClient::deliverResponses(bool waitForSent) {
         if (it == d.sent.end()) {
             continue;
         }
-        HttpRequest* request = it->second;
+        const RefPtr<HttpRequest> request = std::move(it->second);
         d.sent.erase(it);
-        auto* response = new HttpResponse(request);
+        const RefPtr<HttpResponse> response = adopt(new HttpResponse(request));
         response->setSucceed(done.succeeded);
         response->setResponseCode(done.code);
         response->setResponseData(std::move(done.body));
         response->setErrorBuffer(std::move(done.error));
         request->deliver(this, response);
-        response->release();
-        request->release();
         ++handled;
     }
     d.delivering = false;
@@ -291,11 +288,10 @@ void HttpClient::shutdown() {
         d.inbox.clear();
         d.outbox.clear();
     }
-    std::map<uint64_t, HttpRequest*> dropped;
+    // Let go of them outside the map: a request's callback may hold what calls back in here.
+    std::map<uint64_t, RefPtr<HttpRequest>> dropped;
     dropped.swap(d.sent);
-    for (auto& [seq, request] : dropped) {
-        request->release();
-    }
+    dropped.clear();
 }
 
 void HttpClient::Impl::startWorker() {

@@ -4,16 +4,8 @@
 
 namespace engine {
 
-HttpResponse::HttpResponse(HttpRequest* request) : request_(request) {
-    if (request_) {
-        request_->retain();
-    }
-}
+HttpResponse::HttpResponse(HttpRequest* request) : request_(request) {}
 
-HttpResponse::~HttpResponse() {
-    if (request_) {
-        request_->release();
-    }
-}
+HttpResponse::~HttpResponse() = default;
 
 }  // namespace engine

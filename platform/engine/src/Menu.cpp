@@ -53,10 +53,9 @@ void MenuItem::activate() {
     if (!enabled_ || !callback_) {
         return;
     }
-    retain();  // the callback may remove the item
+    const RefPtr<MenuItem> self(this);  // the callback may remove the item
     Callback callback = callback_;
     callback(this);
-    release();
 }
 
 Rect MenuItem::rectInWorld() const {
@@ -170,8 +169,7 @@ bool MenuItemToggle::init(Callback callback, const std::vector<MenuItem*>& items
     initWithCallback(std::move(callback));
     for (MenuItem* item : items) {
         if (item && !item->getParent()) {
-            item->retain();
-            items_.push_back(item);
+            items_.emplace_back(item);
         }
     }
     index_ = static_cast<unsigned>(items_.size());  // nothing shown yet
@@ -179,14 +177,8 @@ bool MenuItemToggle::init(Callback callback, const std::vector<MenuItem*>& items
     return true;
 }
 
-MenuItemToggle::~MenuItemToggle() {
-    for (MenuItem* item : items_) {
-        item->release();
-    }
-}
-
 MenuItem* MenuItemToggle::getSelectedItem() const {
-    return index_ < items_.size() ? items_[index_] : nullptr;
+    return index_ < items_.size() ? items_[index_].get() : nullptr;
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned index) {
@@ -232,6 +224,9 @@ void MenuItemToggle::updateLook() {
 
 // ---- Menu ----
 
+Menu::Menu() = default;
+Menu::~Menu() = default;
+
 Menu* Menu::create() {
     return createWithArray({});
 }
@@ -261,7 +256,7 @@ MenuItem* Menu::itemForTouch(Vec2 location) const {
     const_cast<Menu*>(this)->sortChildrenIfNeeded();
     const auto& children = getChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        auto* item = dynamic_cast<MenuItem*>(*it);
+        auto* item = dynamic_cast<MenuItem*>(it->get());
         if (item && item->isVisible() && item->isEnabled() && containsWorldPoint(item, location)) {
             return item;
         }
@@ -277,7 +272,6 @@ bool Menu::onTouchBegan(Touch* touch, Event*) {
     if (!item) {
         return false;
     }
-    item->retain();
     tracked_ = item;
     inside_ = true;
     item->selected();
@@ -294,7 +288,6 @@ void Menu::onTouchMoved(Touch* touch, Event* event) {
     }
     if (ScrollView* view = ScrollView::enclosing(this); view && view->wantsToDrag(touch)) {
         finishPress(false);
-        view->retain();
         draggedView_ = view;
         draggedTouch_ = touch;
         view->adoptTouch(touch);
@@ -313,9 +306,8 @@ void Menu::onTouchMoved(Touch* touch, Event* event) {
 }
 
 void Menu::onTouchEnded(Touch* touch, Event* event) {
-    if (ScrollView* view = std::exchange(draggedView_, nullptr)) {
+    if (const RefPtr<ScrollView> view = std::move(draggedView_)) {
         view->onTouchEnded(touch, event);
-        view->release();
         return;
     }
     if (tracked_) {
@@ -328,23 +320,20 @@ void Menu::onTouchCancelled(Touch*, Event*) {
 }
 
 void Menu::finishPress(bool fire) {
-    MenuItem* item = tracked_;
+    const RefPtr<MenuItem> item = std::move(tracked_);
     if (!item) {
         return;
     }
-    tracked_ = nullptr;
     inside_ = false;
     item->unselected();
     if (fire && enabled_) {
         item->activate();
     }
-    item->release();
 }
 
 void Menu::onExit() {
-    if (ScrollView* view = std::exchange(draggedView_, nullptr)) {
+    if (const RefPtr<ScrollView> view = std::move(draggedView_)) {
         view->onTouchCancelled(draggedTouch_, nullptr);  // the view must not wait for this touch
-        view->release();
     }
     finishPress(false);
     Node::onExit();

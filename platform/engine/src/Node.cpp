@@ -25,12 +25,10 @@ Color3B multiply(Color3B a, Color3B b) {
 // Calls f on each child, keeping each alive during its call; children removed meanwhile are
 // simply not visited again.
 template <class F>
-void forEachChildSafely(const std::vector<Node*>& children, F f) {
+void forEachChildSafely(const std::vector<RefPtr<Node>>& children, F f) {
     for (std::size_t i = 0; i < children.size(); ++i) {
-        Node* child = children[i];
-        child->retain();
-        f(child);
-        child->release();
+        const RefPtr<Node> child = children[i];
+        f(child.get());
     }
 }
 
@@ -41,9 +39,8 @@ uint64_t Node::graphVersion_ = 0;
 Node::Node() = default;
 
 Node::~Node() {
-    for (Node* child : children_) {
+    for (const RefPtr<Node>& child : children_) {
         child->parent_ = nullptr;
-        child->release();
     }
     if (!children_.empty()) {
         ++graphVersion_;
@@ -233,17 +230,15 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
             return;  // would make a cycle
         }
     }
-    child->retain();
     child->parent_ = this;
     child->tag_ = tag;
     insertChild(child, localZOrder);
     if (running_) {
-        child->retain();
+        const RefPtr<Node> entering(child);  // its onEnter may remove it again
         child->onEnter();
         if (transitionFinished_ && child->parent_ == this) {
             child->onEnterTransitionDidFinish();
         }
-        child->release();
     }
 }
 
@@ -255,7 +250,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     if (!children_.empty() && children_.back()->localZOrder_ > localZOrder) {
         childrenSorted_ = false;
     }
-    children_.push_back(child);
+    children_.emplace_back(child);
     ++graphVersion_;
 }
 
@@ -288,8 +283,7 @@ void Node::removeChild(Node* child, bool cleanup) {
 }
 
 void Node::detachChild(std::size_t index, bool cleanup) {
-    Node* child = children_[index];
-    child->retain();  // alive through its exit and cleanup
+    const RefPtr<Node> child = children_[index];  // alive through its exit and cleanup
     if (child->running_) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -303,9 +297,7 @@ void Node::detachChild(std::size_t index, bool cleanup) {
         children_.erase(it);
         ++graphVersion_;
         child->parent_ = nullptr;
-        child->release();
     }
-    child->release();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {

@@ -25,17 +25,10 @@ ProgressTimer* ProgressTimer::create(Sprite* sprite) {
 }
 
 bool ProgressTimer::init(Sprite* sprite) {
-    sprite->retain();
     sprite_ = sprite;
     setAnchorPoint({0.5f, 0.5f});
     setContentSize(sprite->getContentSize());
     return true;
-}
-
-ProgressTimer::~ProgressTimer() {
-    if (sprite_) {
-        sprite_->release();
-    }
 }
 
 void ProgressTimer::setPercentage(float percentage) {

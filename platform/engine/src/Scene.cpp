@@ -101,27 +101,11 @@ bool TransitionFade::init(float duration, Scene* scene, Color3B color) {
     Scene::init();
     duration_ = std::isfinite(duration) && duration > 0 ? duration : 0;
     color_ = color;
-    scene->retain();
     inScene_ = scene;
     return true;
 }
 
-TransitionFade::~TransitionFade() {
-    if (inScene_) {
-        inScene_->release();
-    }
-    if (outScene_) {
-        outScene_->release();
-    }
-}
-
 void TransitionFade::setOutScene(Scene* scene) {
-    if (scene) {
-        scene->retain();
-    }
-    if (outScene_) {
-        outScene_->release();
-    }
     outScene_ = scene;
 }
 
@@ -157,13 +141,11 @@ void TransitionFade::finish() {
     finished_ = true;
     handedOver_ = true;
     unscheduleUpdate();
-    if (Scene* out = outScene_) {
-        outScene_ = nullptr;
+    if (const RefPtr<Scene> out = std::move(outScene_)) {
         if (out->isRunning()) {
             out->onExit();
         }
         out->cleanup();
-        out->release();
     }
 }
 

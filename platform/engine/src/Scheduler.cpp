@@ -73,9 +73,8 @@ void Scheduler::updateHooks(float dt) {
         if (hooks_[i].dead || waits(target)) {
             continue;
         }
-        target->retain();
+        const RefPtr<Node> kept(target);  // its hook may remove it from the tree
         target->update(dt);
-        target->release();
     }
     updatingHooks_ = false;
     std::erase_if(hooks_, [](const Hook& h) { return h.dead; });
@@ -168,13 +167,8 @@ void Scheduler::fire(Timer& timer, float dt) {
         // schedule the same key again.
         killTimer(timer);
     }
-    if (timer.target) {
-        timer.target->retain();
-    }
+    const RefPtr<Node> kept(timer.target);  // the callback may remove it from the tree
     timer.callback(dt);
-    if (timer.target) {
-        timer.target->release();
-    }
 }
 
 void Scheduler::updateTimers(float dt) {

@@ -392,12 +392,6 @@ bool ScrollView::clipContains(Vec2 worldPoint) const {
 
 // ---- ListView ----
 
-ListView::~ListView() {
-    for (Node* row : rows_) {
-        row->release();
-    }
-}
-
 bool ListView::init() {
     ScrollView::init();
     setDirection(Direction::Vertical);
@@ -417,8 +411,7 @@ void ListView::insertCustomItem(Node* row, std::size_t index) {
     if (!row || row->getParent()) {
         return;
     }
-    row->retain();
-    rows_.insert(rows_.begin() + static_cast<long>(std::min(index, rows_.size())), row);
+    rows_.emplace(rows_.begin() + static_cast<long>(std::min(index, rows_.size())), row);
     getInnerContainer()->addChild(row);
     layoutRows();
 }
@@ -427,10 +420,9 @@ void ListView::removeItem(std::size_t index) {
     if (index >= rows_.size()) {
         return;
     }
-    Node* row = rows_[index];
+    const RefPtr<Node> row = std::move(rows_[index]);
     rows_.erase(rows_.begin() + static_cast<long>(index));
     row->removeFromParentAndCleanup(true);
-    row->release();
     if (pressed_ >= 0) {
         pressed_ = -1;
     }
@@ -445,7 +437,7 @@ void ListView::removeAllItems() {
 }
 
 Node* ListView::getItem(std::size_t index) const {
-    return index < rows_.size() ? rows_[index] : nullptr;
+    return index < rows_.size() ? rows_[index].get() : nullptr;
 }
 
 long ListView::getIndex(const Node* row) const {
@@ -460,13 +452,7 @@ void ListView::setItemsMargin(float margin) {
 
 void ListView::pruneDetachedRows() {
     // A row that took itself out of the list (removeFromParent) is no longer one of its rows.
-    std::erase_if(rows_, [this](Node* row) {
-        if (row->getParent() == getInnerContainer()) {
-            return false;
-        }
-        row->release();
-        return true;
-    });
+    std::erase_if(rows_, [this](const RefPtr<Node>& row) { return row->getParent() != getInnerContainer(); });
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {
@@ -560,10 +546,9 @@ void ListView::notify(EventType type) {
     if (!listener_) {
         return;
     }
-    retain();  // the handler may remove the list
+    const RefPtr<ListView> self(this);  // the handler may remove the list
     Listener l = listener_;
     l(this, type);
-    release();
 }
 
 }  // namespace engine

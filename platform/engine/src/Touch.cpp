@@ -8,6 +8,21 @@
 
 namespace engine {
 
+namespace {
+
+// Held through a dispatch: a callback may remove any listener, its own included.
+template <class Ordered>
+std::vector<RefPtr<EventListener>> heldListeners(const std::vector<Ordered>& ordered) {
+    std::vector<RefPtr<EventListener>> held;
+    held.reserve(ordered.size());
+    for (const Ordered& o : ordered) {
+        held.emplace_back(o.listener);
+    }
+    return held;
+}
+
+}  // namespace
+
 void Touch::setTouchInfo(int id, Vec2 location) {
     id_ = id;
     location_ = previous_ = start_ = location;
@@ -48,27 +63,25 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     if (!listener || !node || listener->registered_) {
         return;
     }
-    listener->retain();
     listener->registered_ = true;
     listener->node_ = node;
     listener->fixedPriority_ = 0;
     listener->order_ = nextOrder_++;
     ++listenersVersion_;
     ++node->listenerCount_;
-    listeners_.push_back(listener);
+    listeners_.emplace_back(listener);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
     if (!listener || listener->registered_) {
         return;
     }
-    listener->retain();
     listener->registered_ = true;
     listener->node_ = nullptr;
     listener->fixedPriority_ = priority == 0 ? 1 : priority;
     listener->order_ = nextOrder_++;
     ++listenersVersion_;
-    listeners_.push_back(listener);
+    listeners_.emplace_back(listener);
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
@@ -76,6 +89,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     if (it == listeners_.end()) {
         return;
     }
+    const RefPtr<EventListener> removed = std::move(*it);  // let go of once it is unregistered
     listeners_.erase(it);
     ++listenersVersion_;
     listener->registered_ = false;
@@ -86,12 +100,12 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(listener)) {
         one->claimed_.clear();
     }
-    listener->release();
 }
 
 void EventDispatcher::removeEventListenersForNode(Node* node) {
-    std::vector<EventListener*> doomed;
-    for (EventListener* l : listeners_) {
+    // Held until all are gone: letting go of one may let go of what another one keeps alive.
+    std::vector<RefPtr<EventListener>> doomed;
+    for (const RefPtr<EventListener>& l : listeners_) {
         if (l->node_ == node) {
             doomed.push_back(l);
         }
@@ -104,9 +118,6 @@ void EventDispatcher::removeEventListenersForNode(Node* node) {
 void EventDispatcher::removeAllEventListeners() {
     while (!listeners_.empty()) {
         removeEventListener(listeners_.back());
-    }
-    for (Touch* t : active_) {
-        t->release();
     }
     active_.clear();
 }
@@ -214,19 +225,18 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchI
                                       Node* sceneRoot) {
     std::vector<Touch*> touches;
     for (const TouchInput& in : inputs) {
-        auto it = std::find_if(active_.begin(), active_.end(), [&](Touch* t) { return t->getId() == in.id; });
+        auto it = std::find_if(active_.begin(), active_.end(),
+                               [&](const RefPtr<Touch>& t) { return t->getId() == in.id; });
         if (phase == TouchPhase::Began) {
             if (it != active_.end()) {
                 // The host lost the end of an earlier touch with this id: close it first.
-                Touch* stale = *it;
-                stale->retain();
-                deliver(TouchPhase::Cancelled, {stale}, sceneRoot);
+                const RefPtr<Touch> stale = *it;
+                deliver(TouchPhase::Cancelled, {stale.get()}, sceneRoot);
                 forgetTouch(stale);
-                stale->release();
             }
-            auto* t = new Touch();
+            active_.push_back(adopt(new Touch()));
+            Touch* t = active_.back();
             t->setTouchInfo(in.id, in.location);
-            active_.push_back(t);
             touches.push_back(t);
         } else if (it != active_.end()) {
             (*it)->moveTo(in.location);
@@ -236,30 +246,25 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchI
     if (touches.empty()) {
         return;
     }
-    for (Touch* t : touches) {
-        t->retain();
-    }
+    // Held through the callbacks and after the dispatcher forgets the ended ones.
+    const std::vector<RefPtr<Touch>> held(touches.begin(), touches.end());
     deliver(phase, touches, sceneRoot);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         for (Touch* t : touches) {
             forgetTouch(t);
         }
     }
-    for (Touch* t : touches) {
-        t->release();
-    }
 }
 
 void EventDispatcher::forgetTouch(Touch* touch) {
-    for (EventListener* l : listeners_) {
-        if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l)) {
+    for (const RefPtr<EventListener>& l : listeners_) {
+        if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l.get())) {
             std::erase(one->claimed_, touch);
         }
     }
     const auto it = std::find(active_.begin(), active_.end(), touch);
     if (it != active_.end()) {
         active_.erase(it);
-        touch->release();
     }
 }
 
@@ -267,14 +272,11 @@ void EventDispatcher::cancelAllTouches(Node* sceneRoot) {
     if (active_.empty()) {
         return;
     }
-    std::vector<Touch*> touches = active_;
-    for (Touch* t : touches) {
-        t->retain();
-    }
+    const std::vector<RefPtr<Touch>> held = active_;
+    const std::vector<Touch*> touches(held.begin(), held.end());
     deliver(TouchPhase::Cancelled, touches, sceneRoot);
     for (Touch* t : touches) {
         forgetTouch(t);
-        t->release();
     }
 }
 
@@ -282,9 +284,7 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
     // One-by-one listeners first, each touch on its own.
     std::vector<Touch*> left;
     const std::vector<Ordered> ones = orderedListeners(sceneRoot, Kind::OneByOne);
-    for (const Ordered& o : ones) {
-        o.listener->retain();
-    }
+    const std::vector<RefPtr<EventListener>> heldOnes = heldListeners(ones);
     for (Touch* touch : touches) {
         bool swallowed = false;
         for (const Ordered& o : ones) {
@@ -322,17 +322,12 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
             left.push_back(touch);
         }
     }
-    for (const Ordered& o : ones) {
-        o.listener->release();
-    }
     if (left.empty()) {
         return;
     }
 
     const std::vector<Ordered> alls = orderedListeners(sceneRoot, Kind::AllAtOnce);
-    for (const Ordered& o : alls) {
-        o.listener->retain();
-    }
+    const std::vector<RefPtr<EventListener>> heldAlls = heldListeners(alls);
     for (const Ordered& o : alls) {
         auto* l = static_cast<EventListenerTouchAllAtOnce*>(o.listener);
         if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
@@ -366,16 +361,11 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
             break;
         }
     }
-    for (const Ordered& o : alls) {
-        o.listener->release();
-    }
 }
 
 bool EventDispatcher::dispatchKey(const std::string& name, bool pressed, Node* sceneRoot) {
     const std::vector<Ordered> keyboards = orderedListeners(sceneRoot, Kind::Keyboard);
-    for (const Ordered& o : keyboards) {
-        o.listener->retain();
-    }
+    const std::vector<RefPtr<EventListener>> held = heldListeners(keyboards);
     bool used = false;
     for (const Ordered& o : keyboards) {
         auto* l = static_cast<EventListenerKeyboard*>(o.listener);
@@ -388,9 +378,6 @@ bool EventDispatcher::dispatchKey(const std::string& name, bool pressed, Node* s
             used = true;
             break;
         }
-    }
-    for (const Ordered& o : keyboards) {
-        o.listener->release();
     }
     return used;
 }

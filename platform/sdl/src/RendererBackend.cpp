@@ -1,5 +1,7 @@
 #include "RendererBackend.h"
 
+#include "SoftwareFill.h"
+
 #include "engine/ProblemReport.h"
 #include "engine/Utf8.h"
 
@@ -66,6 +68,23 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
     return out;
 }
 
+// A picture laid along the quad's own edges, all in one colour: what a sprite, a label or a bar
+// hands over, turned or not.
+bool oneColourAlongItsEdges(const SDL_Vertex (&v)[4]) {
+    const auto same = [](float a, float b) { return std::fabs(a - b) < 0.001f; };
+    const auto sameColour = [](SDL_Color a, SDL_Color b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    return same(v[0].tex_coord.y, v[1].tex_coord.y) && same(v[2].tex_coord.y, v[3].tex_coord.y) &&
+           same(v[0].tex_coord.x, v[3].tex_coord.x) && same(v[1].tex_coord.x, v[2].tex_coord.x) &&
+           sameColour(v[0].color, v[1].color) && sameColour(v[0].color, v[2].color) &&
+           sameColour(v[0].color, v[3].color);
+}
+
+bool same(float a, float b) {
+    return std::fabs(a - b) < 0.001f;
+}
+
 }  // namespace
 
 SdlTexture::SdlTexture(std::shared_ptr<RendererLife> life, SDL_Texture* texture, int logicalWidth,
@@ -107,6 +126,7 @@ TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
 RendererBackend::RendererBackend(SDL_Renderer* renderer)
     : life_(std::make_shared<RendererLife>(RendererLife{renderer})),
       renderer_(renderer),
+      software_(name() == "software"),
       inFlight_(std::make_unique<FramesInFlight>(renderer)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
@@ -253,7 +273,13 @@ void RendererBackend::drawQuad(const engine::Texture* texture, const engine::Qua
                                  SDL_FPoint{corners[i].texCoord.x, corners[i].texCoord.y}};
     }
     const auto* sdlTexture = static_cast<const SdlTexture*>(texture);
+    if (software_ && !sdlTexture && fillInSoftware(vertices)) {
+        return;
+    }
     if (drawUpright(sdlTexture ? sdlTexture->handle() : nullptr, vertices)) {
+        return;
+    }
+    if (software_ && sdlTexture && drawTurned(sdlTexture->handle(), vertices)) {
         return;
     }
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
@@ -265,16 +291,9 @@ void RendererBackend::drawQuad(const engine::Texture* texture, const engine::Qua
 // and SDL's OpenGL renderer sends fewer vertices for them.
 bool RendererBackend::drawUpright(SDL_Texture* texture, const SDL_Vertex (&v)[4]) {
     // Corners: 0 bottom left, 1 bottom right, 2 top right, 3 top left (pixels, y down).
-    const auto same = [](float a, float b) { return std::fabs(a - b) < 0.001f; };
-    const auto sameColour = [](SDL_Color a, SDL_Color b) {
-        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-    };
     if (!same(v[0].position.y, v[1].position.y) || !same(v[2].position.y, v[3].position.y) ||
         !same(v[0].position.x, v[3].position.x) || !same(v[1].position.x, v[2].position.x) ||
-        !same(v[0].tex_coord.y, v[1].tex_coord.y) || !same(v[2].tex_coord.y, v[3].tex_coord.y) ||
-        !same(v[0].tex_coord.x, v[3].tex_coord.x) || !same(v[1].tex_coord.x, v[2].tex_coord.x) ||
-        !sameColour(v[0].color, v[1].color) || !sameColour(v[0].color, v[2].color) ||
-        !sameColour(v[0].color, v[3].color)) {
+        !oneColourAlongItsEdges(v)) {
         return false;
     }
     const float left = std::min(v[0].position.x, v[1].position.x);
@@ -284,20 +303,20 @@ bool RendererBackend::drawUpright(SDL_Texture* texture, const SDL_Vertex (&v)[4]
     const SDL_Color c = v[0].color;
     if (!texture) {
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-        return SDL_RenderFillRectF(renderer_, &dst) == 0;
+        if (c.a < 255) {
+            return SDL_RenderFillRectF(renderer_, &dst) == 0;
+        }
+        // Blending an opaque colour gives the colour: a plain fill is several times cheaper in
+        // the software renderer (the field's full-screen background is one).
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        const bool filled = SDL_RenderFillRectF(renderer_, &dst) == 0;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        return filled;
     }
-    int w = 0, h = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
     const float u0 = std::min(v[0].tex_coord.x, v[1].tex_coord.x),
                 u1 = std::max(v[0].tex_coord.x, v[1].tex_coord.x);
     const float t0 = std::min(v[3].tex_coord.y, v[0].tex_coord.y),
                 t1 = std::max(v[3].tex_coord.y, v[0].tex_coord.y);
-    const SDL_Rect src{static_cast<int>(std::lround(u0 * w)), static_cast<int>(std::lround(t0 * h)),
-                       static_cast<int>(std::lround((u1 - u0) * w)),
-                       static_cast<int>(std::lround((t1 - t0) * h))};
-    if (src.w <= 0 || src.h <= 0) {
-        return dst.w <= 0 || dst.h <= 0;  // nothing to show either way
-    }
     // A mirrored quad: the picture runs against the screen's direction.
     int flip = SDL_FLIP_NONE;
     if ((v[1].position.x - v[0].position.x) * (v[1].tex_coord.x - v[0].tex_coord.x) < 0) {
@@ -306,13 +325,74 @@ bool RendererBackend::drawUpright(SDL_Texture* texture, const SDL_Vertex (&v)[4]
     if ((v[0].position.y - v[3].position.y) * (v[0].tex_coord.y - v[3].tex_coord.y) < 0) {
         flip |= SDL_FLIP_VERTICAL;
     }
+    return drawCopy(texture, c, u0, u1, t0, t1, dst, 0, flip);
+}
+
+bool RendererBackend::drawCopy(SDL_Texture* texture, SDL_Color c, float u0, float u1, float t0, float t1,
+                               const SDL_FRect& dst, double angle, int flip) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    const SDL_Rect src{static_cast<int>(std::lround(u0 * w)), static_cast<int>(std::lround(t0 * h)),
+                       static_cast<int>(std::lround((u1 - u0) * w)),
+                       static_cast<int>(std::lround((t1 - t0) * h))};
+    if (src.w <= 0 || src.h <= 0) {
+        return dst.w <= 0 || dst.h <= 0;  // nothing to show either way
+    }
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
-    const bool drawn = SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr,
+    const bool drawn = SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr,
                                          static_cast<SDL_RendererFlip>(flip)) == 0;
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     return drawn;
+}
+
+// A turned picture of one colour (a flick arrow pointing left or right) in the software
+// renderer: its triangles there show the picture as if it were not turned, so it is copied
+// turned instead.
+bool RendererBackend::drawTurned(SDL_Texture* texture, const SDL_Vertex (&v)[4]) {
+    if (!oneColourAlongItsEdges(v)) {
+        return false;
+    }
+    // The quad's own axes: along its bottom edge and up its left edge.
+    const float ax = v[1].position.x - v[0].position.x, ay = v[1].position.y - v[0].position.y;
+    const float bx = v[3].position.x - v[0].position.x, by = v[3].position.y - v[0].position.y;
+    const float width = std::hypot(ax, ay), height = std::hypot(bx, by);
+    if (!(width > 0.001f) || !(height > 0.001f) || std::fabs(ax * bx + ay * by) > 0.001f * width * height ||
+        !same(v[2].position.x, v[1].position.x + bx) || !same(v[2].position.y, v[1].position.y + by)) {
+        return false;  // not a rectangle
+    }
+    // Turned back by the bottom edge's angle, the left edge runs up (y < 0) or, mirrored, down.
+    const float angle = std::atan2(ay, ax);
+    const float up = -bx * std::sin(angle) + by * std::cos(angle);
+    const float u0 = std::min(v[0].tex_coord.x, v[1].tex_coord.x),
+                u1 = std::max(v[0].tex_coord.x, v[1].tex_coord.x);
+    const float t0 = std::min(v[3].tex_coord.y, v[0].tex_coord.y),
+                t1 = std::max(v[3].tex_coord.y, v[0].tex_coord.y);
+    int flip = SDL_FLIP_NONE;
+    if (v[1].tex_coord.x - v[0].tex_coord.x < 0) {
+        flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (-up * (v[0].tex_coord.y - v[3].tex_coord.y) < 0) {
+        flip |= SDL_FLIP_VERTICAL;
+    }
+    const float cx = (v[0].position.x + v[2].position.x) / 2, cy = (v[0].position.y + v[2].position.y) / 2;
+    const SDL_FRect dst{cx - width / 2, cy - height / 2, width, height};
+    return drawCopy(texture, v[0].color, u0, u1, t0, t1, dst, angle * 180.0 / M_PI, flip);
+}
+
+// The software renderer's plain and shaded quads (the field's background, its beams of light and
+// glow) are filled here, straight into the surface it draws on.
+bool RendererBackend::fillInSoftware(const SDL_Vertex (&vertices)[4]) {
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_RenderGetWindow(renderer_));
+    SoftwareFill::Quad quad;
+    if (!SoftwareFill::canDrawInto(surface) || !SoftwareFill::prepare(vertices, quad)) {
+        return false;
+    }
+    SDL_RenderFlush(renderer_);  // what is queued lies under this quad
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    SoftwareFill::draw(surface, clips_.empty() ? whole : clips_.back(), quad);
+    return true;
 }
 
 void RendererBackend::pushClip(const engine::Rect& designRect) {

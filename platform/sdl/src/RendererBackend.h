@@ -81,11 +81,16 @@ class RendererBackend : public engine::Renderer {
   private:
     void applyClip();
     bool drawUpright(SDL_Texture* texture, const SDL_Vertex (&vertices)[4]);
+    bool fillInSoftware(const SDL_Vertex (&vertices)[4]);
+    bool drawTurned(SDL_Texture* texture, const SDL_Vertex (&vertices)[4]);
+    bool drawCopy(SDL_Texture* texture, SDL_Color colour, float u0, float u1, float t0, float t1,
+                  const SDL_FRect& dst, double angle, int flip);
     SDL_Surface* renderLines(TTF_Font* font, const std::string& utf8, const engine::TextStyle& style,
                              float scale);
 
     std::shared_ptr<RendererLife> life_;
     SDL_Renderer* renderer_;
+    bool software_;  // SDL's software renderer, which draws into the window's own surface
     FontCache fonts_;
     engine::Size design_{640, 1136};
     Viewport viewport_;

@@ -46,6 +46,12 @@ SDL_Renderer* createRenderer(SDL_Window* window, const std::string& kind) {
         if (index < 0) {
             continue;
         }
+        if (name == "software") {
+            // The software renderer draws into the window's own pixels. Left to itself SDL may
+            // show those through an OpenGL texture (on Mesa that doubled the cost of a frame),
+            // which is what a window drawn without OpenGL is meant to do without.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
         const Uint32 flags = name == "software" ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
         if (SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags)) {
             return renderer;

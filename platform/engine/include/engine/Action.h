@@ -230,13 +230,12 @@ class Sequence : public ActionInterval {
     // Null entries are skipped; nullptr when no action is left.
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
-    ~Sequence() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
 
   private:
-    std::vector<FiniteTimeAction*> actions_;
+    std::vector<RefPtr<FiniteTimeAction>> actions_;
     std::vector<float> starts_;
     std::size_t current_ = 0;
     bool currentStarted_ = false;
@@ -247,13 +246,12 @@ class Spawn : public ActionInterval {
   public:
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
-    ~Spawn() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
 
   private:
-    std::vector<FiniteTimeAction*> actions_;
+    std::vector<RefPtr<FiniteTimeAction>> actions_;
     std::vector<bool> finished_;
 };
 
@@ -261,13 +259,12 @@ class Spawn : public ActionInterval {
 class Repeat : public ActionInterval {
   public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
-    ~Repeat() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
 
   private:
-    FiniteTimeAction* inner_ = nullptr;
+    RefPtr<FiniteTimeAction> inner_;
     unsigned times_ = 1;
     unsigned completed_ = 0;
     bool innerRunning_ = false;
@@ -278,7 +275,6 @@ class Repeat : public ActionInterval {
 class RepeatForever : public Action {
   public:
     static RepeatForever* create(ActionInterval* action);
-    ~RepeatForever() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void step(float dt) override;
@@ -286,13 +282,12 @@ class RepeatForever : public Action {
     bool isDone() const override { return false; }
 
   private:
-    ActionInterval* inner_ = nullptr;
+    RefPtr<ActionInterval> inner_;
 };
 
 // Easing: the inner action's progress bent by a curve.
 class ActionEase : public ActionInterval {
   public:
-    ~ActionEase() override;
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -302,7 +297,7 @@ class ActionEase : public ActionInterval {
     virtual float ease(float t) const = 0;
 
   private:
-    ActionInterval* inner_ = nullptr;
+    RefPtr<ActionInterval> inner_;
 };
 
 // 1 - cos(t π/2): starts slowly.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Ref.h"
+
 namespace engine {
 
 class Action;
@@ -13,7 +15,7 @@ class Node;
 // the running scene, or paused) keep their place and wait.
 class ActionManager {
   public:
-    ActionManager() = default;
+    ActionManager();
     ActionManager(const ActionManager&) = delete;
     ActionManager& operator=(const ActionManager&) = delete;
     ~ActionManager();
@@ -36,8 +38,8 @@ class ActionManager {
 
   private:
     struct Entry {
-        Node* target = nullptr;
-        std::vector<Action*> actions;
+        Node* target = nullptr;  // not held: a node stops its actions before it goes
+        std::vector<RefPtr<Action>> actions;
     };
     Entry* entryFor(const Node* target);
     const Entry* entryFor(const Node* target) const;

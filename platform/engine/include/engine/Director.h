@@ -9,6 +9,7 @@
 #include "engine/ActionManager.h"
 #include "engine/Geometry.h"
 #include "engine/Keyboard.h"
+#include "engine/Ref.h"
 #include "engine/Scheduler.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
@@ -64,7 +65,7 @@ class Director {
     // stack: the old scene exits, is cleaned up and released.
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
-    Scene* getRunningScene() const { return running_; }
+    Scene* getRunningScene() const { return running_.get(); }
     // The scene the game sees as current: the one inside a transition once it has begun.
     Scene* getContentScene() const;
     bool isInTransition() const;
@@ -151,8 +152,8 @@ class Director {
     bool rasterised_ = true;
     std::function<std::string(const std::string&)> resolver_;
 
-    Scene* running_ = nullptr;
-    Scene* pending_ = nullptr;
+    RefPtr<Scene> running_;
+    RefPtr<Scene> pending_;  // to replace the running scene at the start of the next frame
     std::function<void(Scene*)> sceneChanged_;
     std::function<void(const std::string&, double)> moment_;
     uint64_t sceneChanges_ = 0;

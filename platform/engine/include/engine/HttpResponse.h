@@ -17,7 +17,7 @@ class HttpResponse : public Ref {
     explicit HttpResponse(HttpRequest* request);
     ~HttpResponse() override;
 
-    HttpRequest* getHttpRequest() const { return request_; }
+    HttpRequest* getHttpRequest() const { return request_.get(); }
     bool isSucceed() const { return succeeded_; }
     // The HTTP status of the reply; 0 when none arrived.
     long getResponseCode() const { return code_; }
@@ -32,7 +32,7 @@ class HttpResponse : public Ref {
     void setErrorBuffer(std::string error) { error_ = std::move(error); }
 
   private:
-    HttpRequest* request_;
+    RefPtr<HttpRequest> request_;
     bool succeeded_ = false;
     long code_ = 0;
     std::string body_;

@@ -80,14 +80,13 @@ class MenuItemToggle : public MenuItem {
   public:
     static MenuItemToggle* createWithCallback(Callback callback, std::initializer_list<MenuItem*> items);
     static MenuItemToggle* createWithCallback(Callback callback, const std::vector<MenuItem*>& items);
-    ~MenuItemToggle() override;
     using MenuItem::init;
     bool init(Callback callback, const std::vector<MenuItem*>& items);
 
     void setSelectedIndex(unsigned index);
     unsigned getSelectedIndex() const { return index_; }
     MenuItem* getSelectedItem() const;
-    const std::vector<MenuItem*>& getSubItems() const { return items_; }
+    const std::vector<RefPtr<MenuItem>>& getSubItems() const { return items_; }
 
     void selected() override;
     void unselected() override;
@@ -97,7 +96,7 @@ class MenuItemToggle : public MenuItem {
     void updateLook() override;
 
   private:
-    std::vector<MenuItem*> items_;
+    std::vector<RefPtr<MenuItem>> items_;  // shown or not, each stays here
     unsigned index_ = 0;
 };
 
@@ -109,6 +108,8 @@ class Menu : public Node {
   public:
     static Menu* create();
     static Menu* create(std::initializer_list<MenuItem*> items);
+    Menu();
+    ~Menu() override;
     static Menu* createWithArray(const std::vector<MenuItem*>& items);
     using Node::init;
     bool init(const std::vector<MenuItem*>& items);
@@ -127,8 +128,8 @@ class Menu : public Node {
     void finishPress(bool fire);
 
     bool enabled_ = true;
-    MenuItem* tracked_ = nullptr;        // the item pressed by the current touch
-    ScrollView* draggedView_ = nullptr;  // the view the current touch was handed to
+    RefPtr<MenuItem> tracked_;        // the item pressed by the current touch
+    RefPtr<ScrollView> draggedView_;  // the view the current touch was handed to
     Touch* draggedTouch_ = nullptr;
     bool inside_ = false;
     EventListenerTouchOneByOne* listener_ = nullptr;

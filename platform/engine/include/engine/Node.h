@@ -101,7 +101,7 @@ class Node : public Ref {
     virtual void addChild(Node* child, int localZOrder, int tag);
     void addChild(Node* child, int localZOrder, const std::string& name);
     Node* getParent() const { return parent_; }
-    const std::vector<Node*>& getChildren() const { return children_; }
+    const std::vector<RefPtr<Node>>& getChildren() const { return children_; }
     std::size_t getChildrenCount() const { return children_.size(); }
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
@@ -218,7 +218,7 @@ class Node : public Ref {
     bool cascadeColor_ = false;
 
     Node* parent_ = nullptr;
-    std::vector<Node*> children_;
+    std::vector<RefPtr<Node>> children_;  // a parent owns its children
     bool childrenSorted_ = true;
     int localZOrder_ = 0;
     uint64_t orderOfArrival_ = 0;

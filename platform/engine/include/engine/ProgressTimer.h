@@ -13,7 +13,6 @@ class ProgressTimer : public Node {
   public:
     // nullptr when the sprite is null.
     static ProgressTimer* create(Sprite* sprite);
-    ~ProgressTimer() override;
     using Node::init;
     bool init(Sprite* sprite);
 
@@ -23,14 +22,14 @@ class ProgressTimer : public Node {
     Vec2 getMidpoint() const { return midpoint_; }
     void setBarChangeRate(Vec2 rate);
     Vec2 getBarChangeRate() const { return rate_; }
-    Sprite* getSprite() const { return sprite_; }
+    Sprite* getSprite() const { return sprite_.get(); }
 
     // The part of the content rectangle shown now, in node space.
     Rect visibleRect() const;
     void draw(Renderer& renderer, const DrawState& state) override;
 
   private:
-    Sprite* sprite_ = nullptr;
+    RefPtr<Sprite> sprite_;  // drawn through, never a child
     float percentage_ = 0;
     Vec2 midpoint_{0.5f, 0.5f};
     Vec2 rate_{1, 1};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -10,8 +12,9 @@ namespace engine {
 // Intrusive reference counting for everything the scene graph holds. A new object starts with
 // one reference, owned by whoever called `new`. `autorelease()` hands that reference to the
 // director's pool, which gives it up at the end of the frame: an object nobody retained by then
-// is deleted. Containers (a parent for its children, the action manager for running actions,
-// the event dispatcher for listeners) retain what they hold and release it when they let go.
+// is deleted. Whatever holds another object (a parent its children, the action manager the
+// running actions, the event dispatcher its listeners) holds it in a RefPtr; a raw pointer only
+// looks at an object that someone else keeps alive.
 class Ref {
   public:
     Ref() = default;
@@ -52,30 +55,29 @@ class AutoreleasePool {
     std::vector<Ref*> draining_;
 };
 
-// Constructs T, calls its init(args...) and hands it to the pool; nullptr when init fails.
-template <class T, class... Args>
-T* makeAutoreleased(Args&&... args) {
-    T* object = new T();
-    if (!object->init(std::forward<Args>(args)...)) {
-        delete object;
-        return nullptr;
-    }
-    object->autorelease();
-    return object;
-}
-
-// A retaining pointer, for code that keeps a Ref outside the scene graph.
+// An owning pointer to a Ref: it holds one reference for as long as it points at the object.
+// Constructing from a raw pointer retains (the object is someone else's too, a node of the tree
+// or one in the pool); `adopt` takes over a reference the caller already has, the one `new`
+// gives, without adding another.
 template <class T>
 class RefPtr {
   public:
     RefPtr() = default;
-    RefPtr(T* p) : p_(p) {  // NOLINT: implicit on purpose, like a raw pointer
+    RefPtr(std::nullptr_t) {}  // NOLINT: implicit on purpose, like a raw pointer
+    RefPtr(T* p) : p_(p) {     // NOLINT: implicit on purpose, like a raw pointer
         if (p_) {
             p_->retain();
         }
     }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    // From a pointer to a derived class, as a raw pointer converts.
+    template <class U>
+    requires std::is_convertible_v<U*, T*> RefPtr(const RefPtr<U>& o)
+        : RefPtr(o.get()) {}  // NOLINT: implicit on purpose
+    template <class U>
+    requires std::is_convertible_v<U*, T*> RefPtr(RefPtr<U>&& o)
+    noexcept : p_(o.leak()) {}  // NOLINT: implicit on purpose
     RefPtr& operator=(RefPtr o) noexcept {
         std::swap(p_, o.p_);
         return *this;
@@ -85,16 +87,53 @@ class RefPtr {
             p_->release();
         }
     }
+
+    // Takes over the caller's reference to p (fresh from `new`, count 1): no retain.
+    [[nodiscard]] static RefPtr adopt(T* p) {
+        RefPtr r;
+        r.p_ = p;
+        return r;
+    }
+    // Gives the held reference back to the caller, who must release it; the pointer is empty.
+    [[nodiscard]] T* leak() { return std::exchange(p_, nullptr); }
+
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    operator T*() const { return p_; }  // NOLINT: reads like the raw pointer it replaces
     void reset() { RefPtr().swap(*this); }
     void swap(RefPtr& o) noexcept { std::swap(p_, o.p_); }
 
   private:
     T* p_ = nullptr;
 };
+
+// Takes over the reference that `new` gave: `auto node = engine::adopt(new Node())`.
+template <class T>
+[[nodiscard]] RefPtr<T> adopt(T* p) {
+    return RefPtr<T>::adopt(p);
+}
+
+// Constructs T and calls its init(args...), owned by the RefPtr alone (not in the pool); empty
+// when init fails.
+template <class T, class... Args>
+RefPtr<T> makeRef(Args&&... args) {
+    RefPtr<T> object = adopt(new T());
+    if (!object->init(std::forward<Args>(args)...)) {
+        return nullptr;
+    }
+    return object;
+}
+
+// Constructs T, calls its init(args...) and hands it to the pool; nullptr when init fails.
+template <class T, class... Args>
+T* makeAutoreleased(Args&&... args) {
+    T* object = makeRef<T>(std::forward<Args>(args)...).leak();
+    if (object) {
+        object->autorelease();
+    }
+    return object;
+}
 
 // A reference that does not keep its object alive: get() is nullptr once the object has been
 // deleted. For callbacks that may outlive their owner (a network reply for a screen that has gone).

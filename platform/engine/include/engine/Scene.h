@@ -52,12 +52,11 @@ class LayerColor : public Layer {
 class TransitionFade : public Scene {
   public:
     static TransitionFade* create(float duration, Scene* scene, Color3B color = Color3B::black());
-    ~TransitionFade() override;
     using Scene::init;
     bool init(float duration, Scene* scene, Color3B color);
 
-    Scene* getInScene() const { return inScene_; }
-    Scene* getOutScene() const { return outScene_; }
+    Scene* getInScene() const { return inScene_.get(); }
+    Scene* getOutScene() const { return outScene_.get(); }
     float getDuration() const { return duration_; }
     float getProgress() const;
     bool isFinished() const { return finished_; }
@@ -73,8 +72,8 @@ class TransitionFade : public Scene {
     // Ends the transition at once (the director does this when another scene change comes).
     void finish();
 
-    Scene* inScene_ = nullptr;
-    Scene* outScene_ = nullptr;
+    RefPtr<Scene> inScene_;
+    RefPtr<Scene> outScene_;
     float duration_ = 0;
     double elapsed_ = 0;
     Color3B color_;

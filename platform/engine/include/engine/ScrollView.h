@@ -135,7 +135,6 @@ class ListView : public ScrollView {
     using Listener = std::function<void(Ref* sender, EventType type)>;
 
     ENGINE_CREATE_FUNC(ListView)
-    ~ListView() override;
     bool init() override;
 
     void pushBackCustomItem(Node* row);
@@ -143,7 +142,7 @@ class ListView : public ScrollView {
     void removeItem(std::size_t index);
     void removeAllItems();
     Node* getItem(std::size_t index) const;
-    const std::vector<Node*>& getItems() const { return rows_; }
+    const std::vector<RefPtr<Node>>& getItems() const { return rows_; }
     std::size_t getItemCount() const { return rows_.size(); }
     long getIndex(const Node* row) const;
     void setItemsMargin(float margin);
@@ -169,7 +168,7 @@ class ListView : public ScrollView {
     void notify(EventType type);
     void layoutRows();
 
-    std::vector<Node*> rows_;
+    std::vector<RefPtr<Node>> rows_;
     float margin_ = 0;
     long pressed_ = -1;
     long selected_ = -1;

@@ -153,8 +153,8 @@ class EventDispatcher {
     void deliver(TouchPhase phase, const std::vector<Touch*>& touches, Node* sceneRoot);
     void forgetTouch(Touch* touch);
 
-    std::vector<EventListener*> listeners_;
-    std::vector<Touch*> active_;
+    std::vector<RefPtr<EventListener>> listeners_;
+    std::vector<RefPtr<Touch>> active_;  // the fingers down now, in the order they came
     uint64_t nextOrder_ = 1;
     uint64_t listenersVersion_ = 0;
     // The listeners of one kind in the order they are offered touches, kept until the scene graph
