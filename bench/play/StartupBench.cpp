@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/ProcessRun.h"
 #include "PlayFixture.h"
 
 namespace {
@@ -42,22 +43,11 @@ double firstFrameSeconds(const std::string& renderer, const fs::path& work) {
                                            "--autoplay",
                                            "--play",
                                            "1:3"};
-    const std::string choice = "VELNARI_RENDERER=" + renderer;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::freopen("/dev/null", "w", stdout);
-        ::freopen("/dev/null", "w", stderr);
-        ::putenv(const_cast<char*>(choice.c_str()));
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+    const pid_t pid = benchsupport::startProcess(
+        argv, {"VELNARI_RENDERER=" + renderer, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
+    if (pid < 0) {
+        return -1;
     }
     double seconds = -1;
     // The screenshot is written beside and renamed into place: once it is there it is whole.

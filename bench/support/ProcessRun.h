@@ -20,11 +20,9 @@ struct ProcessRun {
     double peakMegabytes = 0;
 };
 
-// Runs `argv` with `environment` added ("NAME=value" each), its output thrown away.
-inline ProcessRun runProcess(const std::vector<std::string>& argv,
-                             const std::vector<std::string>& environment) {
-    ProcessRun run;
-    const auto start = std::chrono::steady_clock::now();
+// Starts `argv` with `environment` added ("NAME=value" each), its output thrown away; the
+// child's process id, or -1 when it could not be started.
+inline pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -41,6 +39,15 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv,
         ::execv(args[0], args.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Runs `argv` with `environment` added, its output thrown away.
+inline ProcessRun runProcess(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& environment) {
+    ProcessRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = startProcess(argv, environment);
     int status = 0;
     struct rusage usage {};
     if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
