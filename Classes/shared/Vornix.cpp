@@ -8,7 +8,6 @@
 
 #include "engine/FileRead.h"
 #include "engine/FileUtils.h"
-#include "engine/HttpClient.h"
 #include "shared/BridgeData.h"
 #include "shared/SaveFile.h"
 
@@ -162,12 +161,6 @@ int Vornix::rankSelect(int score) {
     return 0;
 }
 
-void Vornix::sendData(engine::HttpRequest* request) {
-    engine::HttpClient* client = engine::HttpClient::getInstance();
-    client->enableCookies();
-    client->send(request);
-}
-
 picojson::object Vornix::getJsonData() {
     const BridgeData* bridge = BridgeData::sharedData();
     picojson::object identity;
@@ -180,15 +173,4 @@ std::string Vornix::jsonBody(const picojson::object& fields) {
     // picojson keeps an object's members in a std::map, whose std::string keys compare as
     // unsigned bytes: the text comes out in byte order of the keys.
     return picojson::value(fields).serialize(false);
-}
-
-void Vornix::postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
-                      engine::Ref* owner, engine::HttpRequest::Callback handler) {
-    const engine::RefPtr<engine::HttpRequest> request = engine::adopt(new engine::HttpRequest());
-    request->setUrl(BridgeData::sharedData()->getPhpUrl() + endpoint);
-    request->setRequestType(engine::HttpRequest::Type::Post);
-    request->setResponseCallback(owner, std::move(handler));
-    request->setTag(tag);
-    request->setRequestData(jsonBody(fields));
-    sendData(request);
 }

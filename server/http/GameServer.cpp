@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "http/JsonText.h"
 #include "http/RequestBody.h"
@@ -171,10 +172,17 @@ bool GameServer::bind(std::string& error) {
 }
 
 bool GameServer::serve() {
-    return http_->listen_after_bind();
+    const bool served = http_->listen_after_bind();
+    serveEnded_ = true;
+    return served;
 }
 
 void GameServer::stop() {
+    // The listener forgets a stop asked before it has started (a signal just after start-up), so
+    // wait until it runs, or until serve() has given up without running.
+    while (!http_->is_running() && !serveEnded_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     http_->stop();
 }
 

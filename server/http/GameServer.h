@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ class GameServer {
     const std::string& url() const { return url_; }
     // Serves until stop(); requests in flight are finished before it returns.
     bool serve();
-    // Safe from any thread.
+    // Ends the serve() that runs or is about to run; safe from any thread.
     void stop();
 
   private:
@@ -43,6 +44,7 @@ class GameServer {
     RankingsPage pages_;
     std::unique_ptr<httplib::Server> http_;
     std::string url_;
+    std::atomic<bool> serveEnded_ = false;
 };
 
 }  // namespace server

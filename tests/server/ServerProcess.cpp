@@ -14,8 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace servertest {
+
+namespace {
+constexpr int kStopWaitMs = 30000;
+}  // namespace
 
 TempFolder::TempFolder() {
     char pattern[] = "/tmp/velnari-server-test-XXXXXX";
@@ -136,7 +141,7 @@ ServerProcess::~ServerProcess() {
     }
 }
 
-bool ServerProcess::start(const std::vector<std::string>& options, const std::string& stderrFile) {
+bool ServerProcess::launch(const std::vector<std::string>& options, const std::string& stderrFile) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
         return false;
@@ -162,20 +167,28 @@ bool ServerProcess::start(const std::vector<std::string>& options, const std::st
         ::_exit(127);
     }
     ::close(out[1]);
+    output_ = out[0];
+    return pid_ > 0;
+}
+
+bool ServerProcess::start(const std::vector<std::string>& options, const std::string& stderrFile) {
+    if (!launch(options, stderrFile)) {
+        return false;
+    }
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
+        pollfd p{output_, POLLIN, 0};
         if (::poll(&p, 1, 100) > 0) {
             char buffer[256];
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            const ssize_t n = ::read(output_, buffer, sizeof buffer);
             if (n <= 0) {
                 break;
             }
             text.append(buffer, static_cast<size_t>(n));
         }
     }
-    ::close(out[0]);
+    closeOutput();
     const std::string prefix = "listening on http://127.0.0.1:";
     if (text.rfind(prefix, 0) != 0) {
         stop(SIGKILL);
@@ -187,13 +200,30 @@ bool ServerProcess::start(const std::vector<std::string>& options, const std::st
     return port_ > 0;
 }
 
+void ServerProcess::closeOutput() {
+    if (output_ >= 0) {
+        ::close(output_);
+        output_ = -1;
+    }
+}
+
 int ServerProcess::stop(int sig) {
+    closeOutput();
     if (pid_ <= 0) {
         return -1;
     }
     ::kill(pid_, sig);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    // A server that ignores the signal fails the test rather than hanging it.
+    for (int waited = 0; ::waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
+        if (waited == kStopWaitMs) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return kDidNotStop;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -47,8 +47,12 @@ class ServerProcess {
     // Starts it with these options after --listen 127.0.0.1:0 and waits for its "listening on"
     // line; false (with what it printed in log()) when it did not come up.
     bool start(const std::vector<std::string>& options, const std::string& stderrFile);
-    // Sends sig and waits for the exit; the exit status, or 128 + signal when killed.
+    // Starts it the same way without waiting for it to come up.
+    bool launch(const std::vector<std::string>& options, const std::string& stderrFile);
+    // Sends sig and waits for the exit; the exit status, or 128 + signal when killed, or
+    // kDidNotStop when it was still running 30 s later (it is killed then).
     int stop(int sig);
+    static constexpr int kDidNotStop = -2;
     bool running() const { return pid_ > 0; }
 
     int port() const { return port_; }
@@ -58,7 +62,10 @@ class ServerProcess {
     HttpReply get(const std::string& path) const;
 
   private:
+    void closeOutput();
+
     pid_t pid_ = -1;
+    int output_ = -1;
     int port_ = 0;
     std::string url_;
 };

@@ -176,6 +176,23 @@ namespace {
 
 // The packaged catalogue carries the note count of every chart, so the real game's result is
 // accepted and the same result with a note more or less is not.
+// A SIGTERM at any moment of start-up, before the server listens or just as it begins to, ends
+// it: by the signal itself while it is too early to be caught, or cleanly once it is.
+TEST(ServerSignals, SigtermAtAnyMomentOfStartUpStopsTheServer) {
+    TempFolder folder;
+    writeFile(folder.path() + "/catalogue.json", testCatalogue());
+    const std::string log = folder.path() + "/log";
+    ServerProcess server;
+    for (int delayUs = 0; delayUs <= 40000; delayUs += 500) {
+        SCOPED_TRACE(delayUs);
+        ASSERT_TRUE(server.launch(
+            {"--data", folder.path() + "/data", "--catalogue", folder.path() + "/catalogue.json"}, log));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        const int status = server.stop(SIGTERM);
+        EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status << "\n" << readFile(log);
+    }
+}
+
 TEST(PackagedCatalogue, TheGamesOwnResultPassesTheNoteCountCheck) {
     TempFolder folder;
     const auto play = testsupport::runProgram(

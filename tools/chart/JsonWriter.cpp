@@ -76,7 +76,16 @@ JsonWriter& JsonWriter::value(std::string_view text) {
     separate();
     static constexpr char kHex[] = "0123456789abcdef";
     out_.push_back('"');
-    for (const char c : text) {
+    // Names and most texts need no escape: they go in whole.
+    const auto plain = [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && c != '"' && c != '\\' && c != '/';
+    };
+    size_t clean = 0;
+    while (clean < text.size() && plain(text[clean])) {
+        ++clean;
+    }
+    out_.append(text.data(), clean);
+    for (const char c : text.substr(clean)) {
         switch (c) {
             case '"':
                 out_ += "\\\"";
