@@ -106,11 +106,10 @@ TEST_F(FrameLoopTest, AReplyComesAtTheStartOfTheFrameAfterItsRequestAndNotInTheB
     runScene();
     loop->runFrame(FrameLoop::kFixedStep);
     auto send = [&] {
-        auto* request = new engine::HttpRequest();
+        const auto request = engine::adopt(new engine::HttpRequest());
         request->setUrl(server.url() + "ping");
         request->setResponseCallback([](engine::HttpClient*, engine::HttpResponse*) { note("reply"); });
         engine::HttpClient::getInstance()->send(request);
-        request->release();
     };
     // Sent between frames 1 and 2: in a fixed-step run it is there at frame 2 however slow the
     // network, before that frame's input.

@@ -74,9 +74,9 @@ class HttpClientTest : public ::testing::Test {
     }
 
     // A request whose reply is written into `into`.
-    HttpRequest* request(const std::string& url, Reply& into,
-                         HttpRequest::Type type = HttpRequest::Type::Get) {
-        auto* r = new HttpRequest();
+    engine::RefPtr<HttpRequest> request(const std::string& url, Reply& into,
+                                        HttpRequest::Type type = HttpRequest::Type::Get) {
+        auto r = engine::adopt(new HttpRequest());
         r->setUrl(url);
         r->setRequestType(type);
         r->setResponseCallback([&into](HttpClient*, HttpResponse* response) {
@@ -90,11 +90,8 @@ class HttpClientTest : public ::testing::Test {
         });
         return r;
     }
-    // Sends and gives up the test's reference, as the game does.
-    void send(HttpRequest* r) {
-        client->send(r);
-        r->release();
-    }
+    // Sends; the client keeps the request until its reply is delivered.
+    void send(const engine::RefPtr<HttpRequest>& r) { client->send(r); }
     Reply fetch(const std::string& url) {
         Reply reply;
         send(request(url, reply));
@@ -110,7 +107,7 @@ class HttpClientTest : public ::testing::Test {
 TEST_F(HttpClientTest, APostBodyArrivesUnchangedWithNoHeaderOfItsTypeAndTheReplyComesAtTheNextFrame) {
     const std::string body = std::string("{\"a\":\"\xe6\x97\xa5\"}\0tail", 16);
     Reply reply;
-    HttpRequest* r = request(server.url() + "echo", reply, HttpRequest::Type::Post);
+    const engine::RefPtr<HttpRequest> r = request(server.url() + "echo", reply, HttpRequest::Type::Post);
     r->setRequestData(body);
     r->setTag("Echo");
     send(r);
@@ -151,7 +148,7 @@ TEST_F(HttpClientTest, AStatusIsGivenAsItCameAndTheExchangeStillCountsAsComplete
 TEST_F(HttpClientTest, RepliesComeInTheOrderTheirRequestsWereSent) {
     std::string order;
     for (const char* path : {"status/503", "echo", "status/404"}) {
-        auto* r = new HttpRequest();
+        auto r = engine::adopt(new HttpRequest());
         r->setUrl(server.url() + path);
         r->setRequestType(std::string(path) == "echo" ? HttpRequest::Type::Post : HttpRequest::Type::Get);
         r->setResponseCallback([&order](HttpClient*, HttpResponse* response) {
@@ -170,7 +167,7 @@ TEST_F(HttpClientTest, AReplyForAnOwnerThatHasGoneIsDroppedWithoutTouchingIt) {
     auto* gone = new Screen();
     auto* staying = new Screen();
     for (Screen* owner : {gone, staying}) {
-        auto* r = new HttpRequest();
+        auto r = engine::adopt(new HttpRequest());
         r->setUrl(server.url() + "status/404");
         r->setResponseCallback(owner, [owner](HttpClient*, HttpResponse*) { ++owner->replies; });
         send(r);

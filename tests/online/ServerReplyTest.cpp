@@ -9,13 +9,11 @@ namespace {
 
 // A response as the client hands it over, without a network.
 engine::RefPtr<engine::HttpResponse> response(bool completed, long status, const std::string& body) {
-    auto* r = new engine::HttpResponse(nullptr);
+    auto r = engine::adopt(new engine::HttpResponse(nullptr));
     r->setSucceed(completed);
     r->setResponseCode(status);
     r->setResponseData(body);
-    engine::RefPtr<engine::HttpResponse> held(r);
-    r->release();
-    return held;
+    return r;
 }
 
 TEST(ServerReply, OnlyACompletedExchangeWithA2xxStatusSucceeds) {

@@ -310,13 +310,11 @@ TEST(Outbox, WhatARepliedStatusMeansForTheEntry) {
                          {true, 422, V::Refused},
                          {true, 302, V::Refused}}) {
         SCOPED_TRACE(::testing::Message() << c.exchanged << " " << c.status);
-        auto* request = new engine::HttpRequest();
-        auto* response = new engine::HttpResponse(request);
+        const auto request = engine::adopt(new engine::HttpRequest());
+        const auto response = engine::adopt(new engine::HttpResponse(request));
         response->setSucceed(c.exchanged);
         response->setResponseCode(c.status);
         EXPECT_EQ(Outbox::verdictOf(response), c.verdict);
-        response->release();
-        request->release();
     }
     EXPECT_EQ(Outbox::verdictOf(nullptr), Outbox::Verdict::TryLater);
 }
