@@ -325,20 +325,38 @@ const ChartLoader::ChangeTimes& ChartLoader::changeTimes() const {
     }
     times.table.assign(tempoTable, tempoTable + n);
     times.seconds.resize(n);
-    times.searchable = true;
+    if (n == 0) {
+        times.searchable = true;
+        return times;
+    }
+    const auto secondsOf = [](int64_t counts, double bpm) {
+        return static_cast<double>(counts) / (bpm / 60.0) / double{terms::kCountsPerBeat};
+    };
+    // Time 0 is count 0. A negative timing offset can move changes before it: the last of those
+    // sets the pace at count 0, and the times run forward from there and back to the earlier ones.
+    size_t anchor = 0;
+    while (anchor + 1 < n && tempoTable[anchor + 1].count < 0) {
+        ++anchor;
+    }
     int64_t baseCount = 0;
     double baseTime = 0;
-    double tempo = n > 0 ? static_cast<double>(tempoTable[0].bpm) : 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = baseTime + static_cast<double>(tempoTable[i].count - baseCount) / (tempo / 60.0) /
-                                        double{terms::kCountsPerBeat};
-        times.seconds[i] = t;
-        if (std::isnan(t) || (i > 0 && (t < times.seconds[i - 1] || tempoTable[i].count < baseCount))) {
-            times.searchable = false;
-        }
+    double tempo = tempoTable[anchor].bpm;
+    for (size_t i = anchor; i < n; ++i) {
+        times.seconds[i] = baseTime + secondsOf(tempoTable[i].count - baseCount, tempo);
         tempo = tempoTable[i].bpm;
         baseCount = tempoTable[i].count;
-        baseTime = t;
+        baseTime = times.seconds[i];
+    }
+    for (size_t i = anchor; i-- > 0;) {
+        times.seconds[i] = times.seconds[i + 1] -
+                           secondsOf(tempoTable[i + 1].count - tempoTable[i].count, tempoTable[i].bpm);
+    }
+    times.searchable = true;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isnan(times.seconds[i]) || (i > 0 && (times.seconds[i] < times.seconds[i - 1] ||
+                                                       tempoTable[i].count < tempoTable[i - 1].count))) {
+            times.searchable = false;
+        }
     }
     return times;
 }
@@ -405,6 +423,9 @@ double ChartLoader::getTimeFromCount(int64_t count) const {
         baseTime = times.seconds[passed - 1];
         tempo = times.table[passed - 1].bpm;
         baseCount = times.table[passed - 1].count;
+    } else if (n > 0 && times.table[0].count < 0) {
+        baseTime = times.seconds[0];
+        baseCount = times.table[0].count;
     }
     if (!(tempo > 0)) {
         return std::numeric_limits<double>::infinity();

@@ -101,6 +101,18 @@ TEST(ChartTiming, TheTimingOffsetShiftsEverything) {
     }
 }
 
+TEST(ChartTiming, ANegativeOffsetKeepsThePaceInForceAtTimeZero) {
+    charttest::PictureScope scope;
+    // 120 BPM from the header, 240 from the second 32nd of bar 1 (count 300), a note at bar 2
+    // (count 9600). Offset -600 moves the changes to -600 and -300, both before time 0: from
+    // there on the pace is 240 BPM (a count is 1/9600 s), so the note at 9000 is at 937.5 ms.
+    const std::string chart = "#BPM 120\n#00103:00F0" + std::string(60, '0') + "\n#00211:0100\n";
+    const Loaded late = load(chart, -600);
+    EXPECT_EQ(late.counts, (std::vector<int64_t>{9000}));
+    ASSERT_EQ(late.timesMs.size(), 1u);
+    EXPECT_NEAR(late.timesMs[0], 937.5, 1e-6);
+}
+
 TEST(ChartTiming, WithoutTempoRowsTheSongRecordSetsThePace) {
     charttest::PictureScope scope;
     // 150.009 is cut to 150.00: a beat is 400 ms.
