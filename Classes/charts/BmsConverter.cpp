@@ -339,6 +339,20 @@ bool BmsConverter::loadHeader(const std::vector<BmsLine>& lines) {
 }
 
 bool BmsConverter::loadBmsData(const std::vector<BmsLine>& lines) {
+    // Room for a row per object at once: thousands of rows are then never moved as the list grows.
+    size_t objects = 0;
+    for (const BmsLine& line : lines) {
+        const std::string_view text = line.text;
+        const size_t colon = text.find(':');
+        if (colon == std::string_view::npos || text.empty() || text[0] != '#') {
+            continue;
+        }
+        for (size_t k = colon + 1; k + 1 < text.size(); k += 2) {
+            objects += (text[k] != '0' || text[k + 1] != '0') ? 1 : 0;
+        }
+    }
+    chartRows.reserve(chartRows.size() + objects + 1);
+    rowLines.reserve(rowLines.size() + objects + 1);
     for (const BmsLine& line : lines) {
         const std::string_view text = line.text;
         if (text.empty() || text[0] != '#' || getCommand(text) != -1) {

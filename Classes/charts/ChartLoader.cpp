@@ -24,10 +24,11 @@ std::optional<ChartRowInfo> infoOf(const engine::Variant& row) {
         return std::nullopt;
     }
     const auto it = row.asMap().find("info");
-    if (it == row.asMap().end() || it->second.type() != engine::Variant::Type::String) {
+    const std::string* info = it == row.asMap().end() ? nullptr : it->second.stringIf();
+    if (info == nullptr) {
         return std::nullopt;
     }
-    return ChartRowInfo::parse(it->second.asString());
+    return ChartRowInfo::parse(*info);
 }
 
 bool usableTempo(double bpm) {
@@ -402,7 +403,20 @@ int64_t ChartLoader::countAt(const ChangeTimes& times, double seconds, double& t
 }
 
 double ChartLoader::getTimeFromCount(int64_t count) const {
+    return timeFromCount(changeTimes(), count);
+}
+
+std::vector<double> ChartLoader::getTimesFromCounts(const std::vector<int64_t>& counts) const {
     const ChangeTimes& times = changeTimes();
+    std::vector<double> seconds;
+    seconds.reserve(counts.size());
+    for (const int64_t count : counts) {
+        seconds.push_back(timeFromCount(times, count));
+    }
+    return seconds;
+}
+
+double ChartLoader::timeFromCount(const ChangeTimes& times, int64_t count) const {
     const size_t n = times.table.size();
     int64_t baseCount = 0;
     double baseTime = 0;

@@ -81,6 +81,8 @@ class ChartLoader {
     // of it gives `count` back exactly, and of any earlier time less. Infinite when the chart has
     // no tempo to run at.
     double getTimeFromCount(int64_t count) const;
+    // getTimeFromCount of every count, the tempo table checked once for all of them.
+    std::vector<double> getTimesFromCounts(const std::vector<int64_t>& counts) const;
     // The count at a song time and the tempo in force there, leaving currentBpm alone.
     int64_t countAt(double seconds, double& tempoInForce) const;
     // The song record's tempo rounded down to hundredths, as the clock uses it.
@@ -134,6 +136,7 @@ class ChartLoader {
     };
     const ChangeTimes& changeTimes() const;
     int64_t countAt(const ChangeTimes& times, double seconds, double& tempoInForce) const;
+    double timeFromCount(const ChangeTimes& times, int64_t count) const;
 
     engine::Node* chartLayer_ = nullptr;
     mutable ChangeTimes changeTimes_;

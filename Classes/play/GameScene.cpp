@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "charts/Bar.h"
 #include "charts/Note.h"
@@ -78,9 +79,8 @@ bool GameScene::load(const char* path) {
         std::fprintf(stderr, "velnari: %s\n", problem.describe(full.empty() ? name : full).c_str());
     }
     // Rows made before a failed pass stay in chartRows but are never loaded.
-    for (engine::Variant& row : bms.chartRows) {
-        chartRows.push_back(std::move(row));
-    }
+    chartRows.reserve(chartRows.size() + bms.chartRows.size());
+    std::move(bms.chartRows.begin(), bms.chartRows.end(), std::back_inserter(chartRows));
     bms.chartRows.clear();
     if (!converted) {
         return false;

@@ -43,6 +43,8 @@ class Variant {
     double asDouble() const;
     bool asBool() const;
     std::string asString() const;
+    // The text itself when the value is a string, else nullptr: a read without a copy.
+    const std::string* stringIf() const { return std::get_if<std::string>(&value_); }
 
     // Empty when the value is not of that kind.
     const VariantMap& asMap() const;
