@@ -113,12 +113,17 @@ int runChartCommand(int argc, char** argv, RenderChart render) {
             warnings.push_back("the game's pictures are not in " + args.assets +
                                "; every note counts as drawable");
         }
-        const LoadedChart chart = loadChart(args.files[0], args.settings);
+        // Kept to the end of the process on purpose: taking ten thousand notes apart one by one
+        // costs more than loading them, and the system frees the memory at once on exit.
+        static const LoadedChart* const kept = new LoadedChart(loadChart(args.files[0], args.settings));
+        const LoadedChart& chart = *kept;
         if (!chart.readable) {
             printProblems(chart, stderr);
             return 1;
         }
-        std::printf("%s\n", inspectJson(chart, warnings).c_str());
+        std::string json = inspectJson(chart, warnings);
+        json.push_back('\n');
+        std::fwrite(json.data(), 1, json.size(), stdout);
         return 0;
     }
     if (command == "check") {

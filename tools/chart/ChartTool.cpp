@@ -103,7 +103,13 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
 std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>& extraWarnings) {
     // Keys in sorted order, as the tool has always written them.
     const ChartLoader& loader = *chart.loader;
+    // About what a bar, a note and a tempo change take, with room for the problems.
+    constexpr size_t kBarBytes = 96, kNoteBytes = 160, kTempoBytes = 40, kProblemBytes = 120;
     JsonWriter json;
+    json.reserve(256 + kBarBytes * static_cast<size_t>(std::max(loader.barTableCount, 0)) +
+                 kNoteBytes * loader.noteList.size() +
+                 kTempoBytes * static_cast<size_t>(std::max(loader.tempoCount, 0)) +
+                 kProblemBytes * (chart.problems.size() + extraWarnings.size()));
     json.beginObject().key("bars").beginArray();
     for (int i = 0; i < loader.barTableCount; ++i) {
         const BarRecord& bar = loader.barTable[i];
@@ -126,7 +132,14 @@ std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>
     writeProblems(json, chart.problems, true, {});
     json.key("noteCount").value(static_cast<int64_t>(loader.noteList.size()));
     json.key("notes").beginArray();
+    std::vector<int64_t> counts;
+    counts.reserve(loader.noteList.size());
     for (const Note* note : loader.noteList) {
+        counts.push_back(note->getEndCount());
+    }
+    const std::vector<double> seconds = loader.getTimesFromCounts(counts);
+    for (size_t i = 0; i < loader.noteList.size(); ++i) {
+        const Note* note = loader.noteList[i];
         json.beginObject().key("endCount").value(note->getEndCount());
         if (note->getKind() == terms::kHoldStart && note->getConnectedNote() != nullptr) {
             json.key("holdEndCount").value(note->getConnectedNote()->getEndCount());
@@ -142,7 +155,7 @@ std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>
             .key("scoreVol")
             .value(static_cast<int64_t>(note->getScoreVol()))
             .key("timeMs")
-            .value(loader.getTimeFromCount(note->getEndCount()) * 1000.0)
+            .value(seconds[i] * 1000.0)
             .endObject();
     }
     json.endArray();

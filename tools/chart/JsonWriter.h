@@ -21,6 +21,8 @@ class JsonWriter {
     JsonWriter& value(double number);  // null when not finite
     JsonWriter& value(std::string_view text);
     JsonWriter& null();
+    // Room for `bytes` of text, so that a long document is not copied as it grows.
+    void reserve(size_t bytes) { out_.reserve(bytes); }
 
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }

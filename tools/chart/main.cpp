@@ -2,6 +2,7 @@
 //
 // inspect and check need neither a window nor a renderer, so this program does not load SDL and
 // its libraries; render is done by velnari-chart-render beside it, which does.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,12 @@ std::string ownFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One short run that frees almost nothing: the heap grows in large steps, is never handed
+    // back while the program runs, and big blocks come from it rather than from mappings of
+    // their own, so fewer pages are faulted in and out.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) {
         const std::string renderer = ownFolder() + "velnari-chart-render";
         ::execv(renderer.c_str(), argv);
