@@ -95,7 +95,7 @@ std::string hexText(int value) {
 
 engine::VariantMap rowWithInfo(const ChartRowInfo& info) {
     engine::VariantMap row;
-    row["info"] = info.format();
+    row.emplace("info", info.format());
     return row;
 }
 
@@ -163,7 +163,9 @@ int BmsConverter::getCommand(std::string_view line) {
         return -2;
     }
     const std::string_view rest = line.substr(1);
-    for (int i = 0; i < static_cast<int>(std::size(kCommands)); ++i) {
+    // Every command starts with a letter, so a data line is told apart at its first character.
+    const bool digitFirst = !rest.empty() && isDigit(rest[0]);
+    for (int i = 0; !digitFirst && i < static_cast<int>(std::size(kCommands)); ++i) {
         if (rest.starts_with(kCommands[i])) {
             return i;
         }
@@ -480,20 +482,21 @@ void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int spl
         kind = terms::kTap;
         pairNo = value;
     }
-    const std::string where = "channel " + std::to_string(channel);
+    // Only a report needs the channel's name: ten thousand notes make none.
+    const auto where = [channel] { return "channel " + std::to_string(channel); };
     if (line < 1 || line > terms::kLanes) {
-        report(Severity::Warning, where + " puts notes on lane " + std::to_string(line) +
+        report(Severity::Warning, where() + " puts notes on lane " + std::to_string(line) +
                                       ", which is not on the field; notes not made");
         return;
     }
     if (kind > terms::kRelease) {
-        report(Severity::Warning, "object " + hexText(value) + " on " + where + " is note kind " +
+        report(Severity::Warning, "object " + hexText(value) + " on " + where() + " is note kind " +
                                       std::to_string(kind) + ", which nothing plays; note not made");
         return;
     }
     const bool mainChannel = (channel >= 11 && channel <= 15) || (channel >= 51 && channel <= 55);
     if (!mainChannel) {
-        report(Severity::Warning, where +
+        report(Severity::Warning, where() +
                                       " is not a lane channel (11-15, 51-55); its notes are played on lane " +
                                       std::to_string(line));
     }

@@ -81,6 +81,7 @@ void ChartLoader::plistContein() {
         ChartRowInfo info;
     };
     std::vector<Row> headers, bars, tempos, notes;
+    notes.reserve(chartRows.size());
     for (size_t i = 0; i < chartRows.size(); ++i) {
         const std::optional<ChartRowInfo> info = infoOf(chartRows[i]);
         if (!info || !info->valid) {
@@ -132,6 +133,7 @@ void ChartLoader::plistContein() {
         addTempo(tempos[i].info, chartRows[tempos[i].index].asMap());
     }
 
+    noteRows_.reserve(noteRows_.size() + notes.size());
     for (const Row& row : notes) {
         const ChartRowInfo& n = row.info;
         const int barIndex = n.barIndex, line = n.line, kind = n.kind;

@@ -42,6 +42,20 @@ constexpr size_t kMaxText = 128;
 
 // `value` in at least `width` characters, zero-padded after any sign.
 char* putNumber(char* out, char* end, int value, size_t width) {
+    // The usual field: a number that fits its width, written from its last digit.
+    if (value >= 0 && width <= 9 && static_cast<size_t>(end - out) >= width) {
+        int limit = 1;
+        for (size_t i = 0; i < width; ++i) {
+            limit *= 10;
+        }
+        if (value < limit) {
+            for (size_t i = width; i-- > 0;) {
+                out[i] = static_cast<char>('0' + value % 10);
+                value /= 10;
+            }
+            return out + width;
+        }
+    }
     size_t digits = width;
     if (value < 0) {
         *out++ = '-';

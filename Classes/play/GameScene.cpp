@@ -79,8 +79,12 @@ bool GameScene::load(const char* path) {
         std::fprintf(stderr, "velnari: %s\n", problem.describe(full.empty() ? name : full).c_str());
     }
     // Rows made before a failed pass stay in chartRows but are never loaded.
-    chartRows.reserve(chartRows.size() + bms.chartRows.size());
-    std::move(bms.chartRows.begin(), bms.chartRows.end(), std::back_inserter(chartRows));
+    if (chartRows.empty()) {
+        chartRows = std::move(bms.chartRows);
+    } else {
+        chartRows.reserve(chartRows.size() + bms.chartRows.size());
+        std::move(bms.chartRows.begin(), bms.chartRows.end(), std::back_inserter(chartRows));
+    }
     bms.chartRows.clear();
     if (!converted) {
         return false;
