@@ -53,7 +53,7 @@ JsonWriter& JsonWriter::value(int64_t number) {
     separate();
     char digits[24];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    out_.append(digits, end);
+    out_.append(digits, static_cast<size_t>(end - digits));
     return *this;
 }
 
@@ -68,7 +68,7 @@ JsonWriter& JsonWriter::value(double number) {
     const auto [end, error] =
         integral ? std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, 0)
                  : std::to_chars(digits, digits + sizeof digits, number, std::chars_format::general, 17);
-    out_.append(digits, end);
+    out_.append(digits, static_cast<size_t>(end - digits));
     return *this;
 }
 

@@ -30,6 +30,7 @@ class JsonWriter {
   private:
     void separate();
     std::string out_;
-    std::vector<bool> first_;  // for each open object or array: nothing written in it yet
+    std::vector<char> first_;  // for each open object or array: nothing written in it yet (not
+                               // vector<bool>, whose bit access is slow on every value)
     bool afterKey_ = false;
 };
