@@ -180,7 +180,7 @@ double median(std::vector<double> values) {
 }
 
 // The same job done by a JavaScript BMS library ("bms" from npm, installed for this run only into
-// a temporary folder, with inspect-with-bms.js beside it), paired run for run with the chart
+// a temporary folder, with javascript-baseline.js beside it), paired run for run with the chart
 // tool: the time is the library's, the counters are both medians and how many times faster the
 // chart tool is. Skipped where node or npm is missing or the library cannot be installed.
 void BM_InspectAgainstTheJavaScriptLibrary(benchmark::State& state) {
@@ -193,8 +193,8 @@ void BM_InspectAgainstTheJavaScriptLibrary(benchmark::State& state) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("velnari-bench-bms-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(VELNARI_BENCH_SOURCE_DIR "/charts/inspect-with-bms.js",
-                               dir / "inspect-with-bms.js");
+    std::filesystem::copy_file(VELNARI_BENCH_SOURCE_DIR "/charts/javascript-baseline.js",
+                               dir / "javascript-baseline.js");
     const benchsupport::ProcessRun install = benchsupport::runProcess(
         {npm, "install", "--prefix", dir.string(), "--no-audit", "--no-fund", "--silent", "bms@51.0.0"}, {});
     if (install.status != 0) {
@@ -203,7 +203,7 @@ void BM_InspectAgainstTheJavaScriptLibrary(benchmark::State& state) {
         return;
     }
     const ChartFile file(makeChart(256, 10000, 500));
-    const std::string script = (dir / "inspect-with-bms.js").string();
+    const std::string script = (dir / "javascript-baseline.js").string();
     std::vector<double> ours, theirs;
     for (auto _ : state) {
         const benchsupport::ProcessRun tool =

@@ -2,7 +2,7 @@
 // chart_bench measures velnari-chart against: read the file, compile it, its bars, tempo changes
 // and notes with the song position of each, written as one JSON document on stdout.
 //
-//   node inspect-with-bms.js FILE     (with the library installed beside this script)
+//   node javascript-baseline.js FILE     (with the library installed beside this script)
 'use strict';
 const fs = require('fs');
 const bms = require('bms');
