@@ -33,11 +33,9 @@ DataUpdate* DataUpdate::create(Callback callback) {
 }
 
 bool DataUpdate::init(Callback done) {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     callback = std::move(done);
     load();
     artistList();

@@ -27,11 +27,7 @@ constexpr int kDefaultVolume = 10;
 }  // namespace
 
 engine::Scene* TitleScene::scene() {
-    auto* scene = engine::Scene::create();
-    if (auto* layer = create()) {
-        scene->addChild(layer);
-    }
-    return scene;
+    return sceneWith<TitleScene>();
 }
 
 TitleScene* TitleScene::create() {

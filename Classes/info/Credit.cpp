@@ -32,11 +32,9 @@ const char* Credit::block(int index) {
 }
 
 bool Credit::init() {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     createData();
     return true;
 }

@@ -15,11 +15,9 @@ Rate* Rate::create() {
 }
 
 bool Rate::init() {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     createData();
     return true;
 }

@@ -36,13 +36,11 @@ std::string ArtistModal::pictureFor(int artistId, int artNumber) {
 }
 
 bool ArtistModal::init(int artist, int art) {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
     artistId = artist;
     artNumber = art;
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     setOpacity(0);
     addChild(PanelParts::shade(winSize));
     if (const std::string file = pictureFor(artistId, artNumber); !file.empty()) {

@@ -49,6 +49,15 @@ bool XTLayer::init() {
     return true;
 }
 
+bool XTLayer::initPanel() {
+    if (!XTLayer::init()) {
+        return false;
+    }
+    listenTouchesOneByOne(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
 engine::EventListenerTouchOneByOne* XTLayer::listenTouchesOneByOne(bool swallow) {
     takesEveryKey = swallow;
     return engine::Layer::listenTouchesOneByOne(swallow);

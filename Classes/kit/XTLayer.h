@@ -88,6 +88,22 @@ class XTLayer : public engine::Layer {
     engine::MenuItem* getMainButton() const { return mainButton.get(); }
     // A panel's touch listener; with swallow on, the panel keeps every touch and every key.
     engine::EventListenerTouchOneByOne* listenTouchesOneByOne(bool swallow);
+    // The start of a popup panel's init: the layer, a touch listener that keeps every touch and
+    // key from the screen beneath, and opacity that passes to its parts for the fades.
+    bool initPanel();
+
+    // A new scene holding one new layer of type T (the scene alone when the layer cannot be made).
+    template <class T>
+    static engine::Scene* sceneWith() {
+        engine::Scene* scene = engine::Scene::create();
+        if (scene == nullptr) {
+            return nullptr;
+        }
+        if (T* layer = T::create()) {
+            scene->addChild(layer);
+        }
+        return scene;
+    }
 
     BridgeData* getBridge() const { return bridge; }
     engine::UserDefault* getSettings() const { return settings; }

@@ -24,11 +24,7 @@ constexpr int kOkMenuDepth = 10;
 }  // namespace
 
 engine::Scene* Login::scene() {
-    auto* scene = engine::Scene::create();
-    if (auto* layer = create()) {
-        scene->addChild(layer);
-    }
-    return scene;
+    return sceneWith<Login>();
 }
 
 Login* Login::create() {

@@ -13,11 +13,9 @@ NameChange* NameChange::create() {
 }
 
 bool NameChange::init() {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     setOpacity(0);
     createBack();
     return true;

@@ -20,12 +20,9 @@ Ranking* Ranking::create(int songId, int difficulty) {
 }
 
 bool Ranking::init(int songId, int difficulty) {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    // Swallowing, as every popup does: a tap on the popup must not reach the cover beneath.
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     songId_ = songId;
     difficulty_ = difficulty;
     createData();

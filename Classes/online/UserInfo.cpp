@@ -17,11 +17,9 @@ UserInfo* UserInfo::create() {
 }
 
 bool UserInfo::init() {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     createData();
     return true;
 }

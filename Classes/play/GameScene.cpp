@@ -27,14 +27,7 @@
 #include "shared/Vornix.h"
 
 engine::Scene* GameScene::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (scene == nullptr) {
-        return nullptr;
-    }
-    if (GameScene* layer = GameScene::create()) {
-        scene->addChild(layer);
-    }
-    return scene;
+    return sceneWith<GameScene>();
 }
 
 GameScene* GameScene::create() {

@@ -70,14 +70,7 @@ engine::Sprite* board(engine::Node* parent, const char* path, engine::Vec2 place
 }  // namespace
 
 engine::Scene* ResultScene::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (scene == nullptr) {
-        return nullptr;
-    }
-    if (ResultScene* layer = ResultScene::create()) {
-        scene->addChild(layer);
-    }
-    return scene;
+    return sceneWith<ResultScene>();
 }
 
 ResultScene* ResultScene::create() {

@@ -32,13 +32,11 @@ std::string MusicCover::chainText(int chain, int notes) {
 }
 
 bool MusicCover::init(const engine::VariantMap& record, int difficulty) {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
     record_ = record;
     difficulty_ = difficulty;
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     const float w = winSize.width;
     const float h = winSize.height;
 

@@ -84,11 +84,7 @@ Entry* selectedEntry(engine::Ref* sender, engine::ListView::EventType type) {
 }  // namespace
 
 engine::Scene* MusicSelect::scene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (MusicSelect* layer = create()) {
-        scene->addChild(layer);
-    }
-    return scene;
+    return sceneWith<MusicSelect>();
 }
 
 MusicSelect* MusicSelect::create() {

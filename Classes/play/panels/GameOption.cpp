@@ -34,11 +34,9 @@ std::string GameOption::offsetStr(int value) {
 }
 
 bool GameOption::init(Callback callback) {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     callback_ = std::move(callback);
 
     shade_ = PanelParts::shade(winSize);

@@ -17,11 +17,9 @@ std::string HardRelease::message(const std::string& title, int language) {
 }
 
 bool HardRelease::init(Callback callback) {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     callback_ = std::move(callback);
 
     addChild(PanelParts::shade(winSize));

@@ -20,11 +20,9 @@ int HowToPlay::frameOfStep(int step) {
 }
 
 bool HowToPlay::init() {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     createData();
     return true;
 }

@@ -26,11 +26,9 @@ MusicStart* MusicStart::create() {
 }
 
 bool MusicStart::init() {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     const engine::Vec2 centre{winSize.width / 2, winSize.height / 2};
 
     engine::Sprite* black = engine::Sprite::createPlain({{0, 0}, winSize}, engine::Color3B::black());

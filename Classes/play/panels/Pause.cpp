@@ -22,11 +22,9 @@ Pause* Pause::create(Callback resume, int songPlaybackId) {
 }
 
 bool Pause::init(Callback resume, int songPlaybackId) {
-    if (!XTLayer::init()) {
+    if (!initPanel()) {
         return false;
     }
-    listenTouchesOneByOne(true);
-    setCascadeOpacityEnabled(true);
     resume_ = std::move(resume);
     songPlaybackId_ = static_cast<unsigned>(songPlaybackId);
     const float w = winSize.width;
