@@ -115,6 +115,15 @@ class SelectLayoutTest : public selecttest::SelectTest {
         return openSelect();
     }
 
+    MusicSelect* openListen(int language) {
+        MusicSelect* screen = open(language);
+        if (screen) {
+            tapNode(screen->getTabButton(MusicSelect::kListenTab));
+            step(40);
+        }
+        return screen;
+    }
+
     std::vector<std::pair<std::string, sdl::Image>> pictures_;
 };
 
@@ -122,6 +131,7 @@ class SelectLayoutTest : public selecttest::SelectTest {
 const Layer kPlayBackground{"res/background_play.jpg", {320, 568}};
 const Layer kHeader{"res/header_common.png", {320, 1088}};
 const Layer kFooter{"res/footer_common.png", {320, 48}};
+const Layer kListenBackground{"res/background_listen.jpg", {320, 568}};
 constexpr int kArtists = 7;  // the packaged catalogue's
 constexpr int kSongs = 28;
 
@@ -301,30 +311,27 @@ TEST_F(SelectLayoutTest, TheDifficultiesAndTheCover) {
 }
 
 TEST_F(SelectLayoutTest, ListenAndOthers) {
-    const Layer listenBackground{"res/background_listen.jpg", {320, 568}};
     const Layer othersBackground{"res/background_others.jpg", {320, 568}};
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
-        MusicSelect* screen = open(language);
+        MusicSelect* screen = openListen(language);
         ASSERT_NE(screen, nullptr);
-        tapNode(screen->getTabButton(MusicSelect::kListenTab));
-        step(40);
         tapNode(MusicSelect::entryOf(screen->getListenList(), 1));
         step(40);  // the row's highlight has faded
-        std::vector<Probe> probes = frameProbes(listenBackground, "res/character_listen.png", 1);
+        std::vector<Probe> probes = frameProbes(kListenBackground, "res/character_listen.png", 1);
         // Entries stand on the bottom of their rows: the first row is 126 high.
         for (int row = 0; row < 3; ++row) {
             const float y = 1040 - 126 - 108 * row + 52;
             const Layer board{"res/board_common01.png", {320, y}};
             const std::string icon = row == 1 ? "res/button_stop.png" : "res/button_play.png";
-            probes.push_back({"listen board", {470, y - 35}, {listenBackground, board}});
-            probes.push_back({"play or stop icon", {568, y}, {listenBackground, board, {icon, {568, y}}}});
+            probes.push_back({"listen board", {470, y - 35}, {kListenBackground, board}});
+            probes.push_back({"play or stop icon", {568, y}, {kListenBackground, board, {icon, {568, y}}}});
             probes.push_back(
-                {"play or stop icon", {555, y + 20}, {listenBackground, board, {icon, {568, y}}}});
+                {"play or stop icon", {555, y + 20}, {kListenBackground, board, {icon, {568, y}}}});
             probes.push_back(
                 {"artwork",
                  {72, y},
-                 {listenBackground, board, {"res/artwork/1_" + std::to_string(row + 1) + ".png", {72, y}}}});
+                 {kListenBackground, board, {"res/artwork/1_" + std::to_string(row + 1) + ".png", {72, y}}}});
         }
         const float first = 1040 - 126 + 52;
         check(keep(capture(), "listen-list", language), probes,
@@ -349,28 +356,25 @@ TEST_F(SelectLayoutTest, ListenAndOthers) {
 
 // Scrolled to its end, the listen list ends with the last artist's four songs: no "Coming Soon".
 TEST_F(SelectLayoutTest, TheEndOfTheListenList) {
-    const Layer listenBackground{"res/background_listen.jpg", {320, 568}};
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
-        MusicSelect* screen = open(language);
+        MusicSelect* screen = openListen(language);
         ASSERT_NE(screen, nullptr);
-        tapNode(screen->getTabButton(MusicSelect::kListenTab));
-        step(40);
         engine::ListView* list = screen->getListenList();
         ASSERT_EQ(list->getItemCount(), static_cast<std::size_t>(kSongs));
         list->jumpToBottom();
         step(2);
-        std::vector<Probe> probes = frameProbes(listenBackground, "res/character_listen.png", 1);
+        std::vector<Probe> probes = frameProbes(kListenBackground, "res/character_listen.png", 1);
         std::vector<TextProbe> texts;
         for (int art = 1; art <= 4; ++art) {
             const engine::Vec2 centre = selecttest::centreOf(MusicSelect::entryOf(list, kSongs - 5 + art));
             const float y = centre.y;
             const Layer board{"res/board_common01.png", {320, y}};
             const std::string artwork = "res/artwork/7_" + std::to_string(art) + ".png";
-            probes.push_back({"listen board", {470, y - 35}, {listenBackground, board}});
+            probes.push_back({"listen board", {470, y - 35}, {kListenBackground, board}});
             probes.push_back(
-                {"play icon", {568, y}, {listenBackground, board, {"res/button_play.png", {568, y}}}});
-            probes.push_back({"artwork", {72, y}, {listenBackground, board, {artwork, {72, y}}}});
+                {"play icon", {568, y}, {kListenBackground, board, {"res/button_play.png", {568, y}}}});
+            probes.push_back({"artwork", {72, y}, {kListenBackground, board, {artwork, {72, y}}}});
             texts.push_back({"title", {{145, y + 6}, {140, 22}}, kWhite});
         }
         check(keep(capture(), "listen-list-end", language), probes, texts);
