@@ -1,17 +1,19 @@
-#include "app/ResultLine.h"
+#include "replay/ResultLine.h"
 
 #include <cstdio>
 
-#include "shared/BridgeData.h"
+#include "replay/PlayResult.h"
 
 std::string ResultLine::format(const PlayResult& r) {
     char line[512];
     std::snprintf(line, sizeof line,
                   "RESULT {\"songId\":%d,\"difficulty\":%d,\"clearState\":%d,\"score\":%llu,\"rank\":%d,"
                   "\"perfect\":%d,\"great\":%d,\"good\":%d,\"miss\":%d,\"maxChain\":%d,\"judgeTotal\":%d,"
-                  "\"noteCount\":%d,\"noResult\":%s%s}",
+                  "\"noteCount\":%d,\"noResult\":%s%s%s%s%s}",
                   r.songId, r.difficulty, r.clearState, static_cast<unsigned long long>(r.score), r.rank,
                   r.perfect, r.great, r.good, r.miss, r.maxChain, r.judgeTotal, r.noteCount,
-                  r.noResult ? "true" : "false", r.musicPlayed ? "" : ",\"music\":false");
+                  r.noResult ? "true" : "false", r.musicPlayed ? "" : ",\"music\":false",
+                  r.replayFile.empty() ? "" : ",\"replay\":\"", r.replayFile.c_str(),
+                  r.replayFile.empty() ? "" : "\"");
     return line;
 }
