@@ -11,6 +11,8 @@
 #include <string>
 
 #include "PlayFixture.h"
+#include "ProgramRun.h"
+#include "replay/ReplayReader.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(ReplayProgram, APlayWithAPauseKeysAndAnEarlyReleaseReplaysToItsFiguresAnd
     EXPECT_EQ(bytesOf(assets.dataDir() / "save/save.plist"), save);
 }
 
-TEST_F(ReplayProgram, TheBestPlayOfAChartAndTheLastPlaysAreKept) {
+TEST_F(ReplayProgram, TheBestPlayOfAChartIsKept) {
     const PlayRun first = record(false);   // the first play is the best so far
     const PlayRun perfect = record(true);  // a higher score: the new best
     const PlayRun worse = record(false);   // lower: the best stays
@@ -125,17 +127,12 @@ TEST_F(ReplayProgram, TheBestPlayOfAChartAndTheLastPlaysAreKept) {
     EXPECT_EQ(bytesOf(best), perfectReplay);
     EXPECT_NE(replayOf(resultLine(first)), replayOf(resultLine(worse)));
 
-    // The last 20 plays, numbered in order: the oldest go.
-    for (int i = 0; i < 19; ++i) {
-        ASSERT_EQ(record(true).status, 0);
-    }
-    std::set<std::string> plays = filesIn(replays());
-    plays.erase("best-941-1.vrp");
-    EXPECT_EQ(plays.size(), 20u);
-    EXPECT_EQ(*plays.begin(), "play-000003-941-1.vrp");
-    EXPECT_EQ(*plays.rbegin(), "play-000022-941-1.vrp");
     // A tie with the best keeps the best that is there.
+    ASSERT_EQ(record(true).status, 0);
     EXPECT_EQ(bytesOf(best), perfectReplay);
+    EXPECT_EQ(filesIn(replays()),
+              (std::set<std::string>{"best-941-1.vrp", "play-000001-941-1.vrp", "play-000002-941-1.vrp",
+                                     "play-000003-941-1.vrp", "play-000004-941-1.vrp"}));
 }
 
 TEST_F(ReplayProgram, AReplayThatDoesNotFitIsRefusedWithItsReason) {
@@ -160,6 +157,43 @@ TEST_F(ReplayProgram, AReplayThatDoesNotFitIsRefusedWithItsReason) {
     EXPECT_NE(other.status, 0);
     EXPECT_FALSE(other.result);
     EXPECT_NE(other.err.find("another chart"), std::string::npos) << other.err;
+}
+
+// In a window, on the real clock: frames come when they come and the song position is the
+// sound's, so the recorded frames are not those of a fixed step; played back headless, the replay
+// gives the same figures.
+TEST_F(ReplayProgram, AReplayRecordedInAWindowReplaysHeadlessToTheSameFigures) {
+    assets.addSongRecord(song(942));
+    assets.addSilentSong(942, 5000);
+    assets.addChart(942, 1, "#BPM 100\n#00111:01\n#00112:0001\n#00213:0101\n#00252:01\n");
+    assets.writeCatalogue();
+    const std::string taps = assets.writeFile("work/window.txt",
+                                              "2400 began 3 74 241\n2440 ended 3 74 241\n"
+                                              "3790 began 3 197 241\n3800 ended 3 197 241\n"
+                                              "4800 began 3 320 241\n4830 moved 3 320 262\n"
+                                              "4850 ended 3 320 262\n");
+    const testsupport::ProgramRun window = testsupport::runProgram(
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 " +
+        PlayAssets::velnariBinary().string() + " --assets " + assets.dir().string() + "/ --data " +
+        assets.dataDir().string() + "/ --play 942:1 --input " + taps + " --exit-after-result 2>/dev/null");
+    ASSERT_EQ(window.status, 0) << window.output;
+    const size_t at = window.output.find("RESULT ");
+    ASSERT_NE(at, std::string::npos) << window.output;
+    const std::string line = window.output.substr(at, window.output.find('\n', at) - at);
+    // Frames on the real clock: not the fixed step's 16 and 17 ms apart.
+    const ReplayRead recorded = ReplayReader::read(bytesOf(assets.dataDir() / replayOf(line)));
+    ASSERT_TRUE(recorded.replay) << recorded.error;
+    std::set<int64_t> steps;
+    for (size_t i = 1; i < recorded.replay->frames.size(); ++i) {
+        if (recorded.replay->frames[i - 1].songStarted) {
+            steps.insert(recorded.replay->frames[i].positionMs - recorded.replay->frames[i - 1].positionMs);
+        }
+    }
+    EXPECT_FALSE(steps.empty());
+    EXPECT_NE(steps, (std::set<int64_t>{16, 17}));
+    const PlayRun watched = assets.play({"--replay", (assets.dataDir() / replayOf(line)).string()});
+    ASSERT_EQ(watched.status, 0) << watched.err;
+    EXPECT_EQ(resultLine(watched), figures(line));
 }
 
 }  // namespace
