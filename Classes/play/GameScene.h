@@ -12,8 +12,8 @@
 #include "engine/Scene.h"
 #include "engine/Touch.h"
 #include "kit/XTLayer.h"
-#include "play/LaneInput.h"
-#include "play/SongClock.h"
+#include "rules/PlayCore.h"
+#include "rules/SongClock.h"
 #include "shared/criadx2le.h"
 
 class Core;
@@ -71,6 +71,7 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void endShow();
     void dataMove(bool noResult);
 
+    // The judging is the play core's (playCore); these hand it one note and show what it decided.
     void judgement(Note& note);
     void tapJudge(Note& note);
     void flickJudge(Note& note, int direction);
@@ -118,9 +119,10 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     bool isRefused() const { return refused; }
     int64_t getNowCount() const { return nowCount; }
     int64_t getSequenceMs() const { return sequenceMs; }
-    int32_t getChain() const { return chain; }
-    float getGroove() const { return groove; }
-    const LaneInput& getLaneInput() const { return laneInput; }
+    int32_t getChain() const { return playCore.tally().chain; }
+    float getGroove() const { return playCore.tally().groove; }
+    const LaneInput& getLaneInput() const { return playCore.laneInput(); }
+    const PlayCore& getPlayCore() const { return playCore; }
     engine::MenuItem* getStartButton() const { return startButton; }
     engine::MenuItem* getPauseButton() const { return pauseButton; }
     Core* getCore() const { return core; }
@@ -152,7 +154,14 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     bool advanceClock(float dt);
     void checkEnd(bool songOver, float dt);
 
-    LaneInput laneInput;  // the five lane states, touchLane and touchesChanged
+    // Hands a touch to the play core at the song position the play last read.
+    void touchCore(PlayCore::TouchEvent::Phase phase, const engine::Touch& touch);
+    // Shows the core's state of a note after its rules have run; true when its hold broke then.
+    void showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore);
+    // The chart's notes handed to the play core, in the play's note order.
+    void loadPlayCore();
+
+    PlayCore playCore{this};  // the judging, the lane input and the tally
     engine::Label* scoreLabel = nullptr;
     Core* core = nullptr;
     Judge* judgeDisplay = nullptr;
@@ -178,9 +187,7 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     int64_t elapsedMs = 0;
     int64_t endWaitMs = 500;
     int32_t startDelayMs = 2000;
-    int32_t chain = 0;
     int32_t musicId = 0;
-    float groove = 0;
     uint32_t songPlaybackId = 0;
     criadx2le::CueInfo musicInfo{};
     int64_t sequenceMs = 0;
