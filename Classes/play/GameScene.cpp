@@ -8,6 +8,7 @@
 
 #include "charts/Bar.h"
 #include "charts/Note.h"
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
@@ -20,6 +21,8 @@
 #include "play/field/Judge.h"
 #include "play/panels/GameOption.h"
 #include "play/panels/Pause.h"
+#include "replay/ChartDigest.h"
+#include "replay/ReplayReader.h"
 #include "result/ResultScene.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
@@ -63,9 +66,16 @@ bool GameScene::load(const char* path) {
     if (bpm != song.end()) {
         recordBpm = bpm->second.asFloat();
     }
+    // A replay plays on the tempo it was recorded with; a play records the one it uses.
+    if (replayDeck.watching()) {
+        recordBpm = replayDeck.watchedHeader().recordBpm;
+    }
+    replayDeck.header().recordBpm = recordBpm;
     bms = BmsConverter(selectedSongId());
     const std::string name = path ? path : "";
-    const bool converted = bms.convert(chartText(name, true));
+    const std::string text = chartText(name, true);
+    replayDeck.header().chartDigest = ChartDigest::of(text);
+    const bool converted = bms.convert(text);
     // What the chart tool would say of this chart, once, as it says it.
     const std::string full = engine::FileUtils::instance().fullPathFor(name);
     for (const ChartProblem& problem : bms.problems) {
@@ -186,7 +196,11 @@ bool GameScene::init() {
     }
     listenTouchesAllAtOnce();
     const engine::VariantMap song = bridge->getSelectMusic();
-    if (const std::string why = refusalOf(song); !why.empty()) {
+    std::string why = refusalOf(song);
+    if (why.empty()) {
+        why = startWatching();
+    }
+    if (!why.empty()) {
         buildRefusal(why);
         return true;
     }
@@ -287,6 +301,11 @@ void GameScene::createBackGround() {
     }
     createStartButton();
     createLabels();
+    if (replayDeck.watching()) {
+        // Under the time bar, so that no one takes a replay for their own play.
+        addLabel(this, english ? "REPLAY" : "リプレイ", fontFile, smallFontSize, {w / 2 - 186, h - 92},
+                 {0, 0.5f}, engine::Color3B::white(), 6);
+    }
 }
 
 void GameScene::showFieldMessage(const char* text, float aboveCentre) {
@@ -347,8 +366,16 @@ void GameScene::gameStart(engine::Ref* sender) {
         option->endOption();
     }
     criadx2le::setVolume(terms::kTouchPlayer, static_cast<float>(bridge->getSoundVolume()) * 0.1f);
-    offsetCounts = bridge->getNoteOffset() * 100;
-    speedRate = static_cast<float>(bridge->getNoteSpeed()) * 0.1f + 1.0f;
+    ReplayHeader& header = replayDeck.header();
+    header.songId = musicId;
+    header.difficulty = bridge->getDifficulty();
+    header.noteSpeed = replayDeck.watching() ? replayDeck.watchedHeader().noteSpeed : bridge->getNoteSpeed();
+    header.noteOffset =
+        replayDeck.watching() ? replayDeck.watchedHeader().noteOffset : bridge->getNoteOffset();
+    header.autoplay = bridge->getAutoplaying();
+    header.gameVersion = engine::Application::version();
+    offsetCounts = header.noteOffset * 100;
+    speedRate = static_cast<float>(header.noteSpeed) * 0.1f + 1.0f;
     // Notes take the tempo in force as their first windows: with it set before they are made,
     // none starts with windows of 0 and is missed during the lead-in.
     getCountFromTime(0);
@@ -372,7 +399,8 @@ void GameScene::pausePressed(engine::Ref* sender) {
         return;
     }
     pauseRun();
-    if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId))) {
+    if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId),
+                                     !replayDeck.watching())) {
         panel->setOpacity(0);
         addChild(panel, 50);
         panel->runAction(engine::FadeIn::create(0.3f));
@@ -503,9 +531,59 @@ void GameScene::update(float dt) {
     if (!running || finishing) {
         return;
     }
+    if (replayDeck.watching() && !takeWatchedFrame()) {
+        endOfReplay();
+        return;
+    }
     musicTimer(dt);
     moveNote();
     playCore.finishFrame();
+    replayDeck.recordFrame(sequenceMs, musicStarted);
+}
+
+std::string GameScene::startWatching() {
+    const std::string bytes = bridge->getWatchedReplay();
+    if (bytes.empty()) {
+        return {};
+    }
+    bridge->setWatchedReplay({});
+    char path[32];
+    std::snprintf(path, sizeof path, "note/%i-%i.bms", bridge->getSelectMusic().at("id").asInt(),
+                  bridge->getDifficulty());
+    ReplayRead read = ReplayReader::read(bytes, chartText(path, false));
+    if (!read.replay) {
+        return read.error;
+    }
+    replayDeck.watch(std::move(*read.replay));
+    bridge->getCurrentResult().replayed = true;
+    return {};
+}
+
+bool GameScene::takeWatchedFrame() {
+    watchedFrame = replayDeck.nextFrame();
+    if (watchedFrame == nullptr) {
+        return false;
+    }
+    deliveringReplay = true;
+    for (const ReplayTouch& t : watchedFrame->touches) {
+        touchLanes(static_cast<engine::TouchPhase>(t.phase), t.id, {t.x, t.y});
+    }
+    deliveringReplay = false;
+    return true;
+}
+
+void GameScene::endOfReplay() {
+    // A recorded play ran until its end was on show; a replay cut short ends where it stops.
+    if (!musicStarted) {
+        std::fprintf(stderr, "velnari: the replay ends before its song starts\n");
+        leave();
+        return;
+    }
+    if (!endShown) {
+        std::fprintf(stderr, "velnari: the replay ends before every note has ended\n");
+        beginEnding();
+    }
+    beginFinishing();
 }
 
 void GameScene::musicTimer(float dt) {
@@ -517,7 +595,8 @@ void GameScene::musicTimer(float dt) {
 
 bool GameScene::startSongWhenDue(float dt) {
     elapsedMs = static_cast<int64_t>(dt * 1000.0f + static_cast<float>(elapsedMs));
-    if (elapsedMs < startDelayMs) {
+    const bool due = watchedFrame ? watchedFrame->songStarted : elapsedMs >= startDelayMs;
+    if (!due) {
         return false;
     }
     if (!musicStarted) {
@@ -535,7 +614,7 @@ bool GameScene::advanceClock(float dt) {
     const bool songOver = !bankLoaded ||
                           (status != terms::kStatusPreparing && status != terms::kStatusPlaying) ||
                           (musicLengthMs > 0 && reportedMs >= musicLengthMs);
-    sequenceMs = songClock.advance(reportedMs, songOver, dt);
+    sequenceMs = watchedFrame ? watchedFrame->positionMs : songClock.advance(reportedMs, songOver, dt);
     playCore.advanceClock({.songMs = sequenceMs, .songStarted = true});
     nowCount = playCore.nowCount();
     currentBpm = playCore.currentBpm();
@@ -679,6 +758,10 @@ void GameScene::dataMove(bool noResult) {
         r.judgeTotal = ScoreRules::judgeTotal(r.perfect, r.great, r.good);
         r.noResult = false;
     }
+    if (!replayDeck.watching()) {
+        replayDeck.header().musicMissing = !r.musicPlayed;
+        bridge->setPlayReplay(replayDeck.recordedFile());
+    }
     handOver();
 }
 
@@ -809,33 +892,55 @@ void GameScene::noteEnd(Note& note) {
 
 // ---- lane input ----
 
-void GameScene::touchCore(PlayCore::TouchEvent::Phase phase, const engine::Touch& touch) {
-    const engine::Vec2 p = touch.getLocation();
-    playCore.touch({.phase = phase, .touchId = touch.getId(), .location = {p.x, p.y}, .songMs = sequenceMs});
-}
-
 void GameScene::xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchCore(PlayCore::TouchEvent::Phase::Began, *t);
+        touchLanes(engine::TouchPhase::Began, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::xtTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchCore(PlayCore::TouchEvent::Phase::Moved, *t);
+        touchLanes(engine::TouchPhase::Moved, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::xtTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchCore(PlayCore::TouchEvent::Phase::Ended, *t);
+        touchLanes(engine::TouchPhase::Ended, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchCore(PlayCore::TouchEvent::Phase::Cancelled, *t);
+        touchLanes(engine::TouchPhase::Cancelled, t->getId(), t->getLocation());
     }
+}
+
+void GameScene::touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location) {
+    // While a replay plays, the fingers on the screen play no part: the recorded ones do.
+    if (replayDeck.watching() && !deliveringReplay) {
+        return;
+    }
+    replayDeck.recordTouch(phase, touchId, location);
+    using Phase = PlayCore::TouchEvent::Phase;
+    Phase corePhase = Phase::Began;
+    switch (phase) {
+        case engine::TouchPhase::Began:
+            corePhase = Phase::Began;
+            break;
+        case engine::TouchPhase::Moved:
+            corePhase = Phase::Moved;
+            break;
+        case engine::TouchPhase::Ended:
+            corePhase = Phase::Ended;
+            break;
+        case engine::TouchPhase::Cancelled:
+            corePhase = Phase::Cancelled;
+            break;
+    }
+    // At the song position the play last read: a touch is taken at the frame it arrives in.
+    playCore.touch(
+        {.phase = corePhase, .touchId = touchId, .location = {location.x, location.y}, .songMs = sequenceMs});
 }
 
 void GameScene::showLight(bool released, int lane) {

@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/Touch.h"
 #include "kit/XTLayer.h"
+#include "play/ReplayDeck.h"
 #include "rules/PlayCore.h"
 #include "rules/SongClock.h"
 #include "shared/criadx2le.h"
@@ -123,6 +124,9 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     float getGroove() const { return playCore.tally().groove; }
     const LaneInput& getLaneInput() const { return playCore.laneInput(); }
     const PlayCore& getPlayCore() const { return playCore; }
+    // A replay played back rather than a play: its song positions and touches stand in for the
+    // clock and the fingers.
+    bool isWatchingReplay() const { return replayDeck.watching(); }
     engine::MenuItem* getStartButton() const { return startButton; }
     engine::MenuItem* getPauseButton() const { return pauseButton; }
     Core* getCore() const { return core; }
@@ -153,9 +157,14 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     bool startSongWhenDue(float dt);
     bool advanceClock(float dt);
     void checkEnd(bool songOver, float dt);
+    // A replay played back: takes the recorded frame (its touches delivered as the fingers' would
+    // be); false once every frame has been played, and the play is then brought to its end.
+    bool takeWatchedFrame();
+    void endOfReplay();
+    // Why the replay to be watched cannot be played on this chart; empty when it can.
+    std::string startWatching();
+    void touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location);
 
-    // Hands a touch to the play core at the song position the play last read.
-    void touchCore(PlayCore::TouchEvent::Phase phase, const engine::Touch& touch);
     // Shows the core's state of a note after its rules have run; true when its hold broke then.
     void showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore);
     // The chart's notes handed to the play core, in the play's note order.
@@ -193,5 +202,8 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     int64_t sequenceMs = 0;
     int64_t musicLengthMs = 0;
     SongClock songClock;
+    ReplayDeck replayDeck;
+    const ReplayFrame* watchedFrame = nullptr;
+    bool deliveringReplay = false;
     // ---- end of Play ----------------------------------------------------------------------
 };

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
     static const std::map<std::string, std::set<std::string>, std::less<>> folders = {
         {"rules", {"rules"}},
-        {"shared", {"shared", "rules"}},
+        {"shared", {"shared", "replay", "rules"}},
         {"charts", {"charts", "shared", "rules"}},
         {"kit", {"kit", "shared", "rules"}},
         {"play", {}},
