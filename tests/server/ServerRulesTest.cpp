@@ -75,6 +75,31 @@ TEST(TextRules, PlayerNamesAreOneToTwelveCharactersWithoutControls) {
         {"a\xc2\xa0", true},   // no-break space is text
         {"<b>&'\"", true},
         {"\xff", false},
+        // Direction controls would reorder the rankings around the name.
+        {"ab\xe2\x80\xae"
+         "cd",
+         false},  // RIGHT-TO-LEFT OVERRIDE
+        {"ab\xe2\x80\xaa"
+         "cd",
+         false},  // LEFT-TO-RIGHT EMBEDDING
+        {"\xe2\x81\xa6"
+         "ab",
+         false},                                     // LEFT-TO-RIGHT ISOLATE
+        {"ab\xe2\x81\xa9", false},                   // POP DIRECTIONAL ISOLATE
+        {"ab\xe2\x80\x8f", false},                   // RIGHT-TO-LEFT MARK
+        {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", true},  // Hebrew letters are names
+        // Combining marks: a few on a character, as the scripts that stack them need, no more.
+        {"e\xcc\x81", true},
+        {"e\xcc\xa3\xcc\x82", true},                     // Vietnamese, decomposed
+        {"\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb9\x88", true},  // Thai: a consonant, a vowel, a tone
+        {"e\xcc\x81\xcc\x81\xcc\x81", true},
+        {"e\xcc\x81\xcc\x81\xcc\x81\xcc\x81", false},
+        {"\xcc\x81"
+         "e",
+         false},  // a mark with nothing to sit on
+        {"a\xcc\x81"
+         "b\xcc\x81\xcc\x81",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
