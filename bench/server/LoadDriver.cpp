@@ -18,6 +18,7 @@ namespace serverbench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kReplyTimeoutSeconds = 3;
 
 class Connection {
   public:
@@ -50,6 +51,10 @@ class Connection {
         ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A server that stops answering counts as failures, not as a benchmark that never ends.
+        timeval timeout{kReplyTimeoutSeconds, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
             close();
             return false;

@@ -142,11 +142,16 @@ ServerProcess::~ServerProcess() {
 }
 
 bool ServerProcess::launch(const std::vector<std::string>& options, const std::string& stderrFile) {
+    return launch(serverProgram(), options, stderrFile);
+}
+
+bool ServerProcess::launch(const std::string& program, const std::vector<std::string>& options,
+                           const std::string& stderrFile) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
         return false;
     }
-    std::vector<std::string> args = {serverProgram(), "--listen", "127.0.0.1:0"};
+    std::vector<std::string> args = {program, "--listen", "127.0.0.1:0"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) {
@@ -172,7 +177,12 @@ bool ServerProcess::launch(const std::vector<std::string>& options, const std::s
 }
 
 bool ServerProcess::start(const std::vector<std::string>& options, const std::string& stderrFile) {
-    if (!launch(options, stderrFile)) {
+    return start(serverProgram(), options, stderrFile);
+}
+
+bool ServerProcess::start(const std::string& program, const std::vector<std::string>& options,
+                          const std::string& stderrFile) {
+    if (!launch(program, options, stderrFile)) {
         return false;
     }
     std::string text;
