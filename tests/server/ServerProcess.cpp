@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,8 +125,12 @@ HttpReply httpExchange(int port, const std::string& method, const std::string& p
         return reply;
     }
     // A reply cut short (the server killed while it was sending) is no reply at all.
-    const std::string head = received.substr(0, headerEnd);
-    const auto length = head.find("\r\nContent-Length: ");
+    // Field names in any case: a balancer may send them in lower case.
+    std::string head = received.substr(0, headerEnd);
+    for (char& c : head) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto length = head.find("\r\ncontent-length: ");
     if (length == std::string::npos ||
         received.size() - headerEnd - 4 != std::strtoul(head.c_str() + length + 18, nullptr, 10)) {
         return reply;
