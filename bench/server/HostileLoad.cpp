@@ -1,5 +1,7 @@
 #include "HostileLoad.h"
 
+#include "RawConnection.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,25 +20,9 @@ constexpr int kPerAddress = 200;  // under velnari-server's default cap of 256 a
 constexpr auto kTrickle = std::chrono::milliseconds(500);
 
 int connectFrom(int port, int n) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return -1;
-    }
     const std::string from =
         "127.0.3" + std::to_string(n / kPerAddress / 250) + "." + std::to_string(1 + (n / kPerAddress) % 250);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
-    return fd;
+    return servertest::loopbackSocket(port, from, false);
 }
 
 double statusField(int pid, const std::string& name) {

@@ -77,18 +77,19 @@ std::string Metrics::text(const Gauges& gauges) const {
         add("velnari_request_seconds_count{endpoint=\"%s\"} %llu\n", name.c_str(),
             static_cast<unsigned long long>(cumulative));
     }
-    out += "# HELP velnari_connections_open Client connections open now.\n";
-    out += "# TYPE velnari_connections_open gauge\n";
-    add("velnari_connections_open %zu\n", gauges.connections);
-    out += "# HELP velnari_database_pool_size Threads doing database work.\n";
-    out += "# TYPE velnari_database_pool_size gauge\n";
-    add("velnari_database_pool_size %zu\n", gauges.poolSize);
-    out += "# HELP velnari_database_pool_in_use Database threads busy now.\n";
-    out += "# TYPE velnari_database_pool_in_use gauge\n";
-    add("velnari_database_pool_in_use %zu\n", gauges.poolBusy);
-    out += "# HELP velnari_database_pool_queued Requests waiting for a database thread.\n";
-    out += "# TYPE velnari_database_pool_queued gauge\n";
-    add("velnari_database_pool_queued %zu\n", gauges.poolQueued);
+    const struct {
+        const char* name;
+        const char* help;
+        size_t value;
+    } gaugeLines[] = {
+        {"velnari_connections_open", "Client connections open now.", gauges.connections},
+        {"velnari_database_pool_size", "Threads doing database work.", gauges.poolSize},
+        {"velnari_database_pool_in_use", "Database threads busy now.", gauges.poolBusy},
+        {"velnari_database_pool_queued", "Requests waiting for a database thread.", gauges.poolQueued},
+    };
+    for (const auto& g : gaugeLines) {
+        add("# HELP %s %s\n# TYPE %s gauge\n%s %zu\n", g.name, g.help, g.name, g.name, g.value);
+    }
     return out;
 }
 

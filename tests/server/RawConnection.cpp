@@ -11,10 +11,10 @@
 
 namespace servertest {
 
-RawConnection::RawConnection(int port, const std::string& from) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        return;
+int loopbackSocket(int port, const std::string& from, bool waitForConnect) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitForConnect ? 0 : SOCK_NONBLOCK), 0);
+    if (fd < 0) {
+        return -1;
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -23,12 +23,15 @@ RawConnection::RawConnection(int port, const std::string& from) {
     remote.sin_family = AF_INET;
     remote.sin_port = htons(static_cast<uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && waitForConnect)) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
 }
+
+RawConnection::RawConnection(int port, const std::string& from) : fd_(loopbackSocket(port, from)) {}
 
 RawConnection::~RawConnection() {
     if (fd_ >= 0) {

@@ -26,6 +26,11 @@ class RawConnection {
     int fd_ = -1;
 };
 
+// A TCP socket from `from` (any 127.0.0.0/8 address) to 127.0.0.1:port: connected, or with
+// waitForConnect false, non-blocking and connecting (so a server that does not accept stalls
+// nothing). -1 when it cannot be made.
+int loopbackSocket(int port, const std::string& from, bool waitForConnect = true);
+
 // The status of the first reply in raw bytes; 0 when there is none.
 int statusOf(const std::string& reply);
 
