@@ -69,7 +69,8 @@ PlayHarness::PlayHarness(const fs::path& assets) {
         return full.empty() ? name : full;
     });
     if (!nullOutput()) {
-        nullOutput() = std::make_shared<audio::NullOutput>();
+        // No play test listens to the sound: it is counted through, not decoded.
+        nullOutput() = std::make_shared<audio::NullOutput>(audio::NullOutput::Listener::NoOne);
         audio::selectOutput(nullOutput());
         criadx2le::initialize();
     }
@@ -94,6 +95,8 @@ void PlayHarness::open(const std::string& songJson, int difficulty, Fingers fing
     picojson::parse(element, songJson);
     BridgeData* bridge = BridgeData::sharedData();
     bridge->resetForTesting();
+    bridge->setWatchedReplay(std::move(watchNext_));
+    watchNext_.clear();
     bridge->setSelectMusic(BridgeData::songRecord(element));
     bridge->setDifficulty(difficulty);
     handedOver_ = false;
