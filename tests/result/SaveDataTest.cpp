@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/FileUtils.h"
@@ -163,6 +164,25 @@ TEST(ClearRecords, TheLastOfTwoMatchingRecordsIsThePreviousOneAndTheBest) {
     EXPECT_EQ(intAt(out[0], "play"), 5);  // the earlier one is left as it was
     EXPECT_EQ(intAt(out[2], "play"), 10);
     EXPECT_EQ(textAt(out[2], "score"), "650000");
+}
+
+TEST(ClearRecords, ThePlayCountStopsAtItsLimit) {
+    struct Case {
+        int64_t before;
+        int after;
+    };
+    constexpr int kMax = std::numeric_limits<int>::max();
+    // A negative count is one that wrapped in an older version: it had reached the limit.
+    for (const Case c :
+         {Case{kMax - 1, kMax}, {kMax, kMax}, {int64_t{kMax} + 5, kMax}, {-2147483647 - 1, kMax}}) {
+        SCOPED_TRACE(c.before);
+        engine::VariantMap saved = record(3, 1, "1");
+        saved["play"] = c.before;
+        const engine::VariantList out =
+            ClearRecords::withPlay({engine::Variant(saved)}, play(3, 2, 2, 1, 0, 0, 0, 1, 1), 1, 0);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].asMap().at("play").asInt64(), c.after);
+    }
 }
 
 // ---- the file ---------------------------------------------------------------------------------
