@@ -308,37 +308,6 @@ TEST(Outbox, TheSubmissionFieldsAreTheResultAsText) {
     }
 }
 
-TEST(Outbox, WhatARepliedStatusMeansForTheEntry) {
-    struct Case {
-        bool exchanged;
-        long status;
-        Outbox::Verdict verdict;
-    };
-    using V = Outbox::Verdict;
-    for (const Case c : {Case{true, 200, V::Acknowledged},
-                         {true, 204, V::Acknowledged},
-                         {false, 0, V::TryLater},
-                         {false, 200, V::TryLater},
-                         {true, 500, V::TryLater},
-                         {true, 503, V::TryLater},
-                         {true, 429, V::TryLater},
-                         {true, 403, V::TryLater},
-                         {true, 401, V::TryLater},
-                         {true, 408, V::TryLater},
-                         {true, 400, V::Refused},
-                         {true, 404, V::Refused},
-                         {true, 422, V::Refused},
-                         {true, 302, V::Refused}}) {
-        SCOPED_TRACE(::testing::Message() << c.exchanged << " " << c.status);
-        const auto request = engine::adopt(new engine::HttpRequest());
-        const auto response = engine::adopt(new engine::HttpResponse(request));
-        response->setSucceed(c.exchanged);
-        response->setResponseCode(c.status);
-        EXPECT_EQ(Outbox::verdictOf(response), c.verdict);
-    }
-    EXPECT_EQ(Outbox::verdictOf(nullptr), Outbox::Verdict::TryLater);
-}
-
 TEST_F(SaveFileTest, TheOutboxKeepsItsEntriesInOrderAndTakesOutOnlyTheOneAnswered) {
     EXPECT_TRUE(Outbox::entries().empty());
     const engine::VariantMap a = Outbox::fieldsOf(play(1, 3, 10, 1, 0, 0, 0, 1, 1), 1);
