@@ -31,9 +31,26 @@ const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
         {"result", {}},
         {"info", {}},
         {"app", {}},
+        {"replay", {"replay"}},
     };
     return folders;
 }
+
+// Every folder of server/ and the folders its files may include: the HTTP side calls the
+// endpoints, the endpoints and the pages use the rules and the storage, and those two stand alone.
+const std::map<std::string, std::set<std::string>, std::less<>>& serverFolders() {
+    static const std::map<std::string, std::set<std::string>, std::less<>> folders = {
+        {"http", {"http", "api", "web", "rules", "storage"}},
+        {"api", {"api", "rules", "storage"}},
+        {"web", {"web", "rules", "storage"}},
+        {"storage", {"storage", "rules"}},
+        {"rules", {"rules"}},
+    };
+    return folders;
+}
+
+// Folders that the server and the tools link without the engine: they include no platform header.
+const std::set<std::string, std::less<>> kEngineFree = {"replay"};
 
 // The platform's public header folders that the game may use; sdl/ is the window backend, which only
 // the program in app/ (outside Classes/) wires in.
@@ -68,13 +85,17 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         if (target.empty() || inc.name.find("..") != std::string::npos) {
             return "includes in the game name their folder";
         }
+        const std::string_view folder = firstFolder(file.substr(std::string_view("Classes/").size()));
         if (kGamePlatform.count(target) > 0) {
+            if (kEngineFree.count(folder) > 0) {
+                return std::string(folder) + "/ is linked without the engine and includes no platform header";
+            }
             return std::nullopt;
         }
         if (!targetIsGame) {
             return "the game reaches only its own folders and the engine, audio and anim headers";
         }
-        const auto own = gameFolders().find(firstFolder(file.substr(std::string_view("Classes/").size())));
+        const auto own = gameFolders().find(folder);
         if (own == gameFolders().end()) {
             return "a file directly in Classes/ belongs in one of its folders";
         }
@@ -98,6 +119,11 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         }
         if (isSdlHeader(inc) || (!inc.angled && target == "sdl")) {
             return "the server never includes SDL";
+        }
+        const auto own = serverFolders().find(firstFolder(file.substr(std::string_view("server/").size())));
+        const bool targetIsServer = !inc.angled && serverFolders().count(target) > 0;
+        if (own != serverFolders().end() && targetIsServer && own->second.count(std::string(target)) == 0) {
+            return "server/" + own->first + "/ never includes " + std::string(target) + "/";
         }
     }
     return std::nullopt;
@@ -166,6 +192,10 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/play/GameScene.cpp", {"SDL2/SDL.h", true}, false},
         {"Classes/play/GameScene.cpp", {"vector", true}, true},
         {"Classes/Stray.cpp", {"shared/Vornix.h", false}, false},
+        {"Classes/replay/ReplayReader.cpp", {"replay/ByteReader.h", false}, true},
+        {"Classes/replay/ReplayReader.cpp", {"engine/Variant.h", false}, false},
+        {"Classes/replay/ReplayReader.cpp", {"play/GameScene.h", false}, false},
+        {"Classes/play/GameScene.cpp", {"replay/Replay.h", false}, true},
         {"platform/engine/src/Director.cpp", {"engine/Director.h", false}, true},
         {"platform/engine/src/Director.cpp", {"RendererBackend.h", false}, true},
         {"platform/engine/src/Director.cpp", {"play/GameScene.h", false}, false},
@@ -176,6 +206,18 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"server/http/Routes.cpp", {"SDL.h", true}, false},
         {"server/http/Routes.cpp", {"sdl/Window.h", false}, false},
         {"server/http/Routes.cpp", {"engine/Variant.h", false}, true},
+        {"server/http/HttpServer.cpp", {"api/GameApi.h", false}, true},
+        {"server/http/HttpServer.cpp", {"web/RankingsPage.h", false}, true},
+        {"server/api/GameApi.cpp", {"rules/TextRules.h", false}, true},
+        {"server/api/GameApi.cpp", {"storage/Storage.h", false}, true},
+        {"server/api/GameApi.cpp", {"http/HttpServer.h", false}, false},
+        {"server/web/RankingsPage.cpp", {"rules/RankingRules.h", false}, true},
+        {"server/web/RankingsPage.cpp", {"http/GameServer.h", false}, false},
+        {"server/web/RankingsPage.cpp", {"api/GameApi.h", false}, false},
+        {"server/rules/ResultRules.cpp", {"storage/Storage.h", false}, false},
+        {"server/storage/Storage.h", {"rules/ResultRules.h", false}, true},
+        {"server/storage/Storage.h", {"api/GameApi.h", false}, false},
+        {"server/main.cpp", {"http/GameServer.h", false}, true},
         {"app/main.cpp", {"sdl/Window.h", false}, true},
         {"app/main.cpp", {"app/AppDelegate.h", false}, true},
     };
@@ -214,6 +256,19 @@ TEST(FolderDirections, EveryGameFolderHasItsDirections) {
     }
 }
 
+TEST(FolderDirections, EveryServerFolderHasItsDirections) {
+    const fs::path server = sourceRoot() / "server";
+    ASSERT_TRUE(fs::is_directory(server)) << server;
+    for (const auto& entry : fs::directory_iterator(server)) {
+        const std::string name = entry.path().filename().string();
+        // deploy/ holds scripts and configuration, no C++.
+        if (entry.is_directory() && name != "deploy") {
+            EXPECT_EQ(serverFolders().count(name), 1u)
+                << "server/" << name << "/ needs its line in serverFolders()";
+        }
+    }
+}
+
 TEST(FolderDirections, TheSourceTreeKeepsThem) {
     const fs::path root = sourceRoot();
     std::map<std::string, int> scanned;
@@ -238,6 +293,7 @@ TEST(FolderDirections, TheSourceTreeKeepsThem) {
     // A wrong root would scan nothing and find nothing wrong.
     EXPECT_GT(scanned["Classes"], 20);
     EXPECT_GT(scanned["platform"], 20);
+    EXPECT_GT(scanned["server"], 20);
 }
 
 }  // namespace
