@@ -49,6 +49,12 @@ UserDefault::UserDefault(std::string filePath, unsigned filePermissions)
     load();
 }
 
+void UserDefault::keepOwnerOnly() {
+    constexpr unsigned kOwnerOnly = 0600;
+    permissions_ = kOwnerOnly;
+    ::chmod(path_.c_str(), kOwnerOnly);
+}
+
 void UserDefault::load() {
     FileUtils::removeStaleTemporaries(path_);
     // The file is read at its own path: a relative one is never looked up in the search paths,
