@@ -72,10 +72,14 @@ void RequestProblem::report(const std::string& endpoint, const std::string& prob
     Said& s = said();
     s.lastEndpoint = endpoint;
     std::string& before = s.byEndpoint[endpoint];
-    if (before == problem) {
+    // The details in brackets (milliseconds, bytes received) differ from one try to the next;
+    // the problem is the same while the words before them are.
+    const auto gist = [](const std::string& text) { return text.substr(0, text.find(" (")); };
+    const bool same = !before.empty() && gist(before) == gist(problem);
+    before = problem;
+    if (same) {
         return;
     }
-    before = problem;
     std::fprintf(stderr, "velnari: %s\n", problem.c_str());
 }
 
@@ -87,6 +91,11 @@ std::string RequestProblem::last() {
     const Said& s = said();
     const auto it = s.byEndpoint.find(s.lastEndpoint);
     return it == s.byEndpoint.end() ? std::string() : it->second;
+}
+
+std::string RequestProblem::lastOr(const std::string& otherwise) {
+    const std::string problem = last();
+    return problem.empty() ? otherwise : problem;
 }
 
 void RequestProblem::resetForTesting() {

@@ -20,13 +20,16 @@ class RequestProblem {
     // "URL: malformed reply (why)": a reply that came whole but cannot be used.
     static std::string malformed(const engine::HttpResponse* response, const std::string& why);
 
-    // Says "velnari: PROBLEM" on stderr unless it is what was said last for ENDPOINT.
+    // Says "velnari: PROBLEM" on stderr unless it is what was said last for ENDPOINT (its details
+    // in brackets aside).
     static void report(const std::string& endpoint, const std::string& problem);
     // The endpoint has answered well: its next problem is said again.
     static void clear(const std::string& endpoint);
     // The last problem reported; "" when none has been, or the endpoint that had it has answered
     // well since.
     static std::string last();
+    // The last problem, else `otherwise`: what a run that gives up names as its cause.
+    static std::string lastOr(const std::string& otherwise);
     // Forgets everything said (a test's fresh start).
     static void resetForTesting();
 

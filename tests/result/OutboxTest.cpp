@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../services/TempDir.h"
@@ -113,6 +115,15 @@ class OutboxTest : public testing::Test {
             }
             r.set_content(reply.body, "application/json");
         });
+        s.Post("/drip/php/ranking.php", [](const httplib::Request&, httplib::Response& r) {
+            r.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("{", 1);
+            });
+        });
+        s.Post("/huge/php/ranking.php", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content(std::string(engine::HttpClient::kMaxResponseBytes + 1, ' '), "application/json");
+        });
         s.Post("/elsewhere", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(R"({"stored":true})", "application/json");
         });
@@ -190,6 +201,37 @@ TEST_F(OutboxTest, EachStatusOfASubmissionsReplyEitherTakesItOutOrKeepsItWaiting
     EXPECT_EQ(Outbox::entries().size(), 1u);
     EXPECT_NE(err.find("http://127.0.0.1:1/php/ranking.php: the server cannot be reached"), std::string::npos)
         << err;
+}
+
+// Every way a submission can fail says once what happened to which request, and the result waits.
+TEST_F(OutboxTest, EachFailureOfASubmissionSaysWhatHappenedToWhichRequestOnce) {
+    engine::HttpClient::getInstance()->setTimeouts(1000, 500);
+    struct Case {
+        std::string base;
+        std::string said;
+    };
+    const Case cases[] = {
+        {server.url(), server.url() + "php/ranking.php: status 500 (the database is not available)"},
+        {server.url() + "drip/", server.url() + "drip/php/ranking.php: timed out after 0.5 s ("},
+        {server.url() + "huge/",
+         server.url() + "huge/php/ranking.php: the reply is larger than the limit of 16 MiB"},
+        {"http://127.0.0.1:1/", "http://127.0.0.1:1/php/ranking.php: the server cannot be reached ("},
+    };
+    answer({500, R"({"error":"the database is not available"})", ""});
+    ASSERT_TRUE(Outbox::add(result(12, 800000)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        bridge->setServerUrl(c.base);
+        testing::internal::CaptureStderr();
+        sendRound();
+        sendRound();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("velnari: " + c.said, 0), 0u) << err;
+        EXPECT_EQ(err.find("velnari:"), err.rfind("velnari:")) << "said once: " << err;
+        EXPECT_EQ(Outbox::entries().size(), 1u);
+    }
+    engine::HttpClient::getInstance()->setTimeouts(engine::HttpClient::kConnectTimeoutMs,
+                                                   engine::HttpClient::kTotalTimeoutMs);
 }
 
 // A queue that cannot be written holds the result in memory: it is still sent in this run, and
