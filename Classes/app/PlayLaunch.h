@@ -12,8 +12,8 @@ class PlayLaunch {
   public:
     PlayLaunch() = delete;
 
-    // Logs in, then opens the play screen for --play (or --demo); false, with a message on stderr, when the
-    // play cannot start (no such song, a record that cannot be played, a bad input script).
+    // Logs in, then opens the play screen for --play (or --demo); false, with a message on stderr, when the play
+    // cannot start (no such song, a record that cannot be played, a bad input script).
     static bool start(const LaunchOptions& options);
 
     // The song record of an id in a catalogue text ("songs" of the packaged catalogue.json);
