@@ -8,6 +8,7 @@
 
 #include "charts/Bar.h"
 #include "charts/Note.h"
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
@@ -21,6 +22,8 @@
 #include "play/field/Judge.h"
 #include "play/panels/GameOption.h"
 #include "play/panels/Pause.h"
+#include "replay/ChartDigest.h"
+#include "replay/ReplayReader.h"
 #include "result/ResultScene.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
@@ -63,9 +66,16 @@ bool GameScene::load(const char* path) {
     if (bpm != song.end()) {
         recordBpm = bpm->second.asFloat();
     }
+    // A replay plays on the tempo it was recorded with; a play records the one it uses.
+    if (replayDeck.watching()) {
+        recordBpm = replayDeck.watchedHeader().recordBpm;
+    }
+    replayDeck.header().recordBpm = recordBpm;
     bms = BmsConverter(selectedSongId());
     const std::string name = path ? path : "";
-    const bool converted = bms.convert(chartText(name, true));
+    const std::string text = chartText(name, true);
+    replayDeck.header().chartDigest = ChartDigest::of(text);
+    const bool converted = bms.convert(text);
     // What the chart tool would say of this chart, once, as it says it.
     const std::string full = engine::FileUtils::instance().fullPathFor(name);
     for (const ChartProblem& problem : bms.problems) {
@@ -187,7 +197,11 @@ bool GameScene::init() {
     }
     listenTouchesAllAtOnce();
     const engine::VariantMap song = bridge->getSelectMusic();
-    if (const std::string why = refusalOf(song); !why.empty()) {
+    std::string why = refusalOf(song);
+    if (why.empty()) {
+        why = startWatching();
+    }
+    if (!why.empty()) {
         buildRefusal(why);
         return true;
     }
@@ -288,6 +302,11 @@ void GameScene::createBackGround() {
     }
     createStartButton();
     createLabels();
+    if (replayDeck.watching()) {
+        // Under the time bar, so that no one takes a replay for their own play.
+        addLabel(this, english ? "REPLAY" : "リプレイ", fontFile, smallFontSize, {w / 2 - 186, h - 92},
+                 {0, 0.5f}, engine::Color3B::white(), 6);
+    }
 }
 
 void GameScene::showFieldMessage(const char* text, float aboveCentre) {
@@ -348,8 +367,16 @@ void GameScene::gameStart(engine::Ref* sender) {
         option->endOption();
     }
     criadx2le::setVolume(terms::kTouchPlayer, static_cast<float>(bridge->getSoundVolume()) * 0.1f);
-    offsetCounts = bridge->getNoteOffset() * 100;
-    speedRate = static_cast<float>(bridge->getNoteSpeed()) * 0.1f + 1.0f;
+    ReplayHeader& header = replayDeck.header();
+    header.songId = musicId;
+    header.difficulty = bridge->getDifficulty();
+    header.noteSpeed = replayDeck.watching() ? replayDeck.watchedHeader().noteSpeed : bridge->getNoteSpeed();
+    header.noteOffset =
+        replayDeck.watching() ? replayDeck.watchedHeader().noteOffset : bridge->getNoteOffset();
+    header.autoplay = bridge->getAutoplaying();
+    header.gameVersion = engine::Application::version();
+    offsetCounts = header.noteOffset * 100;
+    speedRate = static_cast<float>(header.noteSpeed) * 0.1f + 1.0f;
     // Notes take the tempo in force as their first windows: with it set before they are made,
     // none starts with windows of 0 and is missed during the lead-in.
     getCountFromTime(0);
@@ -372,7 +399,8 @@ void GameScene::pausePressed(engine::Ref* sender) {
         return;
     }
     pauseRun();
-    if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId))) {
+    if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId),
+                                     !replayDeck.watching())) {
         panel->setOpacity(0);
         addChild(panel, 50);
         panel->runAction(engine::FadeIn::create(0.3f));
@@ -503,10 +531,60 @@ void GameScene::update(float dt) {
     if (!running || finishing) {
         return;
     }
+    if (replayDeck.watching() && !takeWatchedFrame()) {
+        endOfReplay();
+        return;
+    }
     musicTimer(dt);
     moveNote();
     laneInput.countHeldFrames();
     laneInput.syncLights(*this);
+    replayDeck.recordFrame(sequenceMs, musicStarted);
+}
+
+std::string GameScene::startWatching() {
+    const std::string bytes = bridge->getWatchedReplay();
+    if (bytes.empty()) {
+        return {};
+    }
+    bridge->setWatchedReplay({});
+    char path[32];
+    std::snprintf(path, sizeof path, "note/%i-%i.bms", bridge->getSelectMusic().at("id").asInt(),
+                  bridge->getDifficulty());
+    ReplayRead read = ReplayReader::read(bytes, chartText(path, false));
+    if (!read.replay) {
+        return read.error;
+    }
+    replayDeck.watch(std::move(*read.replay));
+    bridge->getCurrentResult().replayed = true;
+    return {};
+}
+
+bool GameScene::takeWatchedFrame() {
+    watchedFrame = replayDeck.nextFrame();
+    if (watchedFrame == nullptr) {
+        return false;
+    }
+    deliveringReplay = true;
+    for (const ReplayTouch& t : watchedFrame->touches) {
+        touchLanes(static_cast<engine::TouchPhase>(t.phase), t.id, {t.x, t.y});
+    }
+    deliveringReplay = false;
+    return true;
+}
+
+void GameScene::endOfReplay() {
+    // A recorded play ran until its end was on show; a replay cut short ends where it stops.
+    if (!musicStarted) {
+        std::fprintf(stderr, "velnari: the replay ends before its song starts\n");
+        leave();
+        return;
+    }
+    if (!endShown) {
+        std::fprintf(stderr, "velnari: the replay ends before every note has ended\n");
+        beginEnding();
+    }
+    beginFinishing();
 }
 
 void GameScene::musicTimer(float dt) {
@@ -518,7 +596,8 @@ void GameScene::musicTimer(float dt) {
 
 bool GameScene::startSongWhenDue(float dt) {
     elapsedMs = static_cast<int64_t>(dt * 1000.0f + static_cast<float>(elapsedMs));
-    if (elapsedMs < startDelayMs) {
+    const bool due = watchedFrame ? watchedFrame->songStarted : elapsedMs >= startDelayMs;
+    if (!due) {
         return false;
     }
     if (!musicStarted) {
@@ -536,7 +615,7 @@ bool GameScene::advanceClock(float dt) {
     const bool songOver = !bankLoaded ||
                           (status != terms::kStatusPreparing && status != terms::kStatusPlaying) ||
                           (musicLengthMs > 0 && reportedMs >= musicLengthMs);
-    sequenceMs = songClock.advance(reportedMs, songOver, dt);
+    sequenceMs = watchedFrame ? watchedFrame->positionMs : songClock.advance(reportedMs, songOver, dt);
     nowCount = getCountFromTime(static_cast<double>(sequenceMs) * 0.001);
     if (status == terms::kStatusPlaying) {
         timeBar();
@@ -678,6 +757,10 @@ void GameScene::dataMove(bool noResult) {
         r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, groove);
         r.judgeTotal = ScoreRules::judgeTotal(r.perfect, r.great, r.good);
         r.noResult = false;
+    }
+    if (!replayDeck.watching()) {
+        replayDeck.header().musicMissing = !r.musicPlayed;
+        bridge->setPlayReplay(replayDeck.recordedFile());
     }
     handOver();
 }
@@ -917,25 +1000,47 @@ void GameScene::noteEnd(Note& note) {
 
 void GameScene::xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.began(t->getId(), t->getLocation(), nowCount, *this);
+        touchLanes(engine::TouchPhase::Began, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::xtTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.moved(t->getId(), t->getLocation(), *this);
+        touchLanes(engine::TouchPhase::Moved, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::xtTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.ended(t->getId(), t->getLocation(), nowCount, *this);
+        touchLanes(engine::TouchPhase::Ended, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.cancelled(t->getId(), *this);
+        touchLanes(engine::TouchPhase::Cancelled, t->getId(), t->getLocation());
+    }
+}
+
+void GameScene::touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location) {
+    // While a replay plays, the fingers on the screen play no part: the recorded ones do.
+    if (replayDeck.watching() && !deliveringReplay) {
+        return;
+    }
+    replayDeck.recordTouch(phase, touchId, location);
+    switch (phase) {
+        case engine::TouchPhase::Began:
+            laneInput.began(touchId, location, nowCount, *this);
+            break;
+        case engine::TouchPhase::Moved:
+            laneInput.moved(touchId, location, *this);
+            break;
+        case engine::TouchPhase::Ended:
+            laneInput.ended(touchId, location, nowCount, *this);
+            break;
+        case engine::TouchPhase::Cancelled:
+            laneInput.cancelled(touchId, *this);
+            break;
     }
 }
 

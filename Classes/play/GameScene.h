@@ -13,6 +13,7 @@
 #include "engine/Touch.h"
 #include "kit/XTLayer.h"
 #include "play/LaneInput.h"
+#include "play/ReplayDeck.h"
 #include "play/SongClock.h"
 #include "shared/criadx2le.h"
 
@@ -121,6 +122,9 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     int32_t getChain() const { return chain; }
     float getGroove() const { return groove; }
     const LaneInput& getLaneInput() const { return laneInput; }
+    // A replay played back rather than a play: its song positions and touches stand in for the
+    // clock and the fingers.
+    bool isWatchingReplay() const { return replayDeck.watching(); }
     engine::MenuItem* getStartButton() const { return startButton; }
     engine::MenuItem* getPauseButton() const { return pauseButton; }
     Core* getCore() const { return core; }
@@ -151,6 +155,13 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     bool startSongWhenDue(float dt);
     bool advanceClock(float dt);
     void checkEnd(bool songOver, float dt);
+    // A replay played back: takes the recorded frame (its touches delivered as the fingers' would
+    // be); false once every frame has been played, and the play is then brought to its end.
+    bool takeWatchedFrame();
+    void endOfReplay();
+    // Why the replay to be watched cannot be played on this chart; empty when it can.
+    std::string startWatching();
+    void touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location);
 
     LaneInput laneInput;  // the five lane states, touchLane and touchesChanged
     engine::Label* scoreLabel = nullptr;
@@ -186,5 +197,8 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     int64_t sequenceMs = 0;
     int64_t musicLengthMs = 0;
     SongClock songClock;
+    ReplayDeck replayDeck;
+    const ReplayFrame* watchedFrame = nullptr;
+    bool deliveringReplay = false;
     // ---- end of Play ----------------------------------------------------------------------
 };

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Every folder of Classes/ and the folders its files may include. An empty set means any game folder.
 const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
     static const std::map<std::string, std::set<std::string>, std::less<>> folders = {
-        {"shared", {"shared"}},
+        {"shared", {"shared", "replay"}},
         {"charts", {"charts", "shared"}},
         {"kit", {"kit", "shared"}},
         {"play", {}},
