@@ -71,8 +71,9 @@ std::string fieldText(const engine::VariantMap& fields, const char* key) {
 
 // "song 12 at difficulty 2, score 800000": which result a message is about.
 std::string described(const engine::VariantMap& fields) {
-    return "song " + fieldText(fields, "mid") + " at difficulty " + fieldText(fields, "diff") + ", score " +
-           fieldText(fields, "score");
+    return "song " + fieldText(fields, terms::field::kSong) + " at difficulty " +
+           fieldText(fields, terms::field::kDifficulty) + ", score " +
+           fieldText(fields, terms::field::kScore);
 }
 
 std::optional<uint64_t> seqOfName(const std::string& name) {
@@ -178,7 +179,7 @@ void removeFile(const Waiting& entry) {
 }
 
 int64_t scoreOf(const Waiting& entry) {
-    const auto it = entry.fields.find("score");
+    const auto it = entry.fields.find(terms::field::kScore);
     return it == entry.fields.end() ? 0 : it->second.asInt64();
 }
 
@@ -189,7 +190,8 @@ size_t victimOf(const Queue& q) {
     std::map<std::pair<std::string, std::string>, size_t> best;
     for (size_t i = 0; i < q.entries.size(); ++i) {
         const Waiting& e = q.entries[i];
-        const auto key = std::pair{fieldText(e.fields, "mid"), fieldText(e.fields, "diff")};
+        const auto key = std::pair{fieldText(e.fields, terms::field::kSong),
+                                   fieldText(e.fields, terms::field::kDifficulty)};
         const auto found = best.find(key);
         if (found == best.end() || scoreOf(q.entries[found->second]) <= scoreOf(e)) {
             best[key] = i;
@@ -201,7 +203,8 @@ size_t victimOf(const Queue& q) {
         if (e.seq == q.inFlight) {
             continue;
         }
-        if (best.at({fieldText(e.fields, "mid"), fieldText(e.fields, "diff")}) != i) {
+        if (best.at({fieldText(e.fields, terms::field::kSong),
+                     fieldText(e.fields, terms::field::kDifficulty)}) != i) {
             return i;
         }
         if (!oldest) {
@@ -305,16 +308,16 @@ engine::VariantMap Outbox::fieldsOf(const PlayResult& r, int difficulty) {
     char score[24];
     std::snprintf(score, sizeof score, "%" PRIu64, r.score);
     engine::VariantMap fields;
-    fields["mid"] = text(r.songId);
-    fields["diff"] = text(difficulty);
-    fields["clear"] = text(r.clearState);
-    fields["score"] = std::string(score);
-    fields["total"] = text(r.judgeTotal);
-    fields["perfect"] = text(r.perfect);
-    fields["great"] = text(r.great);
-    fields["good"] = text(r.good);
-    fields["miss"] = text(r.miss);
-    fields["chain"] = text(r.maxChain);
+    fields[terms::field::kSong] = text(r.songId);
+    fields[terms::field::kDifficulty] = text(difficulty);
+    fields[terms::field::kClear] = text(r.clearState);
+    fields[terms::field::kScore] = std::string(score);
+    fields[terms::field::kJudgeTotal] = text(r.judgeTotal);
+    fields[terms::field::kPerfect] = text(r.perfect);
+    fields[terms::field::kGreat] = text(r.great);
+    fields[terms::field::kGood] = text(r.good);
+    fields[terms::field::kMiss] = text(r.miss);
+    fields[terms::field::kChain] = text(r.maxChain);
     return fields;
 }
 
@@ -442,7 +445,7 @@ void Outbox::sendOldest() {
                                  stderr,
                                  "velnari: the server refused a result of song %s (status %ld); it is "
                                  "not sent again\n",
-                                 fieldText(fields, "mid").c_str(), response->getResponseCode());
+                                 fieldText(fields, terms::field::kSong).c_str(), response->getResponseCode());
                          }
                          Queue& now = loaded();
                          takeOut(now, seq);
