@@ -145,8 +145,8 @@ GameApi::Reply GameApi::handle(std::string_view endpoint, std::string_view body,
         return (this->*(found->handler))(Request(std::move(*parsed)));
     } catch (const Refused& refused) {
         return {refused.status, jsonError(refused.message)};
-    } catch (const StorageError&) {
-        return {503, jsonError("the database is not available")};
+    } catch (const StorageError& e) {
+        return {503, jsonError("the database is not available"), e.what()};
     }
 }
 
