@@ -16,7 +16,6 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 #include "engine/Utf8.h"
-#include "play/ScoreRules.h"
 #include "play/field/ClearAnime.h"
 #include "play/field/Core.h"
 #include "play/field/Judge.h"
@@ -25,6 +24,7 @@
 #include "replay/ChartDigest.h"
 #include "replay/ReplayReader.h"
 #include "result/ResultScene.h"
+#include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/Vornix.h"
@@ -110,8 +110,7 @@ bool GameScene::loadBmsData(const std::string& path) {
 
 namespace {
 
-constexpr int kLookAheadCounts = 10 * terms::kCountsPerBeat;  // notes farther ahead are not touched
-constexpr int kJudgeLeadCounts = 1000;                        // judging starts this many counts before a note
+constexpr int64_t kLookAheadCounts = PlayCore::kLookAheadCounts;  // notes farther ahead are not moved
 constexpr engine::Color3B kCaptionColour{56, 195, 253};
 
 std::string scoreText(uint64_t score) {
@@ -244,7 +243,7 @@ void GameScene::createBackGround() {
         addChild(core, 1);
         setChartLayer(core);
     }
-    laneInput.reset();
+    playCore = PlayCore(this);
 
     addSprite(this, "game/background_game01.png", {w / 2, h / 2}, 2);
     judgeDisplay = Judge::create();
@@ -267,7 +266,7 @@ void GameScene::createBackGround() {
     timeBarGauge = addGauge(this, "game/time02.png", {w / 2 - 218, h - 45}, 0);
     timeCursor = addSprite(this, "game/time01.png", {w / 2 - 218, h - 45}, 5);
     addSprite(this, "game/groove05.png", {w / 2 - 64, h - 68}, 5);
-    grooveGauge = addGauge(this, "game/groove03.png", {w / 2 - 214, h - 68}, groove);
+    grooveGauge = addGauge(this, "game/groove03.png", {w / 2 - 214, h - 68}, getGroove());
     grooveOverflowGauge = addGauge(this, "game/groove02.png", {w / 2 + 26, h - 68}, 0);
     if (grooveOverflowGauge) {
         grooveOverflowGauge->runAction(engine::RepeatForever::create(engine::Blink::create(0.08f, 1)));
@@ -340,7 +339,7 @@ void GameScene::createLabels() {
     // Diagnostics of the lane input: never shown, only kept up to date.
     for (size_t i = 0; i < laneLabels.size(); ++i) {
         laneLabels[i] = addLabel(this, "0-1", fontFile, 20,
-                                 {72.0f + 124.0f * static_cast<float>(i), 0.3f * winSize.height},
+                                 {lanes::centreX(static_cast<int>(i) + 1), 0.3f * winSize.height},
                                  {0.5f, 0.5f}, kCaptionColour, 100);
         if (laneLabels[i]) {
             laneLabels[i]->setVisible(false);
@@ -388,6 +387,7 @@ void GameScene::gameStart(engine::Ref* sender) {
     } else {
         showFieldMessage("NO NOTES", 0);
     }
+    loadPlayCore();
     beginLeadIn();
 }
 
@@ -537,8 +537,7 @@ void GameScene::update(float dt) {
     }
     musicTimer(dt);
     moveNote();
-    laneInput.countHeldFrames();
-    laneInput.syncLights(*this);
+    playCore.finishFrame();
     replayDeck.recordFrame(sequenceMs, musicStarted);
 }
 
@@ -616,7 +615,9 @@ bool GameScene::advanceClock(float dt) {
                           (status != terms::kStatusPreparing && status != terms::kStatusPlaying) ||
                           (musicLengthMs > 0 && reportedMs >= musicLengthMs);
     sequenceMs = watchedFrame ? watchedFrame->positionMs : songClock.advance(reportedMs, songOver, dt);
-    nowCount = getCountFromTime(static_cast<double>(sequenceMs) * 0.001);
+    playCore.advanceClock({.songMs = sequenceMs, .songStarted = true});
+    nowCount = playCore.nowCount();
+    currentBpm = playCore.currentBpm();
     if (status == terms::kStatusPlaying) {
         timeBar();
     }
@@ -642,21 +643,20 @@ void GameScene::moveNote() {
     if (noteList.empty()) {
         return;
     }
+    PlayCore::FrameReport report;
     for (size_t i = 0; i < noteList.size();) {
         Note* note = noteList[i];
         if (note->getEndCount() < nowCount + kLookAheadCounts) {
             note->noteUpdate(nowCount, speedRate);
-            // Nothing is judged in the lead-in: a touch then is not a touch at count 0.
-            if (musicStarted && nowCount > note->getEndCount() - kJudgeLeadCounts) {
-                note->judgementChange(static_cast<float>(currentBpm));
-                judgement(*note);
-                if (note->getJudge() && note->getEndCount() <= nowCount) {
-                    noteEnd(*note);
-                    noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
-                    note->removeFromParentAndCleanup(true);
-                    continue;
-                }
-            }
+        }
+        const size_t brokenBefore = report.brokenHolds.size();
+        const bool due = playCore.ruleNote(note->getPlayIndex(), report);
+        showJudging(*note, report, brokenBefore);
+        if (due) {
+            noteEnd(*note);
+            noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
+            note->removeFromParentAndCleanup(true);
+            continue;
         }
         ++i;
     }
@@ -709,7 +709,7 @@ void GameScene::endShow() {
     const float cy = winSize.height / 2;
     engine::Sprite* first = engine::Sprite::create(result.score == terms::kMaxScore ? "game/c_allperfect.png"
                                                                                     : "game/c_fullchain.png");
-    const bool cleared = groove >= ScoreRules::kClearGroove;
+    const bool cleared = getGroove() >= ScoreRules::kClearGroove;
     engine::Sprite* second = engine::Sprite::create(cleared ? "game/c_clear.png" : "game/c_failed.png");
     if (cleared) {
         criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePlayEnd);
@@ -754,7 +754,7 @@ void GameScene::dataMove(bool noResult) {
         r.noResult = true;
     } else {
         r.rank = ScoreRules::rankFor(r.score);
-        r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, groove);
+        r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, getGroove());
         r.judgeTotal = ScoreRules::judgeTotal(r.perfect, r.great, r.good);
         r.noResult = false;
     }
@@ -798,195 +798,89 @@ void GameScene::handOver() {
 // ---- judgement ----
 
 int GameScene::gradeOf(const Note& note, int64_t count) {
-    return note.windows().gradeAt(count, note.getEndCount());
+    return PlayCore::gradeOf(note.windows(), note.getEndCount(), count);
 }
 
-void GameScene::judgement(Note& note) {
-    switch (note.getKind()) {
-        case terms::kTap:
-            tapJudge(note);
-            break;
-        case terms::kFlickUp:
-        case terms::kFlickDown:
-        case terms::kFlickLeft:
-        case terms::kFlickRight:
-            flickJudge(note, terms::flickDirectionOf(note.getKind()));
-            break;
-        case terms::kHoldStart:
-            if (note.isLoneHoldStart()) {
-                tapJudge(note);
-            } else {
-                holdJudge(note);
-            }
-            break;
-        case terms::kRelease:
-            openJudge(note);
-            break;
-        default:
-            break;
+void GameScene::loadPlayCore() {
+    std::unordered_map<const Note*, int32_t> indexOf;
+    for (size_t i = 0; i < noteList.size(); ++i) {
+        noteList[i]->setPlayIndex(static_cast<int32_t>(i));
+        indexOf.emplace(noteList[i], static_cast<int32_t>(i));
     }
+    std::vector<PlayNote> notes;
+    notes.reserve(noteList.size());
+    for (const Note* note : noteList) {
+        const auto end = indexOf.find(note->getConnectedNote());
+        notes.push_back(note->playNote(end == indexOf.end() ? PlayNote::kNoHoldEnd : end->second));
+    }
+    playCore.loadChart(
+        std::move(notes),
+        TempoTable({tempoTable, tempoTable + std::clamp(tempoCount, 0, kMaxTempos)}, songTempo()));
 }
 
-void GameScene::tapJudge(Note& note) {
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (lane.used || note.getJudge() || lane.released || lane.heldFrames > 1) {
-        return;
+void GameScene::showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore) {
+    note.showState(playCore.noteState(note.getPlayIndex()));
+    if (Note* end = note.getConnectedNote(); end != nullptr && end->getPlayIndex() >= 0) {
+        end->showState(playCore.noteState(end->getPlayIndex()));
     }
-    // Judged by the moment of touching, not by now.
-    if (const int g = gradeOf(note, lane.touchCount); g != terms::kMiss) {
-        note.judgeNoEntry(g);
-    }
-    if (note.getJudgeNo() >= terms::kGood) {
-        lane.used = true;
-        note.setJudge(true);
-    }
-}
-
-void GameScene::flickJudge(Note& note, int direction) {
-    if (note.getJudge() || !note.getJudgePermit()) {
-        return;
-    }
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (note.getTouchID() == 0) {
-        if (lane.released) {
-            return;
-        }
-        const int g = gradeOf(note, nowCount);
-        if (g == terms::kMiss) {
-            return;
-        }
-        note.setHold(true);
-        note.setFlickJudge(g);
-        note.setTouchStart(lane.location);
-        note.setTouchID(lane.touchId + 1);
-        note.setTouchSerial(laneInput.touchSerial(lane.touchId));
-        return;
-    }
-    // A grade below perfect follows the current count while it stays within the good window.
-    if (note.getFlickJudge() <= terms::kGreat) {
-        if (const int g = gradeOf(note, nowCount); g != terms::kMiss) {
-            note.setFlickJudge(g);
-        }
-    }
-    // Judged by the very touch that engaged the flick while it is down, wherever it has gone
-    // (the lane it left no longer knows where it is); once it has ended, by the lane's location,
-    // where another finger may finish the flick. A later touch that took the same id is not it,
-    // and a lane cleared since has no location to flick to.
-    std::optional<engine::Vec2> located =
-        laneInput.locationOfTouch(note.getTouchID() - 1, note.getTouchSerial());
-    if (!located) {
-        located = laneInput.locationOnLane(note.getLine());
-    }
-    if (!located) {
-        return;
-    }
-    const engine::Vec2 start = note.getTouchStart();
-    const engine::Vec2 now = *located;
-    constexpr float kTravel = 5.0f;
-    const bool fired = (direction == terms::kDirectionUp && start.y + kTravel < now.y) ||
-                       (direction == terms::kDirectionDown && now.y + kTravel < start.y) ||
-                       (direction == terms::kDirectionLeft && now.x + kTravel < start.x) ||
-                       (direction == terms::kDirectionRight && start.x + kTravel < now.x);
-    if (fired) {
-        note.judgeNoEntry(note.getFlickJudge());
-        note.setJudge(true);
-    }
-}
-
-void GameScene::holdJudge(Note& note) {
-    if (note.getJudge()) {
-        return;
-    }
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (note.getTouchID() == 0) {
-        if (lane.released) {
-            return;
-        }
-        const int g = gradeOf(note, lane.touchCount);
-        if (g == terms::kMiss) {
-            return;
-        }
-        note.setHold(true);
-        note.holdNoEntry(g);
-        note.setTouchID(note.getLine());
-        return;
-    }
-    // Kept to its end: worth the grade of its press.
-    if (nowCount >= note.getHoldFirst() && !lane.released && note.getJudgePermit()) {
-        note.judgeNoEntry(note.getHoldJudgeNo());
-    }
-    // Let go after the press window has passed: the hold is broken, unless its release has been
-    // armed already, which is then graded by the moment of letting go.
-    const Note* end = note.getConnectedNote();
-    const bool releaseArmed = end != nullptr && end->getOpen();
-    if (nowCount >= note.getGoodMax() && lane.released && !releaseArmed) {
-        note.setHoldJudgeNo(terms::kMiss);
+    if (report.brokenHolds.size() > brokenBefore) {
         note.setOpenDel();
     }
 }
 
+void GameScene::judgement(Note& note) {
+    PlayCore::FrameReport report;
+    playCore.judgement(note.getPlayIndex(), report);
+    showJudging(note, report, 0);
+}
+
+void GameScene::tapJudge(Note& note) {
+    playCore.tapJudge(note.getPlayIndex());
+    note.showState(playCore.noteState(note.getPlayIndex()));
+}
+
+void GameScene::flickJudge(Note& note, int direction) {
+    playCore.flickJudge(note.getPlayIndex(), direction);
+    note.showState(playCore.noteState(note.getPlayIndex()));
+}
+
+void GameScene::holdJudge(Note& note) {
+    PlayCore::FrameReport report;
+    playCore.holdJudge(note.getPlayIndex(), report);
+    showJudging(note, report, 0);
+}
+
 void GameScene::openJudge(Note& note) {
-    if (note.getJudge() || !note.getJudgePermit()) {
-        return;
-    }
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (!note.getOpen()) {
-        if (lane.released) {
-            return;
-        }
-        if (note.getGoodMin() <= nowCount && nowCount <= note.getGoodMax()) {
-            note.setTouchID(note.getLine());
-            note.judgeNoEntry(terms::kMiss);
-            note.setOpen(true);
-        }
-        return;
-    }
-    if (lane.released) {
-        note.setJudge(true);
-        // Graded by the moment the finger left the lane.
-        if (const int g = gradeOf(note, lane.touchCount); g != terms::kMiss) {
-            note.judgeNoEntry(g);
-        }
-    }
+    playCore.openJudge(note.getPlayIndex());
+    note.showState(playCore.noteState(note.getPlayIndex()));
 }
 
 void GameScene::noteEnd(Note& note) {
     if (note.getComp()) {
         return;
     }
-    note.setComp(true);
+    const PlayCore::NoteEnd end = playCore.noteEnd(note.getPlayIndex());
+    note.showState(playCore.noteState(note.getPlayIndex()));
+    const Tally& tally = playCore.tally();
     PlayResult& r = bridge->getCurrentResult();
-    const int n = note.getJudgeNo();
-    if (n != terms::kMiss) {
-        const int32_t before = chain;
-        ++chain;
-        if (r.maxChain <= before) {
-            r.maxChain = chain;
-        }
-        r.score += static_cast<uint64_t>(ScoreRules::pointsFor(n, note.getScoreVol()));
-        if (n == terms::kPerfect) {
-            ++r.perfect;
-        } else if (n == terms::kGreat) {
-            ++r.great;
-        } else {
-            ++r.good;
-        }
-    } else {
-        chain = 0;
-        ++r.miss;
-    }
+    r.score = tally.score;
+    r.perfect = tally.perfect;
+    r.great = tally.great;
+    r.good = tally.good;
+    r.miss = tally.miss;
+    r.maxChain = tally.maxChain;
+    const int n = end.grade;
     if (judgeDisplay) {
-        judgeDisplay->setJudgeKind(n, chain);
+        judgeDisplay->setJudgeKind(n, tally.chain);
     }
     if (scoreLabel) {
         scoreLabel->setString(scoreText(r.score));
     }
-    groove = ScoreRules::grooveFor(r.score);
     if (grooveGauge) {
-        grooveGauge->setPercentage(groove);
+        grooveGauge->setPercentage(tally.groove);
     }
     if (grooveOverflowGauge) {
-        grooveOverflowGauge->setPercentage(ScoreRules::overflowPercent(groove));
+        grooveOverflowGauge->setPercentage(ScoreRules::overflowPercent(tally.groove));
     }
     if (n != terms::kMiss && core) {
         core->createExplode(note.getKind(), note.getPairNo(), n, note.getEndPoint());
@@ -1028,20 +922,25 @@ void GameScene::touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 l
         return;
     }
     replayDeck.recordTouch(phase, touchId, location);
+    using Phase = PlayCore::TouchEvent::Phase;
+    Phase corePhase = Phase::Began;
     switch (phase) {
         case engine::TouchPhase::Began:
-            laneInput.began(touchId, location, nowCount, *this);
+            corePhase = Phase::Began;
             break;
         case engine::TouchPhase::Moved:
-            laneInput.moved(touchId, location, *this);
+            corePhase = Phase::Moved;
             break;
         case engine::TouchPhase::Ended:
-            laneInput.ended(touchId, location, nowCount, *this);
+            corePhase = Phase::Ended;
             break;
         case engine::TouchPhase::Cancelled:
-            laneInput.cancelled(touchId, *this);
+            corePhase = Phase::Cancelled;
             break;
     }
+    // At the song position the play last read: a touch is taken at the frame it arrives in.
+    playCore.touch(
+        {.phase = corePhase, .touchId = touchId, .location = {location.x, location.y}, .songMs = sequenceMs});
 }
 
 void GameScene::showLight(bool released, int lane) {

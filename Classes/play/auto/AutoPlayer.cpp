@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "play/LaneInput.h"
+#include "rules/LaneInput.h"
 #include "shared/GameTerms.h"
 
 AutoPlayer::AutoPlayer(std::vector<AutoNote> notes) : notes_(std::move(notes)) {
