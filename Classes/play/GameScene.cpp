@@ -25,6 +25,7 @@
 #include "replay/PlayOutcome.h"
 #include "replay/ReplayReader.h"
 #include "result/ResultScene.h"
+#include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
@@ -375,8 +376,8 @@ void GameScene::gameStart(engine::Ref* sender) {
         replayDeck.watching() ? replayDeck.watchedHeader().noteOffset : bridge->getNoteOffset();
     header.autoplay = bridge->getAutoplaying();
     header.gameVersion = engine::Application::version();
-    offsetCounts = header.noteOffset * 100;
-    speedRate = static_cast<float>(header.noteSpeed) * 0.1f + 1.0f;
+    offsetCounts = settings::offsetCounts(header.noteOffset);
+    speedRate = settings::speedRate(header.noteSpeed);
     // Notes take the tempo in force as their first windows: with it set before they are made,
     // none starts with windows of 0 and is missed during the lead-in.
     getCountFromTime(0);

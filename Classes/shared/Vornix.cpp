@@ -8,6 +8,7 @@
 
 #include "engine/FileRead.h"
 #include "engine/FileUtils.h"
+#include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
 #include "shared/SaveFile.h"
@@ -34,7 +35,7 @@ bool secureBytes(void* buffer, size_t size) {
 }  // namespace
 
 bool Vornix::checkMusic(int songId) {
-    return songId >= 1 && songId <= 28;
+    return songId >= 1 && songId <= kLastSong;
 }
 
 void Vornix::createFolder(const std::string& name) {
@@ -133,7 +134,7 @@ engine::VariantList Vornix::splitLine(const std::string& text, const std::string
 }
 
 std::string Vornix::speedStr(int n) {
-    if (n < -5 || n > 30) {
+    if (n < settings::kSpeedMin || n > settings::kSpeedMax) {
         return "";
     }
     // Tenths as integers, so 0.5 and 4.0 come out exactly.
