@@ -750,7 +750,7 @@ void GameScene::dataMove(bool noResult) {
     criadx2le::setVolume(terms::kTouchPlayer, 1.0f);
     criadx2le::releaseAcbFile(terms::kSongPlayer);
     PlayResult& r = bridge->getCurrentResult();
-    PlayOutcome::finish(r, playCore.tally(), noResult);
+    PlayOutcome::finish(r, playCore.tally(), playCore.timing(), noResult);
     if (!replayDeck.watching()) {
         replayDeck.header().musicMissing = !r.musicPlayed;
         bridge->setPlayReplay(replayDeck.recordedFile());

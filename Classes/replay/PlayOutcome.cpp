@@ -2,14 +2,16 @@
 
 #include "rules/ResultContract.h"
 #include "rules/Tally.h"
+#include "rules/TimingRecord.h"
 
-void PlayOutcome::finish(PlayResult& r, const Tally& tally, bool quit) {
+void PlayOutcome::finish(PlayResult& r, const Tally& tally, const TimingRecord& timing, bool quit) {
     r.score = tally.score;
     r.perfect = tally.perfect;
     r.great = tally.great;
     r.good = tally.good;
     r.miss = tally.miss;
     r.maxChain = tally.maxChain;
+    r.timing = timing.judgements();
     if (r.score == 0 || r.maxChain == 0 || quit) {
         r.clearState = terms::kClearNoResult;
         r.judgeTotal = 0;

@@ -153,6 +153,13 @@ TEST_F(ScriptedPlay, JudgementBandsAt100Bpm) {
     EXPECT_EQ(run.at(3, 9600), kMiss);
     EXPECT_EQ(run.at(3, 12000), kGreat);
     EXPECT_EQ(run.at(3, 14400), kMiss);
+    // The four hit: -250, +266, +278.5 and -267 ms; mean 27.5 / 4 = 6.875; their squared distances
+    // from it 65984.77 + 67145.77 + 73780.14 + 75007.52 over 4 is 265.48 squared; the great at
+    // 12000 is early, the great and the good before it late.
+    EXPECT_NE(
+        run.result.line.find(",\"deviationMean\":6.88,\"deviationSpread\":265.48,\"early\":1,\"late\":2"),
+        std::string::npos)
+        << run.result.line;
 }
 
 TEST_F(ScriptedPlay, JudgementBandsAt150Bpm) {
@@ -573,6 +580,12 @@ TEST_F(Program, PlaysAScriptAndPrintsTheResult) {
                   .rank = 4,
                   .judgeTotal = 5,
                   .noteCount = 2});
+    // On time, then 266 ms late: mean 133, each 133 from it; the great is late. The timing comes
+    // after the counts, before the kept replay's name.
+    EXPECT_NE(run.result->line.find("\"noResult\":false,\"deviationMean\":133.00,\"deviationSpread\":133.00,"
+                                    "\"early\":0,\"late\":1,\"replay\":"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(Program, HoldsLetGoNearTheirEnds) {
