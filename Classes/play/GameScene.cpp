@@ -16,6 +16,7 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 #include "engine/Utf8.h"
+#include "kit/ScreenChange.h"
 #include "play/field/ClearAnime.h"
 #include "play/field/Core.h"
 #include "play/field/Judge.h"
@@ -23,7 +24,6 @@
 #include "play/panels/Pause.h"
 #include "replay/ChartDigest.h"
 #include "replay/ReplayReader.h"
-#include "result/ResultScene.h"
 #include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
@@ -524,7 +524,7 @@ void GameScene::leave() {
         return;
     }
     leaving = true;
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(1.6f, Pause::sceneAfterQuit()));
+    changeScreen(ScreenChange::SongListAfterQuit);
 }
 
 void GameScene::update(float dt) {
@@ -793,7 +793,7 @@ void GameScene::handOver() {
         handler();
         return;
     }
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(1.2f, ResultScene::scene()));
+    changeScreen(ScreenChange::ResultAfterPlay);
 }
 
 // ---- judgement ----

@@ -50,6 +50,12 @@ const std::map<std::string, std::set<std::string>, std::less<>>& serverFolders()
     return folders;
 }
 
+// The screens, each in its folder. A screen folder never includes another folder's screen: it asks
+// app/'s table of screen changes for the next screen by name.
+const std::set<std::string, std::less<>> kScreens = {
+    "app/TitleScene.h", "online/Login.h", "select/MusicSelect.h", "play/GameScene.h", "result/ResultScene.h"};
+const std::set<std::string, std::less<>> kScreenFolders = {"play", "online", "select", "result", "info"};
+
 // Folders that the server and the tools link without the engine: they include no platform header.
 const std::set<std::string, std::less<>> kEngineFree = {"replay", "rules"};
 
@@ -98,6 +104,10 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         }
         if (!targetIsGame) {
             return "the game reaches only its own folders and the engine, audio and anim headers";
+        }
+        if (kScreenFolders.count(folder) > 0 && kScreens.count(inc.name) > 0 && target != folder) {
+            return std::string(folder) + "/ asks the table of screen changes for " + inc.name +
+                   ", never includes it";
         }
         const auto own = gameFolders().find(folder);
         if (own == gameFolders().end()) {
@@ -190,6 +200,13 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/rules/PlayCore.cpp", {"shared/BridgeData.h", false}, false},
         {"Classes/rules/PlayCore.cpp", {"play/GameScene.h", false}, false},
         {"Classes/play/GameScene.cpp", {"rules/PlayCore.h", false}, true},
+        {"Classes/play/GameScene.cpp", {"result/ResultScene.h", false}, false},
+        {"Classes/play/panels/Pause.cpp", {"select/MusicSelect.h", false}, false},
+        {"Classes/play/panels/Pause.cpp", {"play/GameScene.h", false}, true},
+        {"Classes/online/Login.cpp", {"select/MusicSelect.h", false}, false},
+        {"Classes/result/ResultScene.cpp", {"play/panels/HardRelease.h", false}, true},
+        {"Classes/result/ResultScene.cpp", {"kit/ScreenChange.h", false}, true},
+        {"Classes/app/ScreenTable.cpp", {"result/ResultScene.h", false}, true},
         {"server/rules/ResultRules.h", {"rules/ResultContract.h", false}, true},
         {"server/rules/ResultRules.h", {"play/GameScene.h", false}, false},
         {"Classes/shared/Vornix.cpp", {"kit/XTLayer.h", false}, false},
@@ -202,7 +219,6 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/kit/XTLayer.cpp", {"play/panels/Pause.h", false}, false},
         {"Classes/kit/XTLayer.cpp", {"charts/Note.h", false}, false},
         {"Classes/play/GameScene.cpp", {"charts/ChartLoader.h", false}, true},
-        {"Classes/play/GameScene.cpp", {"result/ResultScene.h", false}, true},
         {"Classes/play/GameScene.cpp", {"GameScene.h", false}, false},
         {"Classes/play/field/Core.cpp", {"../GameScene.h", false}, false},
         {"Classes/play/GameScene.cpp", {"sdl/Window.h", false}, false},
