@@ -803,20 +803,11 @@ int GameScene::gradeOf(const Note& note, int64_t count) {
 }
 
 void GameScene::loadPlayCore() {
-    std::unordered_map<const Note*, int32_t> indexOf;
+    // The sprites stand in the planner's order, so a note's index there is its index in the core.
     for (size_t i = 0; i < noteList.size(); ++i) {
         noteList[i]->setPlayIndex(static_cast<int32_t>(i));
-        indexOf.emplace(noteList[i], static_cast<int32_t>(i));
     }
-    std::vector<PlayNote> notes;
-    notes.reserve(noteList.size());
-    for (const Note* note : noteList) {
-        const auto end = indexOf.find(note->getConnectedNote());
-        notes.push_back(note->playNote(end == indexOf.end() ? PlayNote::kNoHoldEnd : end->second));
-    }
-    playCore.loadChart(
-        std::move(notes),
-        TempoTable({tempoTable, tempoTable + std::clamp(tempoCount, 0, kMaxTempos)}, songTempo()));
+    playCore.loadChart(playNotes(), playTempo());
 }
 
 void GameScene::showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore) {
