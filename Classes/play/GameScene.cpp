@@ -23,6 +23,7 @@
 #include "play/panels/GameOption.h"
 #include "play/panels/Pause.h"
 #include "replay/ChartDigest.h"
+#include "replay/PlayOutcome.h"
 #include "replay/ReplayReader.h"
 #include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
@@ -749,16 +750,7 @@ void GameScene::dataMove(bool noResult) {
     criadx2le::setVolume(terms::kTouchPlayer, 1.0f);
     criadx2le::releaseAcbFile(terms::kSongPlayer);
     PlayResult& r = bridge->getCurrentResult();
-    if (r.score == 0 || r.maxChain == 0 || noResult) {
-        r.clearState = terms::kClearNoResult;
-        r.judgeTotal = 0;
-        r.noResult = true;
-    } else {
-        r.rank = ScoreRules::rankFor(r.score);
-        r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, getGroove());
-        r.judgeTotal = ScoreRules::judgeTotal(r.perfect, r.great, r.good);
-        r.noResult = false;
-    }
+    PlayOutcome::finish(r, playCore.tally(), noResult);
     if (!replayDeck.watching()) {
         replayDeck.header().musicMissing = !r.musicPlayed;
         bridge->setPlayReplay(replayDeck.recordedFile());

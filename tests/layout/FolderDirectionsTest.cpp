@@ -32,7 +32,7 @@ const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
         {"result", {}},
         {"info", {}},
         {"app", {}},
-        {"replay", {"replay"}},
+        {"replay", {"replay", "rules"}},
     };
     return folders;
 }
@@ -58,9 +58,9 @@ const std::set<std::string, std::less<>> kScreenFolders = {"play", "online", "se
 
 // The chart reading, linked without the engine by what reads a chart outside the game: of the
 // platform it uses only the UTF-8 helpers, of the game only the play core and itself.
-const std::set<std::string, std::less<>> kChartReading = {"charts/BmsConverter", "charts/ChartNotes",
-                                                          "charts/ChartPlanner", "charts/ChartProblem",
-                                                          "charts/ChartRow",     "charts/ChartRowInfo"};
+const std::set<std::string, std::less<>> kChartReading = {
+    "charts/BmsConverter", "charts/ChartNotes",   "charts/ChartPlanner", "charts/ChartProblem",
+    "charts/ChartRow",     "charts/ChartRowInfo", "charts/PlayChart"};
 
 std::string_view stemOf(std::string_view path) {
     const auto dot = path.rfind('.');
