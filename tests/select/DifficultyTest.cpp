@@ -169,23 +169,23 @@ TEST_F(DifficultyTest, TheCoverOffersWatchingTheBestPlayOnceOneIsKept) {
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
         BridgeData::sharedData()->setLanguage(language);
+        const auto openCover = [this] {
+            MusicSelect* screen = openDifficulties();
+            if (screen != nullptr) {
+                tapNode(detail(screen, 2));
+                step(30);
+            }
+            return findFirst<MusicCover>(screen);
+        };
         std::filesystem::remove_all(engine::FileUtils::instance().writablePath() + "replays");
-        MusicSelect* screen = openDifficulties();
-        ASSERT_NE(screen, nullptr);
-        tapNode(detail(screen, 2));
-        step(30);
-        MusicCover* bare = findFirst<MusicCover>(screen);
+        MusicCover* bare = openCover();
         ASSERT_NE(bare, nullptr);
         EXPECT_EQ(bare->getWatchButton(), nullptr);
         EXPECT_FALSE(hasText(bare, language == 0 ? "ベストを見る" : "Watch best"));
 
         std::filesystem::create_directories(engine::FileUtils::instance().writablePath() + "replays");
         std::ofstream(KeptReplays::bestPath(2, 2), std::ios::binary) << "the best play";
-        screen = openDifficulties();
-        ASSERT_NE(screen, nullptr);
-        tapNode(detail(screen, 2));
-        step(30);
-        MusicCover* cover = findFirst<MusicCover>(screen);
+        MusicCover* cover = openCover();
         ASSERT_NE(cover, nullptr);
         ASSERT_NE(cover->getWatchButton(), nullptr);
         EXPECT_TRUE(hasText(cover, language == 0 ? "ベストを見る" : "Watch best"));
