@@ -4,13 +4,17 @@
 #include "rules/Tally.h"
 #include "rules/TimingRecord.h"
 
-void PlayOutcome::finish(PlayResult& r, const Tally& tally, const TimingRecord& timing, bool quit) {
+void PlayOutcome::count(PlayResult& r, const Tally& tally) {
     r.score = tally.score;
     r.perfect = tally.perfect;
     r.great = tally.great;
     r.good = tally.good;
     r.miss = tally.miss;
     r.maxChain = tally.maxChain;
+}
+
+void PlayOutcome::finish(PlayResult& r, const Tally& tally, const TimingRecord& timing, bool quit) {
+    count(r, tally);
     r.timing = timing.judgements();
     if (r.score == 0 || r.maxChain == 0 || quit) {
         r.clearState = terms::kClearNoResult;
