@@ -59,6 +59,8 @@ constexpr const char* kGreat = "great";
 constexpr const char* kGood = "good";
 constexpr const char* kMiss = "miss";
 constexpr const char* kChain = "chain";
+// The play's replay, base64 of its file's bytes: what the server re-simulates the result from.
+constexpr const char* kReplay = "replay";
 }  // namespace field
 
 }  // namespace terms
