@@ -64,6 +64,10 @@ struct ResultEvidence {
     bool verified = false;
 };
 
+// A chart's ranking. While it has not changed, a storage hands out the same rows again, so that
+// a caller may keep what it makes of them (a reply) beside them.
+using Ranking = std::shared_ptr<const std::vector<RankingRow>>;
+
 // One best result for a bulk load (benchmarks, imports).
 struct SeedResult {
     int64_t player = 0;
@@ -97,7 +101,7 @@ class Storage {
     // no such best or it came without one.
     virtual std::optional<std::string> bestReplay(int64_t player, int64_t mid, int64_t diff) = 0;
     // Best results of one chart: best score first, the earlier result first among equal scores.
-    virtual std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) = 0;
+    virtual Ranking ranking(int64_t mid, int64_t diff, int limit) = 0;
     virtual int64_t playerCount() = 0;
     // Why the database takes no writes now (full, read-only, gone); empty when it does. Makes a
     // small write of its own to find out (for /health).

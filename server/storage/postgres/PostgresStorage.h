@@ -28,7 +28,7 @@ class PostgresStorage : public Storage {
     Submission keepUnranked(int64_t player, const std::string& codeHash, const PlayResult& result,
                             const std::string& replay, int64_t at) override;
     std::optional<std::string> bestReplay(int64_t player, int64_t mid, int64_t diff) override;
-    std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) override;
+    Ranking ranking(int64_t mid, int64_t diff, int limit) override;
     int64_t playerCount() override;
     std::string writeProblem() override;
     void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) override;
