@@ -117,11 +117,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
         return 1;
     }
-    const auto charts = server::ChartShelf::load(options->charts, *catalogue, error);
+    std::vector<std::string> missingCharts;
+    const auto charts = server::ChartShelf::load(options->charts, *catalogue, missingCharts, error);
     if (!charts) {
         std::fprintf(stderr, "velnari-server: %s (--charts names the folder of the catalogue's charts)\n",
                      error.c_str());
         return 1;
+    }
+    for (const std::string& chart : missingCharts) {
+        std::fprintf(stderr, "velnari-server: %s cannot be found: plays of it cannot be verified\n", chart.c_str());
     }
     if (::access(options->replayTool.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "velnari-server: the replay tool %s cannot be run: %s\n", options->replayTool.c_str(),

@@ -15,6 +15,14 @@
 
 namespace server {
 
+// How a submitted result is judged by its replay. Without a check, a replay cannot be verified
+// and a submission that carries one waits (503).
+struct ReplayPolicy {
+    ReplayCheck* check = nullptr;
+    bool requireReplay = true;  // refuse a result without its replay, or keep it unverified
+    bool rankAutoplay = false;  // rank plays the autoplay made (a local demo server)
+};
+
 // The ten endpoints under php/: a request body in, a status and a JSON reply out. Knows nothing
 // of HTTP, so the rules can be driven directly. Each endpoint is one row of a route table, which
 // also says how large a body it takes, so that the HTTP side can refuse a larger one before it
@@ -26,14 +34,6 @@ class GameApi {
         std::string body;
         // For the log, never the reply: why the database could not serve the request.
         std::string problem = {};
-    };
-
-    // How a submitted result is judged by its replay. Without a check, a replay cannot be
-    // verified and a submission that carries one waits (503).
-    struct ReplayPolicy {
-        ReplayCheck* check = nullptr;
-        bool requireReplay = true;  // refuse a result without its replay, or keep it unverified
-        bool rankAutoplay = false;  // rank plays the autoplay made (a local demo server)
     };
 
     // The largest ranking.php body: the result's fields and its replay as base64.

@@ -13,7 +13,7 @@ namespace {
 std::optional<std::string> readChart(const std::string& path, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "the chart " + path + " cannot be found";
+        error = "the chart " + path + " is not a file";
         return std::nullopt;
     }
     const uintmax_t size = std::filesystem::file_size(path, ec);
@@ -34,12 +34,17 @@ std::optional<std::string> readChart(const std::string& path, std::string& error
 }  // namespace
 
 std::optional<ChartShelf> ChartShelf::load(const std::string& folder, const Catalogue& catalogue,
-                                           std::string& error) {
+                                           std::vector<std::string>& missing, std::string& error) {
     ChartShelf shelf;
     for (const Catalogue::Song& song : catalogue.songs()) {
         for (int difficulty = terms::kEasy; difficulty <= terms::kHard; ++difficulty) {
             Chart chart;
             chart.path = folder + "/note/" + std::to_string(song.id) + "-" + std::to_string(difficulty) + ".bms";
+            std::error_code ec;
+            if (!std::filesystem::exists(chart.path, ec)) {
+                missing.push_back(chart.path);
+                continue;
+            }
             const auto bytes = readChart(chart.path, error);
             if (!bytes) {
                 return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "rules/Catalogue.h"
 
@@ -23,10 +24,11 @@ class ChartShelf {
         std::array<uint8_t, 32> digest{};
     };
 
-    // Every chart of every catalogue song; nothing, with the missing or unreadable chart named in
-    // error, when one cannot be had.
+    // Every chart of every catalogue song that the folder holds; nothing, with the chart named in
+    // error, when one is there but cannot be read. A chart that is not there is named in missing:
+    // plays of it cannot be verified.
     static std::optional<ChartShelf> load(const std::string& folder, const Catalogue& catalogue,
-                                          std::string& error);
+                                          std::vector<std::string>& missing, std::string& error);
 
     const Chart* find(int64_t song, int64_t difficulty) const;
     size_t size() const { return charts_.size(); }

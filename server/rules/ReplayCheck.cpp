@@ -50,7 +50,7 @@ ReplayVerdict ReplayCheck::check(const PlayResult& claimed, std::string_view rep
     const ReplayHeader& header = read.replay->header;
     const ChartShelf::Chart* chart = charts_.find(claimed.mid, claimed.diff);
     if (!chart) {
-        return refused(kOtherChart);
+        return refused("the server holds no chart to check this play on");
     }
     if (header.songId != claimed.mid || header.difficulty != claimed.diff || header.chartDigest != chart->digest) {
         return refused(kOtherChart);

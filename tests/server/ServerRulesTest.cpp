@@ -352,7 +352,7 @@ TEST(SqliteRankings, AWriteRenewsOnlyTheRankingOfItsChart) {
         EXPECT_TRUE(normal->empty());
         EXPECT_EQ(storage.ranking(1, 2, 100), normal) << "read twice, kept once";
 
-        ASSERT_EQ(storage.submit(1, "code", PlayResult{1, 3, 3, 500, 0, 0, 0, 0, 30, 0}, 0),
+        ASSERT_EQ(storage.submit(1, "code", PlayResult{1, 3, 3, 500, 0, 0, 0, 0, 30, 0}, {}, 0),
                   Submission::kStored);
         EXPECT_EQ(storage.ranking(1, 2, 100), normal) << "another chart's write leaves this one be";
         const auto written = storage.ranking(1, 3, 100);
