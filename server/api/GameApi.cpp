@@ -3,7 +3,7 @@
 #include <chrono>
 #include <limits>
 
-#include "api/Base64.h"
+#include "replay/ReplayBase64.h"
 #include "api/JsonText.h"
 #include "api/RequestBody.h"
 #include "rules/RankingRules.h"
@@ -259,7 +259,7 @@ std::optional<GameApi::Reply> GameApi::judgeReplay(const Request& request, const
         }
         return std::nullopt;
     }
-    const auto bytes = decodeBase64(*text);
+    const auto bytes = ReplayBase64::decode(*text);
     if (!bytes) {
         return Reply{400, jsonError("the replay is not base64")};
     }

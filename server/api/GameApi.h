@@ -37,7 +37,7 @@ class GameApi {
     };
 
     // The largest ranking.php body: the result's fields and its replay as base64.
-    static constexpr size_t kMaxRankingBody = 256 * 1024;
+    static constexpr size_t kMaxRankingBody = terms::kMaxSubmissionBytes;
 
     GameApi(Storage& storage, const Catalogue& catalogue, const SecretHasher& hasher, RateLimiter& attempts,
             ReplayPolicy replays = {})

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "api/Base64.h"
+#include "replay/ReplayBase64.h"
 #include "api/JsonText.h"
 #include "api/RequestBody.h"
 #include "rules/TextRules.h"
@@ -217,7 +217,7 @@ HttpResponse GameServer::replay(std::string_view path) {
     if (!stored) {
         return HttpResponse{404, kJson, jsonError("no replay of that play"), {}};
     }
-    auto bytes = decodeBase64(*stored);
+    auto bytes = ReplayBase64::decode(*stored);
     if (!bytes) {
         return HttpResponse{500, kJson, jsonError("internal error"), "a stored replay is not base64"};
     }

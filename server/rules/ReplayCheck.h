@@ -26,8 +26,7 @@ struct ReplayVerdict {
 // come to the same score, counts, chain and clear state.
 class ReplayCheck {
   public:
-    // The largest replay a submission may carry: what fits, as base64, in its body limit.
-    static constexpr size_t kMaxReplayBytes = 192 * 1024;
+    static constexpr size_t kMaxReplayBytes = terms::kMaxSubmittedReplayBytes;
 
     ReplayCheck(const ChartShelf& charts, Resimulation& resimulation) : charts_(charts), resimulation_(resimulation) {}
 

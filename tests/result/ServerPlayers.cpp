@@ -46,7 +46,7 @@ bool startServer(servertest::ServerProcess& server, const servertest::TempFolder
                  const std::vector<int>& songIds) {
     const std::string catalogue = folder.path() + "/server-catalogue.json";
     servertest::writeFile(catalogue, serverCatalogue(songIds));
-    return server.start({"--data", folder.path() + "/server", "--catalogue", catalogue, "--database",
+    return server.start({"--no-require-replay", "--rank-autoplay", "--data", folder.path() + "/server", "--catalogue", catalogue, "--database",
                          "sqlite:" + folder.path() + "/server.db"},
                         folder.path() + "/server.log");
 }
