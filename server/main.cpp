@@ -125,11 +125,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const std::string& chart : missingCharts) {
-        std::fprintf(stderr, "velnari-server: %s cannot be found: plays of it cannot be verified\n", chart.c_str());
+        std::fprintf(stderr, "velnari-server: %s cannot be found: plays of it cannot be verified\n",
+                     chart.c_str());
     }
     if (::access(options->replayTool.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "velnari-server: the replay tool %s cannot be run: %s\n", options->replayTool.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "velnari-server: the replay tool %s cannot be run: %s\n",
+                     options->replayTool.c_str(), std::strerror(errno));
         return 1;
     }
     const std::string workFolder = options->dataDir + "/resimulation";

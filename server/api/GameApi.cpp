@@ -3,9 +3,9 @@
 #include <chrono>
 #include <limits>
 
-#include "replay/ReplayBase64.h"
 #include "api/JsonText.h"
 #include "api/RequestBody.h"
+#include "replay/ReplayBase64.h"
 #include "rules/RankingRules.h"
 #include "rules/TextRules.h"
 
@@ -237,7 +237,9 @@ GameApi::Reply GameApi::ranking(const Request& request) {
         if (storage_.keepUnranked(player, codeHash, result, evidence.replay, now()) == Submission::kRefused) {
             return {403, jsonError("not logged in")};
         }
-        return {200, "{\"stored\":true,\"ranked\":false,\"reason\":\"a play by the autoplay is kept but never ranked\"}"};
+        return {200,
+                "{\"stored\":true,\"ranked\":false,\"reason\":\"a play by the autoplay is kept but never "
+                "ranked\"}"};
     }
     switch (storage_.submit(player, codeHash, result, evidence, now())) {
         case Submission::kRefused:

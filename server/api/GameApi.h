@@ -60,8 +60,8 @@ class GameApi {
     Reply ranking(const Request& request);
     Reply getRanking(const Request& request);
     // The result judged by the replay it came with; nothing when it may be stored as it is.
-    std::optional<Reply> judgeReplay(const Request& request, const PlayResult& result, ResultEvidence& evidence,
-                                     bool& autoplay);
+    std::optional<Reply> judgeReplay(const Request& request, const PlayResult& result,
+                                     ResultEvidence& evidence, bool& autoplay);
     Reply artists(const Request& request);
     Reply songs(const Request& request);
     Reply packs(const Request& request);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "replay/ReplayBase64.h"
 #include "api/JsonText.h"
 #include "api/RequestBody.h"
+#include "replay/ReplayBase64.h"
 #include "rules/TextRules.h"
 
 namespace server {
@@ -57,7 +57,8 @@ std::string_view endpointLabel(std::string_view path) {
 
 // The numbers of a path "PREFIX/N/N..." (count of them, each 1 to 19 digits and not negative);
 // nothing for any other path.
-std::optional<std::vector<int64_t>> pathNumbers(std::string_view path, std::string_view prefix, size_t count) {
+std::optional<std::vector<int64_t>> pathNumbers(std::string_view path, std::string_view prefix,
+                                                size_t count) {
     if (path.rfind(prefix, 0) != 0) {
         return std::nullopt;
     }

@@ -129,8 +129,8 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             const int64_t most = arg == "--threads" || arg == "--verify-threads" ? 256
-                                 : arg == "--db-pool"                             ? 1024
-                                                                                  : 1000000;
+                                 : arg == "--db-pool"                            ? 1024
+                                                                                 : 1000000;
             const auto n = parseDecimal(text);
             if (!n || *n < 1 || *n > most) {
                 error = arg + " wants a number from 1 to " + std::to_string(most) + ", not " + text;

@@ -39,7 +39,8 @@ std::optional<ChartShelf> ChartShelf::load(const std::string& folder, const Cata
     for (const Catalogue::Song& song : catalogue.songs()) {
         for (int difficulty = terms::kEasy; difficulty <= terms::kHard; ++difficulty) {
             Chart chart;
-            chart.path = folder + "/note/" + std::to_string(song.id) + "-" + std::to_string(difficulty) + ".bms";
+            chart.path =
+                folder + "/note/" + std::to_string(song.id) + "-" + std::to_string(difficulty) + ".bms";
             std::error_code ec;
             if (!std::filesystem::exists(chart.path, ec)) {
                 missing.push_back(chart.path);

@@ -22,9 +22,9 @@ ReplayVerdict unavailable(std::string reason) {
 // The re-simulated record against the submitted figures, every one of them.
 bool sameResult(const picojson::object& record, const PlayResult& claimed) {
     const std::pair<const char*, int64_t> figures[] = {
-        {"songId", claimed.mid},          {"difficulty", claimed.diff}, {"clearState", claimed.clear},
-        {"score", claimed.score},         {"judgeTotal", claimed.total}, {"perfect", claimed.perfect},
-        {"great", claimed.great},         {"good", claimed.good},        {"miss", claimed.miss},
+        {"songId", claimed.mid},     {"difficulty", claimed.diff},  {"clearState", claimed.clear},
+        {"score", claimed.score},    {"judgeTotal", claimed.total}, {"perfect", claimed.perfect},
+        {"great", claimed.great},    {"good", claimed.good},        {"miss", claimed.miss},
         {"maxChain", claimed.chain},
     };
     for (const auto& [key, value] : figures) {
@@ -52,7 +52,8 @@ ReplayVerdict ReplayCheck::check(const PlayResult& claimed, std::string_view rep
     if (!chart) {
         return refused("the server holds no chart to check this play on");
     }
-    if (header.songId != claimed.mid || header.difficulty != claimed.diff || header.chartDigest != chart->digest) {
+    if (header.songId != claimed.mid || header.difficulty != claimed.diff ||
+        header.chartDigest != chart->digest) {
         return refused(kOtherChart);
     }
     const Resimulation::Outcome outcome = resimulation_.run(replayBytes, chart->path);

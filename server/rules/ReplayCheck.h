@@ -28,7 +28,8 @@ class ReplayCheck {
   public:
     static constexpr size_t kMaxReplayBytes = terms::kMaxSubmittedReplayBytes;
 
-    ReplayCheck(const ChartShelf& charts, Resimulation& resimulation) : charts_(charts), resimulation_(resimulation) {}
+    ReplayCheck(const ChartShelf& charts, Resimulation& resimulation)
+        : charts_(charts), resimulation_(resimulation) {}
 
     ReplayVerdict check(const PlayResult& claimed, std::string_view replayBytes);
 

@@ -50,7 +50,8 @@ constexpr bool kLimitMemory = true;
     }
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    char* const argv[] = {const_cast<char*>(tool), const_cast<char*>(replay), const_cast<char*>(chart), nullptr};
+    char* const argv[] = {const_cast<char*>(tool), const_cast<char*>(replay), const_cast<char*>(chart),
+                          nullptr};
     ::execv(tool, argv);
     _exit(127);
 }
@@ -60,8 +61,8 @@ constexpr bool kLimitMemory = true;
 bool readUntilClosed(int fd, std::string& out, std::chrono::steady_clock::time_point deadline) {
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }

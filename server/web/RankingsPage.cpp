@@ -36,8 +36,8 @@ std::string proofCell(const RankingRow& row, int64_t songId, int64_t difficulty)
     if (!row.verified) {
         return "<td class=\"proof unverified\">unverified</td>";
     }
-    return "<td class=\"proof verified\">&#x2713; verified <a href=\"/replays/" + std::to_string(row.player) + "/" +
-           std::to_string(songId) + "/" + std::to_string(difficulty) + "\">replay</a></td>";
+    return "<td class=\"proof verified\">&#x2713; verified <a href=\"/replays/" + std::to_string(row.player) +
+           "/" + std::to_string(songId) + "/" + std::to_string(difficulty) + "\">replay</a></td>";
 }
 
 std::string dateText(int64_t seconds) {

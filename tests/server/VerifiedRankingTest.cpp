@@ -85,8 +85,8 @@ class VerifiedRankingTest : public ::testing::Test {
     }
 
     Player newPlayer(unsigned n) {
-        Player p{token(40, n), "20270102" + std::to_string(100000 + n), "P" + std::to_string(n), token(16, n + 99),
-                 0};
+        Player p{token(40, n), "20270102" + std::to_string(100000 + n), "P" + std::to_string(n),
+                 token(16, n + 99), 0};
         EXPECT_EQ(server_
                       .post("setEntry.php", {{"entry", p.entry},
                                              {"lang", "1"},
@@ -135,9 +135,9 @@ class VerifiedRankingTest : public ::testing::Test {
     }
 
     std::string rankingOf(int song, int difficulty) {
-        return server_.post("getRanking.php", {{"mid", std::to_string(song)},
-                                               {"diff", std::to_string(difficulty)},
-                                               {"room", "1"}})
+        return server_
+            .post("getRanking.php",
+                  {{"mid", std::to_string(song)}, {"diff", std::to_string(difficulty)}, {"room", "1"}})
             .body;
     }
 
@@ -209,7 +209,8 @@ TEST_F(VerifiedRankingTest, ForgedAndBrokenSubmissionsAreRefusedWithTheirReasonA
         const char* reason;
     };
     const Case cases[] = {
-        {"score raised by one point", moved(genuine, {{"score", 1}}), 422, "the replay does not give this result"},
+        {"score raised by one point", moved(genuine, {{"score", 1}}), 422,
+         "the replay does not give this result"},
         {"a great claimed as a perfect", moved(genuine, {{"perfect", 1}, {"miss", -1}, {"total", 3}}), 422,
          "the replay does not give this result"},
         {"another chart's replay", otherChart, 422, "the replay is of another chart"},

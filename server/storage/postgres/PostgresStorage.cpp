@@ -255,10 +255,10 @@ void PostgresStorage::bumpVersions(PostgresConnection& db, const std::string& up
 Submission PostgresStorage::submit(int64_t player, const std::string& codeHash, const PlayResult& r,
                                    const ResultEvidence& evidence, int64_t at) {
     auto db = pool_.borrow();
-    auto rows = db->run("submit", {number(player), codeHash, number(r.mid), number(r.diff), number(r.clear),
-                                   number(r.score), number(r.total), number(r.perfect), number(r.great),
-                                   number(r.good), number(r.miss), number(r.chain), number(at),
-                                   evidence.verified ? "true" : "false", evidence.replay});
+    auto rows = db->run(
+        "submit", {number(player), codeHash, number(r.mid), number(r.diff), number(r.clear), number(r.score),
+                   number(r.total), number(r.perfect), number(r.great), number(r.good), number(r.miss),
+                   number(r.chain), number(at), evidence.verified ? "true" : "false", evidence.replay});
     if (rows.integer(0, 0) == 0) {
         return Submission::kRefused;
     }
@@ -274,8 +274,8 @@ Submission PostgresStorage::submit(int64_t player, const std::string& codeHash, 
 Submission PostgresStorage::keepUnranked(int64_t player, const std::string& codeHash, const PlayResult& r,
                                          const std::string& replay, int64_t at) {
     auto db = pool_.borrow();
-    auto rows = db->run("keep_unranked",
-                        {number(player), codeHash, number(r.mid), number(r.diff), number(r.score), number(at), replay});
+    auto rows = db->run("keep_unranked", {number(player), codeHash, number(r.mid), number(r.diff),
+                                          number(r.score), number(at), replay});
     return rows.integer(0, 0) == 1 ? Submission::kStored : Submission::kRefused;
 }
 
@@ -301,9 +301,8 @@ Ranking PostgresStorage::ranking(int64_t mid, int64_t diff, int limit) {
         auto out = std::make_shared<std::vector<RankingRow>>();
         out->reserve(static_cast<size_t>(rows.count()));
         for (int i = 0; i < rows.count(); ++i) {
-            out->push_back(
-                RankingRow{rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2), rows.integer(i, 3),
-                           rows.text(i, 4) == "t"});
+            out->push_back(RankingRow{rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2),
+                                      rows.integer(i, 3), rows.text(i, 4) == "t"});
         }
         cache_.store(mid, diff, limit, version, out);
         return out;

@@ -87,7 +87,8 @@ constexpr const char* kInsertBest =
     "INSERT OR REPLACE INTO best (player, mid, diff, clear, score, total, perfect, great, good, miss, chain, "
     "seq, at, verified, replay) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 constexpr const char* kKeepUnranked =
-    "INSERT OR REPLACE INTO unranked_plays (player, mid, diff, score, at, replay) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    "INSERT OR REPLACE INTO unranked_plays (player, mid, diff, score, at, replay) VALUES (?1, ?2, ?3, ?4, "
+    "?5, ?6)";
 constexpr const char* kSessionCheck = "SELECT 1 FROM players WHERE id = ?1 AND session_hash = ?2";
 constexpr const char* kNextSeq = "UPDATE counters SET value = value + ?1 WHERE name = 'seq' RETURNING value";
 constexpr const char* kChartVersion = "SELECT version FROM chart_versions WHERE mid = ?1 AND diff = ?2";
@@ -247,7 +248,8 @@ Submission SqliteStorage::keepUnranked(int64_t player, const std::string& codeHa
 
 std::optional<std::string> SqliteStorage::bestReplay(int64_t player, int64_t mid, int64_t diff) {
     auto db = readers_.borrow();
-    auto q = db->query("SELECT replay FROM best WHERE player = ?1 AND mid = ?2 AND diff = ?3 AND replay IS NOT NULL");
+    auto q = db->query(
+        "SELECT replay FROM best WHERE player = ?1 AND mid = ?2 AND diff = ?3 AND replay IS NOT NULL");
     q.bind(1, player).bind(2, mid).bind(3, diff);
     if (!q.step()) {
         return std::nullopt;
