@@ -843,12 +843,7 @@ void GameScene::noteEnd(Note& note) {
     note.showState(playCore.noteState(note.getPlayIndex()));
     const Tally& tally = playCore.tally();
     PlayResult& r = bridge->getCurrentResult();
-    r.score = tally.score;
-    r.perfect = tally.perfect;
-    r.great = tally.great;
-    r.good = tally.good;
-    r.miss = tally.miss;
-    r.maxChain = tally.maxChain;
+    PlayOutcome::count(r, tally);
     const int n = end.grade;
     if (judgeDisplay) {
         judgeDisplay->setJudgeKind(n, tally.chain);
