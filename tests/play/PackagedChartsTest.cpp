@@ -23,17 +23,28 @@ using playtest::PlayHarness;
 
 class PackagedSong : public testing::TestWithParam<int> {};
 
-TEST_P(PackagedSong, AutoplayOfEveryChartIsAllPerfect) {
-    const std::filesystem::path assets = PlayAssets::packagedAssets();
-    std::ifstream in(assets / "catalogue.json");
-    if (!in) {
-        GTEST_SKIP() << "the packaged content is not built: no " << (assets / "catalogue.json").string();
-    }
+// The songs of the packaged catalogue; none when the content is not built.
+picojson::array packagedSongs() {
+    std::ifstream in(PlayAssets::packagedAssets() / "catalogue.json");
     std::stringstream text;
     text << in.rdbuf();
     picojson::value root;
-    ASSERT_EQ(picojson::parse(root, text.str()), "");
-    const picojson::array& songs = root.get("songs").get<picojson::array>();
+    if (!in) {
+        return {};
+    }
+    if (!picojson::parse(root, text.str()).empty() || !root.get("songs").is<picojson::array>()) {
+        ADD_FAILURE() << "the packaged catalogue has no list of songs";
+        return {};
+    }
+    return root.get("songs").get<picojson::array>();
+}
+
+TEST_P(PackagedSong, AutoplayOfEveryChartIsAllPerfect) {
+    const std::filesystem::path assets = PlayAssets::packagedAssets();
+    const picojson::array songs = packagedSongs();
+    if (songs.empty()) {
+        GTEST_SKIP() << "the packaged content is not built: no " << (assets / "catalogue.json").string();
+    }
     const auto record = std::find_if(songs.begin(), songs.end(), [](const picojson::value& song) {
         return song.get("id").get<double>() == GetParam();
     });
@@ -62,16 +73,12 @@ TEST(PackagedCharts, TheChartReadingAloneGivesThePlayItsVeryNotes) {
     // What a program that is not the game reads from a chart file (velnari-replay, the server)
     // is what the play screen hands its core, note for note and tempo for tempo, settings included.
     const std::filesystem::path assets = PlayAssets::packagedAssets();
-    std::ifstream in(assets / "catalogue.json");
-    if (!in) {
+    const picojson::array songs = packagedSongs();
+    if (songs.empty()) {
         GTEST_SKIP() << "the packaged content is not built: no " << (assets / "catalogue.json").string();
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    picojson::value root;
-    ASSERT_EQ(picojson::parse(root, text.str()), "");
     int compared = 0;
-    for (const picojson::value& song : root.get("songs").get<picojson::array>()) {
+    for (const picojson::value& song : songs) {
         const auto id = static_cast<int>(song.get("id").get<double>());
         for (int difficulty = 1; difficulty <= 3; ++difficulty) {
             const std::filesystem::path chart =

@@ -33,8 +33,8 @@ void ApiFixture::SetUp() {
     log_ = folder_.path() + "/server.log";
     database_ = TestDatabase::fresh();
     ASSERT_FALSE(database_.empty());
-    ASSERT_TRUE(server_.start({"--data", data_, "--catalogue", catalogue_, "--database", database_,
-                               "--attempt-limit", kAttemptLimit},
+    ASSERT_TRUE(server_.start({"--no-require-replay", "--data", data_, "--catalogue", catalogue_,
+                               "--database", database_, "--attempt-limit", kAttemptLimit},
                               log_))
         << readFile(log_);
 }
