@@ -125,7 +125,9 @@ void PlayAutomation::startPlaying(GameScene& game) {
         }
     } else if (fingers_ == Fingers::Script) {
         const std::vector<TouchEvent>& events = script_.events();
-        while (scriptNext_ < events.size() && events[scriptNext_].timeMs <= static_cast<double>(position)) {
+        // A script is played by ear: its times are on the song as the player hears it.
+        const int64_t heard = game.getHeardMs();
+        while (scriptNext_ < events.size() && events[scriptNext_].timeMs <= static_cast<double>(heard)) {
             dispatch(events[scriptNext_++]);
         }
     }
