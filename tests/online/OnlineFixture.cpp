@@ -133,6 +133,12 @@ void OnlineTest::tapAt(float x, float y) {
     step();
 }
 
+sdl::Image OnlineTest::capture() {
+    window->requestCapture();
+    step();
+    return window->takeCapture();
+}
+
 engine::Scene* OnlineTest::contentScene() {
     return engine::Director::instance().getContentScene();
 }
