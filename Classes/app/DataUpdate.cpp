@@ -1,6 +1,9 @@
 #include "app/DataUpdate.h"
 
+#include <cstdio>
+
 #include "engine/Application.h"
+#include "engine/HttpRequest.h"
 #include "engine/HttpResponse.h"
 #include "kit/PanelParts.h"
 #include "shared/BridgeData.h"
@@ -25,6 +28,17 @@ constexpr const char* kUpdateMessageJapanese =
 constexpr const char* kUpdateMessageEnglish = "A new version is available.\nPlease update the app.";
 constexpr const char* kUpdateJapanese = "アップデート";
 constexpr const char* kUpdateEnglish = "Update";
+
+// What went wrong, under the message: a player with no server at hand learns that it is the
+// server, not the game, that is missing.
+constexpr const char* kUnreachableJapanese = "サーバーに接続できません";
+constexpr const char* kUnreachableEnglish = "The server cannot be reached.";
+constexpr const char* kUnusableJapanese = "サーバーの応答を使えません";
+constexpr const char* kUnusableEnglish = "The server's reply could not be used.";
+
+// The board's heading rule is 86 units below its top edge (123 above its centre) and the button's
+// top 100 below the centre: the message and the reason are centred in the space between.
+constexpr float kReasonDrop = 48;
 
 }  // namespace
 
@@ -101,7 +115,7 @@ void DataUpdate::listReply(engine::HttpResponse* response, RecordReader read,
                            void (BridgeData::*store)(engine::VariantList), void (DataUpdate::*next)()) {
     std::optional<engine::VariantList> list = records(response, read);
     if (!list) {
-        failed();
+        failed(response);
         return;
     }
     (bridge->*store)(std::move(*list));
@@ -124,21 +138,21 @@ void DataUpdate::versionReply(engine::HttpResponse* response) {
     // Every element is read; the last one counts. An empty list has no last one: not good.
     const std::optional<picojson::array> elements = ServerReply::array(response);
     if (!elements || elements->empty()) {
-        failed();
+        failed(response);
         return;
     }
     std::optional<int32_t> newest;
     std::optional<std::string> store;
     for (const picojson::value& element : *elements) {
         if (!element.is<picojson::object>()) {
-            failed();
+            failed(response);
             return;
         }
         const picojson::object& o = element.get<picojson::object>();
         newest = ServerReply::integer<int32_t>(o, "android");
         store = ServerReply::text(o, "a_url");
         if (!newest || !store) {
-            failed();
+            failed(response);
             return;
         }
     }
@@ -158,17 +172,40 @@ void DataUpdate::versionReply(engine::HttpResponse* response) {
     removeFromParent();
 }
 
-void DataUpdate::failed() {
+void DataUpdate::failed(const engine::HttpResponse* response) {
     removeLoading();
+    const bool reached = response && response->isSucceed();
+    sayWhyOnStderr(response);
+    const bool japanese = bridge->getLanguage() == 0;
+    reasonText = reached ? (japanese ? kUnusableJapanese : kUnusableEnglish)
+                         : (japanese ? kUnreachableJapanese : kUnreachableEnglish);
     criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
     showDialog(true, kErrorJapanese, kErrorEnglish, kRetryJapanese, kRetryEnglish);
     dialogKind = kRetryDialog;
+}
+
+void DataUpdate::sayWhyOnStderr(const engine::HttpResponse* response) {
+    const engine::HttpRequest* sent = response ? response->getHttpRequest() : nullptr;
+    const std::string url = sent ? sent->getUrl() : bridge->getServerUrl();
+    if (!response || !response->isSucceed()) {
+        const std::string why = response ? response->getErrorBuffer() : "";
+        std::fprintf(stderr, "velnari: the server cannot be reached at %s%s%s\n", url.c_str(),
+                     why.empty() ? "" : ": ", why.c_str());
+    } else if (!ServerReply::succeeded(response)) {
+        std::fprintf(stderr, "velnari: %s answered with status %ld\n", url.c_str(),
+                     response->getResponseCode());
+    } else {
+        std::fprintf(stderr, "velnari: the reply of %s is not what the game reads\n", url.c_str());
+    }
 }
 
 void DataUpdate::showDialog(bool retry, const char* japaneseMessage, const char* englishMessage,
                             const char* japaneseButton, const char* englishButton) {
     const bool japanese = bridge->getLanguage() == 0;
     messageText = japanese ? japaneseMessage : englishMessage;
+    if (!retry) {
+        reasonText.clear();
+    }
     buttonText = japanese ? japaneseButton : englishButton;
     dataCreate(retry);
 }
@@ -177,15 +214,16 @@ void DataUpdate::dataCreate(bool /*retry*/) {
     if (dialog) {
         dialog->removeFromParent();
     }
+    // The shade and the board are siblings: the board is drawn whole on the shade, not at the
+    // shade's opacity, and the layer's fade still reaches both.
+    dialog = engine::Node::create();
+    dialog->setCascadeOpacityEnabled(true);
+    addChild(dialog, kDialogZOrder);
     engine::Sprite* shade = PanelParts::shade(winSize);
-    dialog = shade;
-    addChild(shade, kDialogZOrder);
-    const engine::Size shadeSize = shade->getContentSize();
-    board = PanelParts::picture(shade, "res/popup_common01.png", {shadeSize.width / 2, shadeSize.height / 2});
+    dialog->addChild(shade);
+    board = PanelParts::picture(dialog, "res/popup_common01.png", {winSize.width / 2, winSize.height / 2}, 1);
     engine::Vec2 centre;
-    engine::Node* host = board ? static_cast<engine::Node*>(board) : shade;
-    centre = board ? engine::Vec2{board->getContentSize().width / 2, board->getContentSize().height / 2}
-                   : engine::Vec2{shadeSize.width / 2, shadeSize.height / 2};
+    engine::Node* host = PanelParts::controlsHost(dialog, board, winSize, centre);
 
     messageLabel = engine::Label::createWithTTF(messageText, fontFile, largeFontSize, {},
                                                 engine::TextAlign::Center, engine::VerticalAlign::Center);
@@ -193,6 +231,14 @@ void DataUpdate::dataCreate(bool /*retry*/) {
         messageLabel->setLineHeight(kMessageLineHeight);
         messageLabel->setPosition(centre.x, centre.y + kMessageRise);
         host->addChild(messageLabel, 1);
+    }
+    reasonLabel = nullptr;
+    if (!reasonText.empty()) {
+        reasonLabel = engine::Label::createWithTTF(reasonText, fontFile, smallFontSize);
+        if (reasonLabel) {
+            reasonLabel->setPosition(centre.x, centre.y - kReasonDrop);
+            host->addChild(reasonLabel, 1);
+        }
     }
     dialogButton = PanelParts::captionButton("res/button_common.png", buttonText, fontFile, largeFontSize,
                                              [this](engine::Ref* sender) { dialogPressed(sender); });
@@ -226,6 +272,7 @@ void DataUpdate::dialogPressed(engine::Ref* sender) {
     engine::Node* closing = dialog;
     dialog = nullptr;
     messageLabel = nullptr;
+    reasonLabel = nullptr;
     dialogButton = nullptr;
     setMainButton(nullptr);
     board = nullptr;

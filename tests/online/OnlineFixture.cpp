@@ -17,17 +17,13 @@
 
 namespace onlinetest {
 
-namespace {
-
-std::string assetsDir() {
+std::string OnlineTest::assets() {
     const char* source = std::getenv("VELNARI_SOURCE_DIR");
     return std::string(source ? source : VELNARI_SOURCE_ROOT) + "/assets/";
 }
 
-}  // namespace
-
 void OnlineTest::SetUp() {
-    const std::string assets = assetsDir();
+    const std::string assets = OnlineTest::assets();
     if (!std::filesystem::exists(assets + "sound/se.acb")) {
         GTEST_SKIP() << "the packaged content is not built (scripts/build-content)";
     }

@@ -42,6 +42,8 @@ class OnlineTest : public ::testing::Test {
     // The next frame as drawn.
     sdl::Image capture();
 
+    // The packaged content folder.
+    static std::string assets();
     std::string writable() const { return dir.path() + "data/"; }
     // The content scene (the one inside a transition once it has begun).
     static engine::Scene* contentScene();
