@@ -350,21 +350,21 @@ TEST_F(SelectLayoutTest, CreditsAndReview) {
         step(40);
         tapNode(MusicSelect::entryOf(screen->getOthersList(), 3));
         step(40);
-        // The scroll view stands 8.5 above the panel's bottom (208) and starts at its top, so the
-        // inner area's bottom is at 216.5 − (800 − 704) = 120.5.
+        // The title stays 44 below the panel's top (928); the scroll view, 604 high, ends 90
+        // below it and starts at its top, so the inner area's bottom is at 234 − (653 − 604) = 185.
         const Layer panel{"res/popup_common02.png", {320, 568}};
-        const Layer title{"res/" + lang + "_character_credits.png", {320, 120.5f + 752}};
+        const Layer title{"res/" + lang + "_character_credits.png", {320, 884}};
         const std::vector<Probe> credit = {
             {"panel", {600, 240}, {othersBackground, dimmer, panel}},
-            {"credits title", {320, 872}, {othersBackground, dimmer, panel, title}},
-            {"credits title", {60, 872}, {othersBackground, dimmer, panel, title}},
+            {"credits title", {320, 884}, {othersBackground, dimmer, panel, title}},
+            {"credits title", {60, 884}, {othersBackground, dimmer, panel, title}},
             {"close button",
              {48, 48},
              {othersBackground, kFooter, dimmer, {"res/button_cancel.png", {48, 48}}}},
         };
         check(capture(), credit,
-              {{"first heading", {{200, 120.5f + 715 - 30}, {240, 28}}, kWhite},
-               {"fourth heading", {{200, 120.5f + 355 - 30}, {240, 28}}, kWhite}});
+              {{"first heading", {{200, 185 + 643 - 30}, {240, 28}}, kWhite},
+               {"fourth heading", {{200, 185 + 283 - 30}, {240, 28}}, kWhite}});
         tap({48, 48});
         step(40);
 

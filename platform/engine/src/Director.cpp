@@ -326,6 +326,15 @@ void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& to
     dispatcher_.dispatchTouches(phase, touches, scene);
 }
 
+void Director::handleWheel(float x, float y, float lines) {
+    if (!running_ || isInTransition() || !animating_ || !std::isfinite(x) || !std::isfinite(y) ||
+        !std::isfinite(lines)) {
+        return;
+    }
+    const RefPtr<Scene> scene = running_;
+    dispatcher_.dispatchWheel({x, y}, lines, scene);
+}
+
 KeyTouches::Dispatch Director::keyTouchDispatch() {
     return
         [this](TouchPhase phase, const std::vector<TouchInput>& touches) { handleTouches(phase, touches); };

@@ -382,4 +382,19 @@ bool EventDispatcher::dispatchKey(const std::string& name, bool pressed, Node* s
     return used;
 }
 
+bool EventDispatcher::dispatchWheel(Vec2 location, float lines, Node* sceneRoot) {
+    const std::vector<Ordered> ones = orderedListeners(sceneRoot, Kind::OneByOne);
+    const std::vector<RefPtr<EventListener>> held = heldListeners(ones);
+    for (const Ordered& o : ones) {
+        auto* l = static_cast<EventListenerTouchOneByOne*>(o.listener);
+        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
+            continue;
+        }
+        if (l->onWheel && l->onWheel(location, lines)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace engine

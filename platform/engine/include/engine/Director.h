@@ -122,6 +122,8 @@ class Director {
 
     // Keyboard text input from the host, forwarded to the text box being edited.
     void handleTextInput(const std::string& utf8);
+    // A turn of the mouse wheel over a design point, in lines, positive away from the player.
+    void handleWheel(float x, float y, float lines);
     void handleKey(Key key);
     void setTextInputTarget(TextInputTarget* target);
     TextInputTarget* getTextInputTarget() const { return textTarget_; }
