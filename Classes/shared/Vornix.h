@@ -18,6 +18,9 @@ class Vornix {
 
     // Songs 1 to 28 are the ones this build offers.
     static bool checkMusic(int songId);
+    // The large artwork of a song: "res/artwork/%i_%if.png" (group, art) when that file exists,
+    // else the same name ending ".jpg"; looked up without asking for a missing picture.
+    static std::string largeArtworkPath(int group, int art);
 
     // Creates writable path + name (relative, ending with '/') unless it is there already.
     static void createFolder(const std::string& name);
