@@ -31,9 +31,13 @@ const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
         {"result", {}},
         {"info", {}},
         {"app", {}},
+        {"replay", {"replay"}},
     };
     return folders;
 }
+
+// Folders that the server and the tools link without the engine: they include no platform header.
+const std::set<std::string, std::less<>> kEngineFree = {"replay"};
 
 // The platform's public header folders that the game may use; sdl/ is the window backend, which only
 // the program in app/ (outside Classes/) wires in.
@@ -68,13 +72,17 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         if (target.empty() || inc.name.find("..") != std::string::npos) {
             return "includes in the game name their folder";
         }
+        const std::string_view folder = firstFolder(file.substr(std::string_view("Classes/").size()));
         if (kGamePlatform.count(target) > 0) {
+            if (kEngineFree.count(folder) > 0) {
+                return std::string(folder) + "/ is linked without the engine and includes no platform header";
+            }
             return std::nullopt;
         }
         if (!targetIsGame) {
             return "the game reaches only its own folders and the engine, audio and anim headers";
         }
-        const auto own = gameFolders().find(firstFolder(file.substr(std::string_view("Classes/").size())));
+        const auto own = gameFolders().find(folder);
         if (own == gameFolders().end()) {
             return "a file directly in Classes/ belongs in one of its folders";
         }
@@ -166,6 +174,10 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/play/GameScene.cpp", {"SDL2/SDL.h", true}, false},
         {"Classes/play/GameScene.cpp", {"vector", true}, true},
         {"Classes/Stray.cpp", {"shared/Vornix.h", false}, false},
+        {"Classes/replay/ReplayReader.cpp", {"replay/ByteReader.h", false}, true},
+        {"Classes/replay/ReplayReader.cpp", {"engine/Variant.h", false}, false},
+        {"Classes/replay/ReplayReader.cpp", {"play/GameScene.h", false}, false},
+        {"Classes/play/GameScene.cpp", {"replay/Replay.h", false}, true},
         {"platform/engine/src/Director.cpp", {"engine/Director.h", false}, true},
         {"platform/engine/src/Director.cpp", {"RendererBackend.h", false}, true},
         {"platform/engine/src/Director.cpp", {"play/GameScene.h", false}, false},
