@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/FileUtils.h"
+#include "engine/ProblemReport.h"
 #include "engine/PropertyList.h"
 
 namespace {
@@ -72,9 +73,11 @@ bool SaveFile::write(const engine::VariantList& records) {
     engine::FileUtils& files = engine::FileUtils::instance();
     const std::string file = path();
     const std::string folder = std::filesystem::path(file).parent_path().string();
+    // A data folder that cannot be written has been said once, at the start; the same cause is
+    // not said again at every result.
     if (!files.createDirectory(folder)) {
-        std::fprintf(stderr, "velnari: cannot create the folder %s; the result is not saved\n",
-                     folder.c_str());
+        engine::reportOnce(files.writablePath(),
+                           "cannot create the folder " + folder + "; the result is not saved");
         return false;
     }
     bool broken = false;
@@ -83,8 +86,8 @@ bool SaveFile::write(const engine::VariantList& records) {
         return false;
     }
     if (!engine::PropertyList::writeList(file, records)) {
-        std::fprintf(stderr, "velnari: cannot write the save file %s; the previous one is kept\n",
-                     file.c_str());
+        engine::reportOnce(files.writablePath(),
+                           "cannot write the save file " + file + "; the previous one is kept");
         return false;
     }
     return true;

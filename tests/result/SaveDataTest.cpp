@@ -14,6 +14,7 @@
 #include "engine/FileUtils.h"
 #include "engine/HttpRequest.h"
 #include "engine/HttpResponse.h"
+#include "engine/ProblemReport.h"
 #include "engine/PropertyList.h"
 #include "result/Outbox.h"
 #include "shared/BridgeData.h"
@@ -261,9 +262,10 @@ TEST_F(SaveFileTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
     rlimit small = old;
     small.rlim_cur = static_cast<rlim_t>(before.size() + 16);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
+    std::string err;
+    engine::setProblemReporter([&err](const std::string& message) { err += message + "\n"; });
     const bool written = SaveFile::write(many);
-    const std::string err = testing::internal::GetCapturedStderr();
+    engine::setProblemReporter(nullptr);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
