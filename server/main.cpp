@@ -34,6 +34,10 @@ bool makeFolders(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("velnari-server %s\n", VELNARI_VERSION);
+        return 0;
+    }
     std::string error;
     auto options = server::ServerOptions::parse(args, error);
     if (!options) {
@@ -73,7 +77,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<server::Storage> storage;
     try {
-        storage = server::openStorage(options->database, options->dataDir, static_cast<size_t>(options->threads));
+        storage =
+            server::openStorage(options->database, options->dataDir, static_cast<size_t>(options->threads));
     } catch (const server::StorageError& e) {
         std::fprintf(stderr, "velnari-server: %s\n", e.what());
         return 1;

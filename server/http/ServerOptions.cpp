@@ -21,7 +21,8 @@ const char* ServerOptions::usage() {
            "  --trusted-proxy ADDR a load balancer whose X-Forwarded-For names the client (repeatable)\n"
            "  --attempt-limit B/M  registration and login attempts per address: a burst of B, then M a\n"
            "                       minute (default 30/60)\n"
-           "  --help               this text\n";
+           "  --help               this text\n"
+           "  --version            print the version\n";
 }
 
 std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>& args, std::string& error) {
