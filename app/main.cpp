@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<audio::NullOutput> nullOutput;
     std::shared_ptr<sdl::SdlAudioOutput> sound;
     if (options.fixedStep) {
-        nullOutput = std::make_shared<audio::NullOutput>();
+        // Nothing of a fixed-step run's sound is kept: it is not decoded or mixed at all.
+        nullOutput = std::make_shared<audio::NullOutput>(audio::NullOutput::Listener::NoOne);
         audio::selectOutput(nullOutput);
     } else {
         sound = std::make_shared<sdl::SdlAudioOutput>();
@@ -212,6 +213,8 @@ int main(int argc, char** argv) {
     settings.title = AppDelegate::kViewName;
     settings.rendererVariable = AppDelegate::kRendererVariable;
     settings.headless = options.headless;
+    // A headless run that takes no screenshot draws nothing, so it needs no OpenGL context.
+    settings.drawsNothing = options.headless && options.screenshotsDir.empty();
     settings.surface = surfaceAttributes();
     if (options.headless) {
         settings.width = static_cast<int>(AppDelegate::kDesignWidth);

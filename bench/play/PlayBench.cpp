@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,10 +109,25 @@ bool longestPackagedChart(std::string& song, int& difficulty) {
     return longest >= 0;
 }
 
-void BM_WholeAutoplayOfTheLongestChart(benchmark::State& state) {
-    std::string song;
-    int difficulty = 0;
-    if (!longestPackagedChart(song, difficulty)) {
+// The catalogue record of a packaged song; "" when there is none.
+std::string songRecord(int id) {
+    std::ifstream in(PlayAssets::packagedAssets() / "catalogue.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    picojson::value root;
+    if (!in || !picojson::parse(root, text.str()).empty() || !root.get("songs").is<picojson::array>()) {
+        return "";
+    }
+    for (const picojson::value& s : root.get("songs").get<picojson::array>()) {
+        if (s.get("id").is<double>() && static_cast<int>(s.get("id").get<double>()) == id) {
+            return s.serialize();
+        }
+    }
+    return "";
+}
+
+void wholeAutoplay(benchmark::State& state, const std::string& song, int difficulty) {
+    if (song.empty()) {
         state.SkipWithError("the packaged content is not built");
         return;
     }
@@ -128,18 +144,55 @@ void BM_WholeAutoplayOfTheLongestChart(benchmark::State& state) {
     state.counters["simulatedSecondsPerSecond"] =
         benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
 }
+
+void BM_WholeAutoplayOfTheLongestChart(benchmark::State& state) {
+    std::string song;
+    int difficulty = 0;
+    if (!longestPackagedChart(song, difficulty)) {
+        song.clear();
+    }
+    wholeAutoplay(state, song, difficulty);
+}
 BENCHMARK(BM_WholeAutoplayOfTheLongestChart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WholeAutoplaySong1Hard(benchmark::State& state) {
+    wholeAutoplay(state, songRecord(1), 3);
+}
+BENCHMARK(BM_WholeAutoplaySong1Hard)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The velnari program itself, headless, from start to RESULT: simulated seconds (the song's
 // length and the 2-second lead-in; the run lasts a little longer, so the rate is a floor) per
 // wall-clock second, and peak memory. Without screenshots, with them (the pictures of the play),
 // and with every frame rasterised as the program did before it drew only what it captures.
-void wholeProgramAutoplay(benchmark::State& state, bool screenshots, bool everyFrame) {
+//
+// VELNARI_BASELINE_PROGRAM names another build of velnari (one from before a change) that is
+// measured beside this one in the same run, on the same song: its rate over ours is the ratio.
+struct ProgramPlay {
+    std::string program = VELNARI_PROGRAM;
+    bool longest = true;  // the longest packaged chart; otherwise song 1 on Hard
+    bool screenshots = false;
+    bool everyFrame = false;
+};
+
+const char* baselineProgram() {
+    const char* path = std::getenv("VELNARI_BASELINE_PROGRAM");
+    return path && *path ? path : nullptr;
+}
+
+void wholeProgramAutoplay(benchmark::State& state, const ProgramPlay& how) {
     std::string song;
-    int difficulty = 0;
+    int difficulty = 3;
     if (!longestPackagedChart(song, difficulty)) {
         state.SkipWithError("the packaged content is not built");
         return;
+    }
+    if (!how.longest) {
+        song = songRecord(1);
+        difficulty = 3;
     }
     picojson::value record;
     picojson::parse(record, song);
@@ -151,7 +204,7 @@ void wholeProgramAutoplay(benchmark::State& state, bool screenshots, bool everyF
     double wall = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(work);
-        std::vector<std::string> argv = {VELNARI_PROGRAM,
+        std::vector<std::string> argv = {how.program,
                                          "--headless",
                                          "--assets",
                                          PlayAssets::packagedAssets().string() + "/",
@@ -160,11 +213,11 @@ void wholeProgramAutoplay(benchmark::State& state, bool screenshots, bool everyF
                                          "--autoplay",
                                          "--play",
                                          std::to_string(id) + ":" + std::to_string(difficulty)};
-        if (screenshots) {
+        if (how.screenshots) {
             argv.insert(argv.end(), {"--screenshots", (work / "shots").string() + "/"});
         }
         std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
-        if (everyFrame) {
+        if (how.everyFrame) {
             environment.emplace_back("VELNARI_DRAW_EVERY_FRAME=1");
         }
         const benchsupport::ProcessRun run = benchsupport::runProcess(argv, environment);
@@ -183,19 +236,57 @@ void wholeProgramAutoplay(benchmark::State& state, bool screenshots, bool everyF
 }
 
 void BM_ProgramAutoplay(benchmark::State& state) {
-    wholeProgramAutoplay(state, false, false);
+    wholeProgramAutoplay(state, {});
 }
 BENCHMARK(BM_ProgramAutoplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_ProgramAutoplayWithScreenshots(benchmark::State& state) {
-    wholeProgramAutoplay(state, true, false);
+    wholeProgramAutoplay(state, {.screenshots = true});
 }
 BENCHMARK(BM_ProgramAutoplayWithScreenshots)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The baseline: every frame rasterised (Mesa's software OpenGL), as before.
 void BM_ProgramAutoplayEveryFrameDrawn(benchmark::State& state) {
-    wholeProgramAutoplay(state, true, true);
+    wholeProgramAutoplay(state, {.screenshots = true, .everyFrame = true});
 }
 BENCHMARK(BM_ProgramAutoplayEveryFrameDrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Song 1 on Hard, this build and, where one is named, the baseline build, with medians of
+// repeated runs: the machine may be shared, and a single run of 0.1 s is noisy.
+void BM_ProgramAutoplaySong1Hard(benchmark::State& state) {
+    wholeProgramAutoplay(state, {.longest = false});
+}
+BENCHMARK(BM_ProgramAutoplaySong1Hard)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_BaselineProgramAutoplaySong1Hard(benchmark::State& state) {
+    if (!baselineProgram()) {
+        state.SkipWithError("VELNARI_BASELINE_PROGRAM names no baseline build");
+        return;
+    }
+    wholeProgramAutoplay(state, {.program = baselineProgram(), .longest = false});
+}
+BENCHMARK(BM_BaselineProgramAutoplaySong1Hard)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_BaselineProgramAutoplayWithScreenshots(benchmark::State& state) {
+    if (!baselineProgram()) {
+        state.SkipWithError("VELNARI_BASELINE_PROGRAM names no baseline build");
+        return;
+    }
+    wholeProgramAutoplay(state, {.program = baselineProgram(), .screenshots = true});
+}
+BENCHMARK(BM_BaselineProgramAutoplayWithScreenshots)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "http/JsonText.h"
-#include "http/RequestBody.h"
+#include "api/JsonText.h"
+#include "api/RequestBody.h"
 #include "rules/TextRules.h"
 
 namespace server {

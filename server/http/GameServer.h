@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "http/GameApi.h"
+#include "api/GameApi.h"
 #include "http/ServerOptions.h"
 #include "web/RankingsPage.h"
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "http/GameApi.h"
+#include "rules/RankingRules.h"
 #include "web/Html.h"
 
 namespace server {
@@ -74,7 +74,7 @@ std::optional<std::string> RankingsPage::table(int64_t songId, int64_t difficult
     int rank = 0;
     int position = 0;
     int64_t previous = -1;
-    const auto rows = storage_.ranking(songId, difficulty, GameApi::kRankingLength);
+    const auto rows = storage_.ranking(songId, difficulty, kRankingLength);
     for (const auto& row : rows) {
         ++position;
         if (position == 1 || row.score != previous) {

@@ -526,6 +526,116 @@ TEST_F(MixerTest, NothingToPlayStillGivesARemovedId) {
     EXPECT_EQ(peak(), 0.0f);
 }
 
+// Two sound systems, one heard and one that nobody listens to, given the same starts, stops,
+// pauses and volumes: unheard, nothing is decoded or mixed, and yet every playback's status and
+// position, and the voices in use, are the same frame for frame. The cues cover streams and
+// short cues, loops, a start inside the cue, another rate, an attack, a release and a pause.
+TEST(UnheardMix, CountsEveryPlaybackThroughExactlyAsTheHeardOneMixesIt) {
+    testing::TempDir dir;
+    testing::writeCounter(dir.file("song.flac"), kRate, 12);  // streamed
+    testing::writeSine(dir.file("slow.ogg"), Encoding::Vorbis, 22050, 1, 11, 300, 0.5);
+    testing::writeSine(dir.file("round.flac"), Encoding::Flac16, kRate, 2, 10.5, 200, 0.5);
+    testing::writeLevel(dir.file("tap.wav"), kRate, 1, 0.3, 0.5f);
+    testing::writeLevel(dir.file("hum.wav"), kRate, 2, 0.25, 0.5f);
+    std::string error;
+    ASSERT_TRUE(buildBank({{0, dir.file("song.flac")},
+                           {1, dir.file("slow.ogg")},
+                           {2, dir.file("round.flac"), true},
+                           {3, dir.file("tap.wav")},
+                           {4, dir.file("hum.wav"), true}},
+                          dir.file("b.acb"), dir.file("b.awb"), &error))
+        << error;
+    const auto bank = Bank::load(dir.file("b.acb"), dir.file("b.awb"), &error);
+    ASSERT_NE(bank, nullptr) << error;
+
+    struct System {
+        std::shared_ptr<NullOutput> output;
+        Engine engine;
+        std::vector<Player*> players;
+        std::vector<uint32_t> ids;
+        std::shared_ptr<const Bank> bank;
+        System(NullOutput::Listener listener, std::shared_ptr<const Bank> b)
+            : output(std::make_shared<NullOutput>(listener)), bank(std::move(b)) {
+            engine.start(output);
+            for (int i = 0; i < 4; ++i) {
+                players.push_back(engine.createPlayer());
+            }
+        }
+        void start(int player, int cue, int64_t startMs, float attackMs, float releaseMs) {
+            Player* p = players[static_cast<size_t>(player)];
+            p->setStartTime(startMs);
+            p->setEnvelopeAttackTime(attackMs);
+            p->setEnvelopeReleaseTime(releaseMs);
+            p->setCue(bank, cue);
+            ids.push_back(p->start());
+        }
+    };
+    System heard(NullOutput::Listener::Someone, bank);
+    System unheard(NullOutput::Listener::NoOne, bank);
+
+    // What happens at which frame, to both.
+    const auto script = [](System& s, int frame) {
+        switch (frame) {
+            case 0:
+                s.start(0, 0, 0, 0, 0);
+                break;  // the song, whole
+            case 3:
+                s.start(1, 3, 0, 0, 0);
+                break;  // a tap
+            case 10:
+                s.start(1, 1, 2500, 40, 200);
+                break;  // another rate, from 2.5 s
+            case 20:
+                s.start(2, 2, 9000, 0, 300);
+                break;  // a loop, near its end
+            case 25:
+                s.start(3, 4, 0, 100, 50);
+                break;  // a short loop with an attack
+            case 40:
+                s.players[1]->setVolume(0.3f);
+                s.players[1]->updateAll();
+                break;
+            case 90:
+                s.players[0]->pause(true);
+                break;
+            case 150:
+                s.players[0]->pause(false);
+                break;
+            case 200:
+                s.engine.stop(s.ids[2]);
+                break;  // a release
+            case 260:
+                s.players[3]->stop();
+                break;
+            case 300:
+                s.start(1, 3, 100, 0, 0);
+                break;
+            default:
+                break;
+        }
+    };
+    for (int frame = 0; frame < 900; ++frame) {
+        script(heard, frame);
+        script(unheard, frame);
+        heard.output->advance();
+        unheard.output->advance();
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(heard.ids, unheard.ids);
+        for (const uint32_t id : heard.ids) {
+            ASSERT_EQ(heard.engine.status(id), unheard.engine.status(id)) << "playback " << id;
+            ASSERT_EQ(heard.engine.position(id), unheard.engine.position(id)) << "playback " << id;
+        }
+        ASSERT_EQ(heard.engine.mixer().activeVoices(), unheard.engine.mixer().activeVoices());
+        ASSERT_TRUE(std::all_of(unheard.output->lastBlock().begin(), unheard.output->lastBlock().end(),
+                                [](float x) { return x == 0; }));
+    }
+    // By then the song has ended on its own and the loop goes round still.
+    EXPECT_EQ(heard.engine.status(heard.ids[0]), kRemoved);
+    EXPECT_EQ(unheard.engine.position(unheard.ids[0]), 12000);
+    EXPECT_EQ(unheard.engine.status(unheard.ids[3]), kPlaying);
+    EXPECT_GT(unheard.engine.position(unheard.ids[3]), 10500);
+}
+
 }  // namespace
 }  // namespace audio
 

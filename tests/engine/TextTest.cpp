@@ -159,35 +159,69 @@ TEST_F(EditBoxTest, LeavingTheSceneEndsEditing) {
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"begin", "end", "return "}));
 }
 
-TEST_F(LabelDrawing, LabelRendersAgainOnlyWhenItsTextOrStyleChanges) {
+// The text is drawn into a picture once the label is drawn or its size is read after a change:
+// changes in between cost nothing, and a hidden label costs nothing however often it changes.
+TEST_F(LabelDrawing, LabelRendersOnlyWhenDrawnOrMeasuredAfterItsTextOrStyleChanges) {
     Label* score = Label::createWithTTF("0", "fonts/NotoSans.ttf", 26);
     scene->addChild(score);
+    EXPECT_EQ(score->getRenderCount(), 0);
     EXPECT_EQ(score->getContentSize(), (Size{10, 26}));
+    EXPECT_EQ(score->getRenderCount(), 1);
     EXPECT_EQ(score->getAnchorPoint(), (Vec2{0.5f, 0.5f}));
     score->setString("0");
     frames(3);
     EXPECT_EQ(score->getRenderCount(), 1);
     score->setString("1000000");
-    EXPECT_EQ(score->getRenderCount(), 2);
+    EXPECT_EQ(score->getRenderCount(), 1);
     EXPECT_EQ(score->getContentSize(), (Size{70, 26}));
+    EXPECT_EQ(score->getRenderCount(), 2);
     score->setColor({56, 195, 253});  // a colour is a tint, not a new picture
     score->setLineHeight(39);
     score->setHorizontalAlignment(TextAlign::Center);
-    EXPECT_EQ(score->getRenderCount(), 4);
+    EXPECT_EQ(score->getRenderCount(), 2);
+    frames(1);
+    EXPECT_EQ(score->getRenderCount(), 3);
     EXPECT_EQ(renderer.textStyles.back().lineHeight, 39);
     EXPECT_EQ(renderer.textStyles.back().align, TextAlign::Center);
     EXPECT_EQ(renderer.textStyles.back().fontPath, "fonts/NotoSans.ttf");
-    frames(1);
     ASSERT_EQ(renderer.quads.size(), 1u);
     EXPECT_EQ(renderer.quads[0].corners[0].color, (Color4B{56, 195, 253, 255}));
+
+    Label* debug = Label::createWithTTF("", "fonts/NotoSans.ttf", 12);
+    debug->setVisible(false);
+    scene->addChild(debug);
+    for (int i = 0; i < 100; ++i) {
+        debug->setString("touch " + std::to_string(i));
+        frames(1);
+    }
+    EXPECT_EQ(debug->getRenderCount(), 0);
+    debug->setVisible(true);
+    frames(1);
+    EXPECT_EQ(debug->getRenderCount(), 1);
+    EXPECT_EQ(renderer.quads.back().texture, "text:touch 99");
+}
+
+// A label whose size changes before it is next drawn is placed by its new size: the position of
+// its centre stays where it was set.
+TEST_F(LabelDrawing, ALabelChangedBetweenFramesIsPlacedByItsNewSize) {
+    Label* label = Label::createWithTTF("ab", "fonts/NotoSans.ttf", 26);
+    label->setPosition({100, 100});
+    scene->addChild(label);
+    frames(1);
+    label->setString("abcdef");
+    frames(1);
+    ASSERT_FALSE(renderer.quads.empty());
+    const QuadVertex* corners = renderer.quads.back().corners;
+    EXPECT_FLOAT_EQ(corners[0].position.x, 100 - 30);
+    EXPECT_FLOAT_EQ(corners[1].position.x, 100 + 30);
 }
 
 TEST_F(LabelDrawing, LabelDrawsBrokenTextWithReplacementCharacters) {
     Label* name = Label::createWithTTF("ab\xc3", "font.ttf", 26);  // a name cut inside a character
     EXPECT_EQ(name->getString(), "ab\xc3");                        // kept as given
-    EXPECT_EQ(renderer.textStyles.size(), 1u);
     scene->addChild(name);
     frames(1);
+    EXPECT_EQ(renderer.textStyles.size(), 1u);
     ASSERT_EQ(renderer.quads.size(), 1u);
     EXPECT_EQ(renderer.quads[0].texture, "text:ab\xEF\xBF\xBD");
 }

@@ -36,6 +36,19 @@ const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
     return folders;
 }
 
+// Every folder of server/ and the folders its files may include: the HTTP side calls the
+// endpoints, the endpoints and the pages use the rules and the storage, and those two stand alone.
+const std::map<std::string, std::set<std::string>, std::less<>>& serverFolders() {
+    static const std::map<std::string, std::set<std::string>, std::less<>> folders = {
+        {"http", {"http", "api", "web", "rules", "storage"}},
+        {"api", {"api", "rules", "storage"}},
+        {"web", {"web", "rules", "storage"}},
+        {"storage", {"storage", "rules"}},
+        {"rules", {"rules"}},
+    };
+    return folders;
+}
+
 // Folders that the server and the tools link without the engine: they include no platform header.
 const std::set<std::string, std::less<>> kEngineFree = {"replay"};
 
@@ -106,6 +119,11 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         }
         if (isSdlHeader(inc) || (!inc.angled && target == "sdl")) {
             return "the server never includes SDL";
+        }
+        const auto own = serverFolders().find(firstFolder(file.substr(std::string_view("server/").size())));
+        const bool targetIsServer = !inc.angled && serverFolders().count(target) > 0;
+        if (own != serverFolders().end() && targetIsServer && own->second.count(std::string(target)) == 0) {
+            return "server/" + own->first + "/ never includes " + std::string(target) + "/";
         }
     }
     return std::nullopt;
@@ -188,6 +206,18 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"server/http/Routes.cpp", {"SDL.h", true}, false},
         {"server/http/Routes.cpp", {"sdl/Window.h", false}, false},
         {"server/http/Routes.cpp", {"engine/Variant.h", false}, true},
+        {"server/http/HttpServer.cpp", {"api/GameApi.h", false}, true},
+        {"server/http/HttpServer.cpp", {"web/RankingsPage.h", false}, true},
+        {"server/api/GameApi.cpp", {"rules/TextRules.h", false}, true},
+        {"server/api/GameApi.cpp", {"storage/Storage.h", false}, true},
+        {"server/api/GameApi.cpp", {"http/HttpServer.h", false}, false},
+        {"server/web/RankingsPage.cpp", {"rules/RankingRules.h", false}, true},
+        {"server/web/RankingsPage.cpp", {"http/GameServer.h", false}, false},
+        {"server/web/RankingsPage.cpp", {"api/GameApi.h", false}, false},
+        {"server/rules/ResultRules.cpp", {"storage/Storage.h", false}, false},
+        {"server/storage/Storage.h", {"rules/ResultRules.h", false}, true},
+        {"server/storage/Storage.h", {"api/GameApi.h", false}, false},
+        {"server/main.cpp", {"http/GameServer.h", false}, true},
         {"app/main.cpp", {"sdl/Window.h", false}, true},
         {"app/main.cpp", {"app/AppDelegate.h", false}, true},
     };
@@ -226,6 +256,19 @@ TEST(FolderDirections, EveryGameFolderHasItsDirections) {
     }
 }
 
+TEST(FolderDirections, EveryServerFolderHasItsDirections) {
+    const fs::path server = sourceRoot() / "server";
+    ASSERT_TRUE(fs::is_directory(server)) << server;
+    for (const auto& entry : fs::directory_iterator(server)) {
+        const std::string name = entry.path().filename().string();
+        // deploy/ holds scripts and configuration, no C++.
+        if (entry.is_directory() && name != "deploy") {
+            EXPECT_EQ(serverFolders().count(name), 1u)
+                << "server/" << name << "/ needs its line in serverFolders()";
+        }
+    }
+}
+
 TEST(FolderDirections, TheSourceTreeKeepsThem) {
     const fs::path root = sourceRoot();
     std::map<std::string, int> scanned;
@@ -250,6 +293,7 @@ TEST(FolderDirections, TheSourceTreeKeepsThem) {
     // A wrong root would scan nothing and find nothing wrong.
     EXPECT_GT(scanned["Classes"], 20);
     EXPECT_GT(scanned["platform"], 20);
+    EXPECT_GT(scanned["server"], 20);
 }
 
 }  // namespace

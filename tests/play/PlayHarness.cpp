@@ -69,7 +69,8 @@ PlayHarness::PlayHarness(const fs::path& assets) {
         return full.empty() ? name : full;
     });
     if (!nullOutput()) {
-        nullOutput() = std::make_shared<audio::NullOutput>();
+        // No play test listens to the sound: it is counted through, not decoded.
+        nullOutput() = std::make_shared<audio::NullOutput>(audio::NullOutput::Listener::NoOne);
         audio::selectOutput(nullOutput());
         criadx2le::initialize();
     }

@@ -5,10 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "../services/TempDir.h"
 #include "HeadlessWindow.h"
 #include "engine/Engine.h"
+#include "engine/ProblemReport.h"
 #include "sdl/Window.h"
 
 using engine::Color3B;
@@ -338,6 +343,62 @@ TEST_P(RenderTest, BrokenPicturesAndFontsGiveNothingInsteadOfFailing) {
     EXPECT_NE(r.renderText("a\xff\xfe broken UTF-8", style), nullptr);
     style.fontSize = -3;
     EXPECT_EQ(r.renderText("abc", style), nullptr);
+}
+
+// A picture is known by the size its header gives and decoded when it is first drawn: a PNG
+// and a JPEG show as they are; one whose header is sound but whose pixels are not draws nothing
+// and is said once, when it is drawn.
+TEST_P(RenderTest, PicturesAreSizedFromTheirHeaderAndDecodedWhenFirstDrawn) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6, 3, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    const std::string jpeg = dir.path() + "white.jpg";
+    ASSERT_EQ(IMG_SaveJPG(s, jpeg.c_str(), 95), 0);
+    SDL_FreeSurface(s);
+    const std::string png = writeWhitePicture(dir);
+    std::string bytes;
+    {
+        std::ifstream in(png, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The header and no pixels; named for the renderer, as a file is said once in a process.
+    const std::string broken = dir.write(std::string("broken-") + GetParam() + ".png", bytes.substr(0, 40));
+
+    std::vector<std::string> said;
+    engine::setProblemReporter([&said](const std::string& message) { said.push_back(message); });
+    engine::Renderer& r = window->renderer();
+    const engine::TexturePtr jpegTexture = r.loadTexture(jpeg);
+    const engine::TexturePtr brokenTexture = r.loadTexture(broken);
+    ASSERT_NE(jpegTexture, nullptr);
+    ASSERT_NE(brokenTexture, nullptr);
+    EXPECT_EQ(jpegTexture->pixelWidth(), 6);
+    EXPECT_EQ(jpegTexture->pixelHeight(), 3);
+    EXPECT_EQ(brokenTexture->pixelWidth(), 4);
+    EXPECT_TRUE(said.empty());
+
+    auto* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B{0, 0, 255, 255}));
+    const auto place = [scene](const std::string& path, float x) {
+        auto* sprite = engine::Sprite::create(path);
+        EXPECT_NE(sprite, nullptr) << path;
+        if (sprite) {
+            sprite->setColor(Color3B{255, 0, 0});
+            sprite->setScale(5);
+            sprite->setPosition(x, 50);
+            scene->addChild(sprite);
+        }
+    };
+    place(jpeg, 40);  // 30 × 15 units: pixels x 50..110, y 185..215
+    place(png, 100);  // 20 × 20 units: x 180..220
+    place(broken, 160);
+    director.runWithScene(scene);
+    const sdl::Image frame = drawFrame();
+    expectPixels(frame, {Probe{80, 200, {255, 0, 0, 255}, "the JPEG, tinted"},
+                         Probe{200, 200, {255, 0, 0, 255}, "the PNG, tinted"},
+                         Probe{320, 200, {0, 0, 255, 255}, "nothing where the broken picture is"}});
+    drawFrame();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(broken + " cannot be read"), std::string::npos) << said[0];
+    engine::setProblemReporter({});
 }
 
 TEST_P(RenderTest, ScreenshotsArePngFilesOfTheFrame) {

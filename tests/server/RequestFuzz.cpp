@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "http/GameApi.h"
-#include "http/RequestBody.h"
+#include "api/GameApi.h"
+#include "api/RequestBody.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "http/JsonText.h"
-#include "http/RateLimiter.h"
-#include "http/RequestBody.h"
+#include "api/JsonText.h"
+#include "api/RateLimiter.h"
+#include "api/RequestBody.h"
 #include "rules/Catalogue.h"
 #include "rules/ResultRules.h"
 #include "rules/TextRules.h"

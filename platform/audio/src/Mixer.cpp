@@ -21,6 +21,9 @@ constexpr size_t kEndedRecordsPerPlayer = 64;
 
 constexpr float kVolumeGlideFrames = 256;  // 5.8 ms
 
+// More source frames than any voice can play: a cue that loops runs on for ever.
+constexpr int64_t kEndless = INT64_MAX / 4;
+
 // Linear gain ramps: up from 0 over the attack when a sound starts, down to 0 over the release when
 // it is stopped. The release falls at the rate of a full fade, from wherever the level is.
 struct Envelope {
@@ -78,6 +81,11 @@ struct Voice {
     const DecodedAudio* pcm = nullptr;
     int64_t pcmFrame = 0;
     std::shared_ptr<Stream> stream;
+    // A streamed cue that nobody hears is not decoded: its frames are counted through instead,
+    // `countedLeft` of this round, then rounds of `countedRound` (0: the cue does not loop).
+    bool counted = false;
+    int64_t countedLeft = 0;
+    int64_t countedRound = 0;
     bool loop = false;  // a looping short cue wraps here; a looping stream wraps in its decoder
     int channels = 1;
     double step = 1;   // source frames per output frame
@@ -103,7 +111,17 @@ struct Voice {
     // The next source frame as stereo; a mono frame is heard on both sides.
     Stream::Pull pull(float* frame) {
         Stream::Pull got;
-        if (pcm) {
+        if (counted) {
+            if (countedLeft == 0) {
+                if (countedRound == 0) {
+                    return Stream::Pull::End;
+                }
+                countedLeft = countedRound;
+            }
+            --countedLeft;
+            frame[0] = 0;
+            got = Stream::Pull::Frame;
+        } else if (pcm) {
             if (pcmFrame >= pcm->frames()) {
                 if (!loop || pcm->frames() == 0) {
                     return Stream::Pull::End;
@@ -141,6 +159,37 @@ struct Voice {
         std::copy_n(frame, 2, window[3]);
         realAhead += (real ? 1 : 0) - (primed == 3 ? 1 : 0);
         return true;
+    }
+
+    // Source frames still to be taken before the audio ends.
+    int64_t framesLeft() const {
+        if (sourceEnded) {
+            return 0;
+        }
+        if (counted) {
+            return countedRound > 0 ? kEndless : countedLeft;
+        }
+        if (pcm) {
+            return loop && pcm->frames() > 0 ? kEndless : std::max<int64_t>(0, pcm->frames() - pcmFrame);
+        }
+        return 0;  // a stream does not know: its decoder does
+    }
+
+    // Takes `n` source frames without looking at them, as n pulls would (never past the end).
+    void takeUnheard(int64_t n) {
+        if (n <= 0) {
+            return;
+        }
+        if (counted) {
+            if (n <= countedLeft) {
+                countedLeft -= n;
+            } else {
+                countedLeft = countedRound - (n - countedLeft - 1) % countedRound - 1;
+            }
+        } else if (pcm) {
+            const int64_t total = pcm->frames();
+            pcmFrame = loop ? (pcmFrame % total + n - 1) % total + 1 : pcmFrame + n;
+        }
     }
 
     // The sound between window[1] and window[2] at the phase: the frame itself at phase 0,
@@ -289,47 +338,147 @@ struct Mixer::Impl {
         return nullptr;
     }
 
+    // Set before the output starts pulling; read by start() before it takes the lock.
+    std::atomic<bool> heard{true};
+
+    bool advanceWindow(Voice& v);
+    static bool plain(const Voice& v);
+    bool mixFrame(Voice& v, float* out);
+    int mixPlain(Voice& v, float* out, int first, int frames, bool& stopped);
+    int64_t countPlain(Voice& v, int64_t frames);
     void mix(Voice& v, float* out, int frames);
 };
 
-void Mixer::Impl::mix(Voice& v, float* out, int frames) {
-    const float master = masterVolume;
-    for (int i = 0; i < frames; ++i) {
-        // The decoder falling behind leaves silence, and the position waits for it.
-        while (v.primed < 3) {
-            if (!v.shift()) {
-                return;
-            }
-            ++v.primed;
-            if (v.primed == 3) {
-                std::copy_n(v.window[1], 2, v.window[0]);  // before the first frame, the first frame
-            }
+// Brings the window to the frame to be played now. False when the voice can go no further
+// this block: the decoder has fallen behind (silence, and the position waits for it) or the
+// audio has ended (the voice is silenced).
+bool Mixer::Impl::advanceWindow(Voice& v) {
+    while (v.primed < 3) {
+        if (!v.shift()) {
+            return false;
         }
-        while (v.phase >= 1) {
+        ++v.primed;
+        if (v.primed == 3) {
+            std::copy_n(v.window[1], 2, v.window[0]);  // before the first frame, the first frame
+        }
+    }
+    while (v.phase >= 1) {
+        if (!v.shift()) {
+            return false;
+        }
+        v.phase -= 1;
+    }
+    if (v.realAhead == 0) {
+        silence(v);
+        return false;
+    }
+    return true;
+}
+
+// A voice at the output's rate, between its attack and its release, at a steady volume: each
+// output frame is one source frame at one gain, with nothing to interpolate.
+bool Mixer::Impl::plain(const Voice& v) {
+    return v.step == 1 && v.primed == 3 && v.envelope.stage == Envelope::Stage::Sustain &&
+           v.volume == v.targetVolume;
+}
+
+// One output frame, as any voice plays it; false once the voice can go no further this block.
+// Without `out` the frame is only counted.
+bool Mixer::Impl::mixFrame(Voice& v, float* out) {
+    if (!advanceWindow(v)) {
+        return false;
+    }
+    if (v.volume != v.targetVolume) {
+        v.volume += v.volumeStep;
+        if ((v.volumeStep > 0) == (v.volume >= v.targetVolume)) {
+            v.volume = v.targetVolume;
+        }
+    }
+    const auto gain = static_cast<float>(v.envelope.next()) * v.volume * masterVolume;
+    if (out) {
+        out[0] += v.at(0) * gain;
+        out[1] += v.at(1) * gain;
+    }
+    ++v.outFrames;
+    if (v.envelope.stage == Envelope::Stage::Done) {
+        silence(v);
+        return false;
+    }
+    v.phase += v.step;
+    return true;
+}
+
+// The plain path: the frames in order at one gain, from `first` until the block or the audio
+// ends. Returns where it stopped; `stopped` when the voice can go no further this block.
+int Mixer::Impl::mixPlain(Voice& v, float* out, int first, int frames, bool& stopped) {
+    const auto gain = static_cast<float>(v.envelope.level) * v.volume * masterVolume;
+    int i = first;
+    for (; i < frames; ++i) {
+        if (v.phase >= 1) {
             if (!v.shift()) {
-                return;
+                stopped = true;
+                return i;
             }
-            v.phase -= 1;
+            v.phase = 0;
         }
         if (v.realAhead == 0) {
             silence(v);
-            return;
+            stopped = true;
+            return i;
         }
-        if (v.volume != v.targetVolume) {
-            v.volume += v.volumeStep;
-            if ((v.volumeStep > 0) == (v.volume >= v.targetVolume)) {
-                v.volume = v.targetVolume;
+        out[2 * i] += v.window[1][0] * gain;
+        out[2 * i + 1] += v.window[1][1] * gain;
+        ++v.outFrames;
+        v.phase = 1;
+    }
+    return i;
+}
+
+// The plain path when nobody listens: the frames are counted through, as many at once as the
+// block and the audio allow. Returns how many.
+int64_t Mixer::Impl::countPlain(Voice& v, int64_t frames) {
+    // The frame now and those after it that are still audio.
+    const int64_t ahead = v.realAhead - (v.phase >= 1 ? 1 : 0) + v.framesLeft();
+    const int64_t n = std::min(frames, ahead);
+    if (n <= 0) {
+        return 0;
+    }
+    // Each frame but the first moves the window on, and the first too when it stands between two.
+    const int64_t shifts = n - 1 + (v.phase >= 1 ? 1 : 0);
+    const int64_t taken = std::min(shifts, v.framesLeft());
+    v.takeUnheard(taken);
+    if (taken < shifts) {
+        v.sourceEnded = true;
+    }
+    v.realAhead -= static_cast<int>(shifts - taken);
+    v.outFrames += n;
+    v.phase = 1;
+    return n;
+}
+
+void Mixer::Impl::mix(Voice& v, float* out, int frames) {
+    const bool heard = this->heard.load(std::memory_order_relaxed);
+    int i = 0;
+    while (i < frames) {
+        if (plain(v)) {
+            if (!heard && (v.counted || v.pcm)) {
+                i += static_cast<int>(countPlain(v, frames - i));
+                if (i >= frames) {
+                    return;
+                }
+            } else {
+                bool stopped = false;
+                i = mixPlain(v, out, i, frames, stopped);
+                if (stopped) {
+                    return;
+                }
+                continue;
             }
         }
-        const auto gain = static_cast<float>(v.envelope.next()) * v.volume * master;
-        out[2 * i] += v.at(0) * gain;
-        out[2 * i + 1] += v.at(1) * gain;
-        ++v.outFrames;
-        if (v.envelope.stage == Envelope::Stage::Done) {
-            silence(v);
+        if (!mixFrame(v, heard ? out + 2 * i : nullptr)) {
             return;
         }
-        v.phase += v.step;
+        ++i;
     }
 }
 
@@ -354,13 +503,22 @@ uint32_t Mixer::start(const StartRequest& request) {
     const int rate = m.config.outputRate;
     const int64_t startMs = std::max<int64_t>(0, request.startMs);
     std::shared_ptr<Stream> stream;
+    bool counted = false;
+    int64_t first = 0;
+    // Unheard, a streamed cue is still opened and checked as if it were played, so that what
+    // would not play does not play, but it is not decoded.
+    const bool heard = m.heard.load(std::memory_order_acquire);
     if (cue && !pcm) {
         auto decoder = Decoder::open(request.bank->encoded(*cue), nullptr);
         if (decoder && decoder->channels() == cue->channels && decoder->sampleRate() == cue->sampleRate) {
-            const int64_t first = msToFrames(startMs, cue->sampleRate);
+            first = msToFrames(startMs, cue->sampleRate);
             if (first == 0 || (first < cue->frames && decoder->seek(first))) {
-                stream = std::make_shared<Stream>(std::move(decoder), first, cue->loop ? cue->frames : 0);
-                stream->fill(Stream::kStartFrames);
+                if (heard) {
+                    stream = std::make_shared<Stream>(std::move(decoder), first, cue->loop ? cue->frames : 0);
+                    stream->fill(Stream::kStartFrames);
+                } else {
+                    counted = true;
+                }
             }
         }
     }
@@ -369,7 +527,8 @@ uint32_t Mixer::start(const StartRequest& request) {
     m.reap();
     const uint32_t id = m.newId();
     // A start time at or past the cue's end leaves nothing to play.
-    const bool inside = pcm ? msToFrames(startMs, cue->sampleRate) < pcm->frames() : stream != nullptr;
+    const bool inside =
+        pcm ? msToFrames(startMs, cue->sampleRate) < pcm->frames() : stream != nullptr || counted;
     const bool playable = cue && inside && request.player >= 0 && request.player < m.config.players;
     Voice* v = playable ? m.voiceFor(pcm ? Pool::Effects : Pool::Music, request.player) : nullptr;
     if (!v) {
@@ -384,6 +543,9 @@ uint32_t Mixer::start(const StartRequest& request) {
     v->bank = request.bank;
     v->pcm = pcm;
     v->stream = std::move(stream);
+    v->counted = counted;
+    v->countedLeft = counted ? std::max<int64_t>(0, cue->frames - first) : 0;
+    v->countedRound = counted && cue->loop ? cue->frames : 0;
     v->loop = cue->loop;
     v->channels = cue->channels;
     v->step = static_cast<double>(cue->sampleRate) / rate;
@@ -545,6 +707,11 @@ std::vector<uint32_t> Mixer::playbacksOf(int player) const {
         ids.push_back(v->id);
     }
     return ids;
+}
+
+void Mixer::setHeard(bool heard) {
+    std::lock_guard guard(impl_->lock);
+    impl_->heard.store(heard, std::memory_order_release);
 }
 
 void Mixer::setMasterVolume(float volume) {

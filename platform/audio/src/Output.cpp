@@ -9,6 +9,7 @@ namespace audio {
 
 bool NullOutput::start(Mixer& mixer) {
     mixer_ = &mixer;
+    mixer.setHeard(listener_ == Listener::Someone);
     mixer.attachOutput(this);
     return true;
 }

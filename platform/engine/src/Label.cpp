@@ -35,11 +35,24 @@ bool Label::init(const std::string& text, const std::string& fontFile, float fon
     style_.fontPath = Director::instance().fullPathForFilename(fontFile);
     style_.fontSize = std::isfinite(fontSize) && fontSize > 0 ? fontSize : 1;
     style_.align = hAlign;
-    render();
+    invalidate();
     return true;
 }
 
+void Label::invalidate() {
+    dirty_ = true;
+    if (fixedSize_.width <= 0 || fixedSize_.height <= 0) {
+        markContentSizeStale();  // a fixed box keeps its size whatever the text
+    }
+}
+
+void Label::refreshContentSize() const {
+    // The size is the rendered text's: reading it renders the text, as drawing would.
+    const_cast<Label*>(this)->render();
+}
+
 void Label::render() {
+    contentSizeStale_ = false;
     Renderer* renderer = Director::instance().getRenderer();
     const bool fixedBox = fixedSize_.width > 0 && fixedSize_.height > 0;
     if (!renderer) {
@@ -64,6 +77,11 @@ void Label::render() {
 }
 
 void Label::setContentSizeFixed(Size size) {
+    const bool fixedBox = size.width > 0 && size.height > 0;
+    if (contentSizeStale_ && !fixedBox) {
+        render();  // the text's size is the one an empty box replaces, as it always was
+    }
+    contentSizeStale_ = false;
     fixedSize_ = size;
     setContentSize(size);
 }
@@ -73,7 +91,7 @@ void Label::setString(const std::string& text) {
         return;
     }
     text_ = text;
-    render();
+    invalidate();
 }
 
 void Label::setFontFile(const std::string& fontFile) {
@@ -82,7 +100,7 @@ void Label::setFontFile(const std::string& fontFile) {
     }
     fontFile_ = fontFile;
     style_.fontPath = Director::instance().fullPathForFilename(fontFile);
-    render();
+    invalidate();
 }
 
 void Label::setFontSize(float size) {
@@ -90,7 +108,7 @@ void Label::setFontSize(float size) {
         return;
     }
     style_.fontSize = size;
-    render();
+    invalidate();
 }
 
 void Label::setHorizontalAlignment(TextAlign align) {
@@ -98,7 +116,7 @@ void Label::setHorizontalAlignment(TextAlign align) {
         return;
     }
     style_.align = align;
-    render();
+    invalidate();
 }
 
 void Label::setLineHeight(float height) {
@@ -106,7 +124,7 @@ void Label::setLineHeight(float height) {
         return;
     }
     style_.lineHeight = height;
-    render();
+    invalidate();
 }
 
 void Label::draw(Renderer& renderer, const DrawState& state) {

@@ -80,7 +80,8 @@ void Node::setAnchorPoint(Vec2 anchor) {
 }
 
 Vec2 Node::getAnchorPointInPoints() const {
-    return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
+    const Size size = getContentSize();
+    return {anchorPoint_.x * size.width, anchorPoint_.y * size.height};
 }
 
 void Node::setContentSize(Size size) {
@@ -178,7 +179,8 @@ Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
 }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().apply(Rect{0, 0, contentSize_.width, contentSize_.height});
+    const Size size = getContentSize();
+    return getNodeToParentTransform().apply(Rect{0, 0, size.width, size.height});
 }
 
 // ---- opacity and colour ----

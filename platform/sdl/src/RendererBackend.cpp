@@ -1,5 +1,6 @@
 #include "RendererBackend.h"
 
+#include "PictureHeader.h"
 #include "SoftwareFill.h"
 
 #include "engine/ProblemReport.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace sdl {
 
@@ -20,27 +22,6 @@ constexpr int kMaxTextureSide = 8192;
 
 SDL_Color toSdl(engine::Color4B c) {
     return SDL_Color{c.r, c.g, c.b, c.a};
-}
-
-// A PNG says its size in its first chunk: one larger than a texture can be is refused before it
-// is decoded, so a small file cannot make us unpack gigabytes.
-bool pngTooLarge(const std::string& path) {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file) {
-        return false;
-    }
-    unsigned char header[24] = {};
-    const size_t got = SDL_RWread(file, header, 1, sizeof header);
-    SDL_RWclose(file);
-    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (got < sizeof header || std::memcmp(header, kSignature, 8) != 0) {
-        return false;
-    }
-    const auto be32 = [&](int at) {
-        return (uint32_t{header[at]} << 24) | (uint32_t{header[at + 1]} << 16) |
-               (uint32_t{header[at + 2]} << 8) | header[at + 3];
-    };
-    return be32(16) > kMaxTextureSide || be32(20) > kMaxTextureSide;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -91,10 +72,32 @@ SdlTexture::SdlTexture(std::shared_ptr<RendererLife> life, SDL_Texture* texture,
                        int logicalHeight)
     : life_(std::move(life)), texture_(texture), width_(logicalWidth), height_(logicalHeight) {}
 
+SdlTexture::SdlTexture(std::shared_ptr<RendererLife> life, std::string path, int width, int height)
+    : life_(std::move(life)), texture_(nullptr), width_(width), height_(height), path_(std::move(path)) {}
+
 SdlTexture::~SdlTexture() {
-    if (life_->renderer) {
+    if (life_->renderer && texture_) {
         SDL_DestroyTexture(texture_);
     }
+}
+
+SDL_Texture* SdlTexture::handle() const {
+    if (path_.empty() || !life_->renderer) {
+        return texture_;
+    }
+    const std::string path = std::exchange(path_, {});
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (surface && surface->w == width_ && surface->h == height_) {
+        texture_ = SDL_CreateTextureFromSurface(life_->renderer, surface);
+    }
+    SDL_FreeSurface(surface);
+    if (!texture_) {
+        engine::reportOnce("picture:" + path, "the picture " + engine::utf8Excerpt(path, 300) +
+                                                  " cannot be read; what needs it is left out");
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    return texture_;
 }
 
 FontCache::~FontCache() {
@@ -150,8 +153,17 @@ std::string RendererBackend::name() const {
 }
 
 engine::TexturePtr RendererBackend::loadTexture(const std::string& path) {
-    if (path.empty() || pngTooLarge(path)) {
+    if (path.empty()) {
         return nullptr;
+    }
+    // One larger than a texture can be is refused before it is decoded, so a small file cannot
+    // make us unpack gigabytes.
+    const PictureHeader header = readPictureHeader(path, kMaxTextureSide);
+    if (header.kind == PictureHeader::Kind::TooLarge) {
+        return nullptr;
+    }
+    if (header.kind == PictureHeader::Kind::Sized) {
+        return std::make_shared<SdlTexture>(life_, path, header.width, header.height);
     }
     SDL_Surface* surface = IMG_Load(path.c_str());
     if (!surface) {
@@ -273,17 +285,21 @@ void RendererBackend::drawQuad(const engine::Texture* texture, const engine::Qua
                                  SDL_FPoint{corners[i].texCoord.x, corners[i].texCoord.y}};
     }
     const auto* sdlTexture = static_cast<const SdlTexture*>(texture);
-    if (software_ && !sdlTexture && fillInSoftware(vertices)) {
+    SDL_Texture* handle = sdlTexture ? sdlTexture->handle() : nullptr;
+    if (sdlTexture && !handle) {
+        return;  // a picture that would not decode shows nothing
+    }
+    if (software_ && !handle && fillInSoftware(vertices)) {
         return;
     }
-    if (drawUpright(sdlTexture ? sdlTexture->handle() : nullptr, vertices)) {
+    if (drawUpright(handle, vertices)) {
         return;
     }
-    if (software_ && sdlTexture && drawTurned(sdlTexture->handle(), vertices)) {
+    if (software_ && handle && drawTurned(handle, vertices)) {
         return;
     }
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, sdlTexture ? sdlTexture->handle() : nullptr, vertices, 4, kIndices, 6);
+    SDL_RenderGeometry(renderer_, handle, vertices, 4, kIndices, 6);
 }
 
 // An upright quad of one colour (most sprites, labels and bars) is drawn as a filled or copied

@@ -26,15 +26,21 @@ class SdlTexture : public engine::Texture {
     // `logicalWidth`/`logicalHeight`: the size in design units (text is drawn at the screen's
     // density, so its pixels can be more than its size).
     SdlTexture(std::shared_ptr<RendererLife> life, SDL_Texture* texture, int logicalWidth, int logicalHeight);
+    // A picture file known by the size its header gives, decoded when it is first drawn: most
+    // pictures a screen loads are not drawn for a while, some never, and a headless run that
+    // keeps no picture draws none.
+    SdlTexture(std::shared_ptr<RendererLife> life, std::string path, int width, int height);
     ~SdlTexture() override;
     int pixelWidth() const override { return width_; }
     int pixelHeight() const override { return height_; }
-    SDL_Texture* handle() const { return texture_; }
+    // Null for a picture that turned out not to decode to its header's size (said once).
+    SDL_Texture* handle() const;
 
   private:
     std::shared_ptr<RendererLife> life_;
-    SDL_Texture* texture_;
+    mutable SDL_Texture* texture_;
     int width_, height_;
+    mutable std::string path_;  // of a picture not decoded yet
 };
 
 // Fonts opened once per file and size (face 0 of a collection); a file that cannot be opened is

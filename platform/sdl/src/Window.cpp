@@ -146,7 +146,7 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     // The GL driver is loaded once for the whole run: loading and unloading it with each window
     // costs time and loses memory inside the driver.
     static bool glDriverPinned = false;
-    if (!glDriverPinned) {
+    if (!glDriverPinned && !settings.drawsNothing) {
         glDriverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
     }
     std::unique_ptr<Window> window(new Window());
@@ -181,7 +181,10 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     // The program's variable (software or opengl) picks the renderer when the program does not.
     const char* chosen =
         settings.rendererVariable.empty() ? nullptr : std::getenv(settings.rendererVariable.c_str());
-    const std::string kind = !settings.rendererKind.empty() ? settings.rendererKind : chosen ? chosen : "";
+    const std::string kind = settings.drawsNothing            ? "software"
+                             : !settings.rendererKind.empty() ? settings.rendererKind
+                             : chosen                         ? chosen
+                                                              : "";
     SDL_Renderer* renderer = createRenderer(sdlWindow, kind);
     if (!renderer) {
         setError(error, std::string("cannot create a renderer: ") + SDL_GetError());

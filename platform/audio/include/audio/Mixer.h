@@ -91,6 +91,11 @@ class Mixer {
     // included; fading tails of stopped ones not), oldest first.
     std::vector<uint32_t> playbacksOf(int player) const;
 
+    // Whether anyone listens to the mix (yes until told otherwise). Unheard, the mix is silence and
+    // a streamed cue started from then on is opened and checked but not decoded: its frames are
+    // counted through, so every status and position moves exactly as if it were heard.
+    void setHeard(bool heard);
+
     // Scales the whole mix (the attached settings' master volume).
     void setMasterVolume(float volume);
 

@@ -31,9 +31,15 @@ class Output {
 // host calls advance(), by exactly the frames it asks for. With 735 frames a frame at 60 frames per
 // second, a cue started in frame k reports position 0 in frame k and floor(j × 1000 / 60) ms in
 // frame k + j.
+//
+// A run that keeps no sound says that nobody listens: the mixer then decodes and mixes nothing,
+// and lastBlock() is silence, while every status and position moves as before.
 class NullOutput final : public Output {
   public:
     static constexpr int kFramesPerFrame = 735;  // 44,100 Hz / 60
+    enum class Listener { Someone, NoOne };
+
+    explicit NullOutput(Listener listener = Listener::Someone) : listener_(listener) {}
 
     bool start(Mixer& mixer) override;
     void stop() override;
@@ -47,6 +53,7 @@ class NullOutput final : public Output {
     const std::vector<float>& lastBlock() const { return block_; }
 
   private:
+    Listener listener_;
     Mixer* mixer_ = nullptr;
     std::vector<float> block_;
 };

@@ -10,8 +10,10 @@ namespace engine {
 enum class VerticalAlign { Top, Center, Bottom };
 
 // A line or lines of UTF-8 text in a TrueType font, drawn by the renderer into a picture that is
-// made again only when the text or its style changes. Anchored at its centre; the content size
-// is the size of the rendered text. A font that cannot be used gives a label that draws nothing.
+// made again only when the text or its style changes, and then only once the label is drawn or
+// its size is asked for: a label that is changed often but hidden costs nothing. Anchored at its
+// centre; the content size is the size of the rendered text. A font that cannot be used gives a
+// label that draws nothing.
 class Label : public Node {
   public:
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
@@ -47,8 +49,12 @@ class Label : public Node {
 
     void draw(Renderer& renderer, const DrawState& state) override;
 
+  protected:
+    void refreshContentSize() const override;
+
   private:
     void render();
+    void invalidate();
     void setContentSizeFixed(Size size);
 
     std::string text_;

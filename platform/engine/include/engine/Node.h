@@ -56,7 +56,12 @@ class Node : public Ref {
     Vec2 getAnchorPoint() const { return anchorPoint_; }
     Vec2 getAnchorPointInPoints() const;
     virtual void setContentSize(Size size);
-    Size getContentSize() const { return contentSize_; }
+    Size getContentSize() const {
+        if (contentSizeStale_) {
+            refreshContentSize();
+        }
+        return contentSize_;
+    }
     virtual void setScale(float scale);
     void setScale(float scaleX, float scaleY);
     virtual void setScaleX(float scaleX);
@@ -188,6 +193,15 @@ class Node : public Ref {
 
   protected:
     void markTransformDirty() { transformDirty_ = worldDirty_ = true; }
+    // A node whose size follows what it makes on demand (a label's picture of its text) marks the
+    // size stale; refreshContentSize() brings it up to date when it is next read, by the node's
+    // own transform too.
+    void markContentSizeStale() {
+        contentSizeStale_ = true;
+        markTransformDirty();
+    }
+    virtual void refreshContentSize() const { contentSizeStale_ = false; }
+    mutable bool contentSizeStale_ = false;
 
   private:
     friend class ActionManager;

@@ -29,6 +29,9 @@ struct WindowSettings {
     std::string rendererKind;
     // An environment variable that may name the renderer kind when the program does not.
     std::string rendererVariable;
+    // Nothing is ever drawn (a headless run that keeps no picture): the software renderer, which
+    // needs no OpenGL driver, whatever the kind asked for.
+    bool drawsNothing = false;
 };
 
 // A frame read back from the screen: tightly packed RGBA rows from the top.

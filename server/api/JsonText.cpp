@@ -1,4 +1,4 @@
-#include "http/JsonText.h"
+#include "api/JsonText.h"
 
 #include <cstdio>
 

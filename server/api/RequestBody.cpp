@@ -1,4 +1,4 @@
-#include "http/RequestBody.h"
+#include "api/RequestBody.h"
 
 #include <cstdint>
 
@@ -146,8 +146,8 @@ class Reader {
 
 }  // namespace
 
-std::optional<RequestBody> RequestBody::parse(std::string_view text, std::string& error) {
-    if (text.size() > kMaxBytes) {
+std::optional<RequestBody> RequestBody::parse(std::string_view text, std::string& error, size_t maxBytes) {
+    if (text.size() > maxBytes) {
         error = "body too large";
         return std::nullopt;
     }

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "http/RateLimiter.h"
+#include "api/RateLimiter.h"
+#include "api/RequestBody.h"
 #include "rules/Catalogue.h"
 #include "rules/SecretHasher.h"
 #include "storage/Storage.h"
@@ -11,7 +12,9 @@
 namespace server {
 
 // The ten endpoints under php/: a request body in, a status and a JSON reply out. Knows nothing
-// of HTTP, so the rules can be driven directly.
+// of HTTP, so the rules can be driven directly. Each endpoint is one row of a route table, which
+// also says how large a body it takes, so that the HTTP side can refuse a larger one before it
+// has read it.
 class GameApi {
   public:
     struct Reply {
@@ -19,17 +22,18 @@ class GameApi {
         std::string body;
     };
 
-    static constexpr int kRankingLength = 100;
-    static constexpr const char* kRankedRoom = "1";
-
     GameApi(Storage& storage, const Catalogue& catalogue, const SecretHasher& hasher, RateLimiter& attempts)
         : storage_(storage), catalogue_(catalogue), hasher_(hasher), attempts_(attempts) {}
 
     // endpoint is the file name ("login.php"); client the peer's address for the rate limit.
     Reply handle(std::string_view endpoint, std::string_view body, const std::string& client);
+    // The largest body endpoint takes; nothing for an endpoint that does not exist.
+    static std::optional<size_t> bodyLimit(std::string_view endpoint);
 
   private:
     class Request;
+    struct Route;
+    static const Route* route(std::string_view endpoint);
 
     Reply setEntry(const Request& request);
     Reply getEntry(const Request& request);
@@ -37,6 +41,10 @@ class GameApi {
     Reply nameChange(const Request& request);
     Reply ranking(const Request& request);
     Reply getRanking(const Request& request);
+    Reply artists(const Request& request);
+    Reply songs(const Request& request);
+    Reply packs(const Request& request);
+    Reply version(const Request& request);
     // The player whose entry and pass these are; checks both in constant time.
     std::optional<int64_t> identify(const std::string& entry, const std::string& pass);
 

@@ -1,10 +1,11 @@
-#include "http/GameApi.h"
+#include "api/GameApi.h"
 
 #include <chrono>
 #include <limits>
 
-#include "http/JsonText.h"
-#include "http/RequestBody.h"
+#include "api/JsonText.h"
+#include "api/RequestBody.h"
+#include "rules/RankingRules.h"
 #include "rules/TextRules.h"
 
 namespace server {
@@ -91,56 +92,57 @@ class GameApi::Request {
     RequestBody body_;
 };
 
-GameApi::Reply GameApi::handle(std::string_view endpoint, std::string_view body, const std::string& client) {
-    using Handler = Reply (GameApi::*)(const Request&);
-    struct Route {
-        std::string_view name;
-        Handler handler;
-        bool limited;  // registration and login: counted per client address
-    };
+struct GameApi::Route {
+    std::string_view name;
+    Reply (GameApi::*handler)(const Request&);
+    bool limited;    // registration and login: counted per client address
+    size_t maxBody;  // bytes; a larger body is refused before it is read
+};
+
+const GameApi::Route* GameApi::route(std::string_view endpoint) {
     static const Route routes[] = {
-        {"setEntry.php", &GameApi::setEntry, true},
-        {"getEntry.php", &GameApi::getEntry, false},
-        {"login.php", &GameApi::login, true},
-        {"nameChange.php", &GameApi::nameChange, false},
-        {"ranking.php", &GameApi::ranking, false},
-        {"getRanking.php", &GameApi::getRanking, false},
-        {"getArtist.php", nullptr, false},
-        {"getMusic.php", nullptr, false},
-        {"getPack.php", nullptr, false},
-        {"getVersion.php", nullptr, false},
+        {"setEntry.php", &GameApi::setEntry, true, RequestBody::kMaxBytes},
+        {"getEntry.php", &GameApi::getEntry, false, RequestBody::kMaxBytes},
+        {"login.php", &GameApi::login, true, RequestBody::kMaxBytes},
+        {"nameChange.php", &GameApi::nameChange, false, RequestBody::kMaxBytes},
+        {"ranking.php", &GameApi::ranking, false, RequestBody::kMaxBytes},
+        {"getRanking.php", &GameApi::getRanking, false, RequestBody::kMaxBytes},
+        {"getArtist.php", &GameApi::artists, false, RequestBody::kMaxBytes},
+        {"getMusic.php", &GameApi::songs, false, RequestBody::kMaxBytes},
+        {"getPack.php", &GameApi::packs, false, RequestBody::kMaxBytes},
+        {"getVersion.php", &GameApi::version, false, RequestBody::kMaxBytes},
     };
-    const Route* route = nullptr;
-    for (const auto& r : routes) {
+    for (const Route& r : routes) {
         if (r.name == endpoint) {
-            route = &r;
+            return &r;
         }
     }
-    if (!route) {
+    return nullptr;
+}
+
+std::optional<size_t> GameApi::bodyLimit(std::string_view endpoint) {
+    const Route* found = route(endpoint);
+    return found ? std::optional<size_t>(found->maxBody) : std::nullopt;
+}
+
+GameApi::Reply GameApi::handle(std::string_view endpoint, std::string_view body, const std::string& client) {
+    const Route* found = route(endpoint);
+    if (!found) {
         return {404, jsonError("no such endpoint")};
     }
+    if (body.size() > found->maxBody) {
+        return {413, jsonError("body too large")};
+    }
     std::string error;
-    auto parsed = RequestBody::parse(body, error);
+    auto parsed = RequestBody::parse(body, error, found->maxBody);
     if (!parsed) {
         return {400, jsonError(error)};
     }
-    if (route->limited && !attempts_.allow(client)) {
+    if (found->limited && !attempts_.allow(client)) {
         return {429, jsonError("too many attempts, wait a minute")};
     }
-    if (!route->handler) {
-        if (endpoint == "getArtist.php") {
-            return {200, catalogue_.artistsReply()};
-        }
-        if (endpoint == "getMusic.php") {
-            return {200, catalogue_.songsReply()};
-        }
-        if (endpoint == "getPack.php") {
-            return {200, catalogue_.packsReply()};
-        }
-        return {200, catalogue_.versionReply()};
-    }
     try {
-        return (this->*(route->handler))(Request(std::move(*parsed)));
+        return (this->*(found->handler))(Request(std::move(*parsed)));
     } catch (const Refused& refused) {
         return {refused.status, jsonError(refused.message)};
     } catch (const StorageError&) {
@@ -249,6 +251,24 @@ GameApi::Reply GameApi::getRanking(const Request& request) {
     }
     out += ']';
     return {200, out};
+}
+
+// The catalogue replies are made once when the catalogue is read; the body has been checked as
+// for every endpoint.
+GameApi::Reply GameApi::artists(const Request&) {
+    return {200, catalogue_.artistsReply()};
+}
+
+GameApi::Reply GameApi::songs(const Request&) {
+    return {200, catalogue_.songsReply()};
+}
+
+GameApi::Reply GameApi::packs(const Request&) {
+    return {200, catalogue_.packsReply()};
+}
+
+GameApi::Reply GameApi::version(const Request&) {
+    return {200, catalogue_.versionReply()};
 }
 
 }  // namespace server

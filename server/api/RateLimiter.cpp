@@ -1,4 +1,4 @@
-#include "http/RateLimiter.h"
+#include "api/RateLimiter.h"
 
 #include <algorithm>
 

@@ -13,11 +13,13 @@ namespace server {
 // refused whole, so a handler never sees half a request.
 class RequestBody {
   public:
+    // What most endpoints take; an endpoint whose field is larger says so in its route.
     static constexpr size_t kMaxBytes = 16 * 1024;
     static constexpr size_t kMaxFields = 32;
 
-    // Nothing, with the reason in error, when text is not such an object.
-    static std::optional<RequestBody> parse(std::string_view text, std::string& error);
+    // Nothing, with the reason in error, when text is not such an object or is over maxBytes.
+    static std::optional<RequestBody> parse(std::string_view text, std::string& error,
+                                            size_t maxBytes = kMaxBytes);
 
     const std::string* find(const std::string& key) const;
     size_t size() const { return fields_.size(); }
