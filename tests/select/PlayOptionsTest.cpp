@@ -93,4 +93,30 @@ TEST_F(PlayOptionsTest, TheTitleIsDrawnOnABandThatHidesTheSongLineBeneath) {
     }
 }
 
+// Enter pressed while the play screen fades in is not lost: once the screen is there, it presses
+// the options panel's Play, as it would a moment later.
+TEST_F(PlayOptionsTest, EnterDuringTheFadeIntoThePlayPressesPlayOnceTheScreenIsThere) {
+    ASSERT_NE(openCover(1), nullptr);
+    engine::Director& director = engine::Director::instance();
+    press("Return");  // Select on the cover: the count-in, then the fade to the play screen
+    bool pressedDuringFade = false;
+    for (int i = 0; i < 10 * 60 && !pressedDuringFade; ++i) {
+        step();
+        if (director.isInTransition() && findFirst<GameScene>(content()) != nullptr) {
+            // The count-in fades through black into the play screen.
+            press("Return");
+            pressedDuringFade = true;
+        }
+    }
+    ASSERT_TRUE(pressedDuringFade);
+    GameScene* play = nullptr;
+    for (int i = 0; i < 10 * 60 && (play == nullptr || director.isInTransition()); ++i) {
+        step();
+        play = findFirst<GameScene>(content());
+    }
+    ASSERT_NE(play, nullptr);
+    step(10);
+    EXPECT_TRUE(play->isPlayStarted());
+}
+
 }  // namespace

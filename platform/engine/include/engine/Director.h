@@ -176,6 +176,16 @@ class Director {
     bool runningHooks_ = false;
     std::mutex tasksMutex_;
     std::vector<std::function<void()>> tasks_;
+    // Keys pressed and released while one screen hands over to the next, for the next one once it
+    // is there: a press is taken whole (down and up) by the screen that can act on it.
+    struct HeldKey {
+        std::string name;
+        bool pressed;
+    };
+    static constexpr std::size_t kMostHeldKeys = 16;
+    std::vector<HeldKey> heldKeys_;
+    std::vector<std::string> droppedKeys_;  // pressed past the bound: their releases go too
+    void deliverHeldKeys();
 
     TextInputTarget* textTarget_ = nullptr;
     std::function<void(bool)> textInputState_;
