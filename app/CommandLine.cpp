@@ -115,6 +115,14 @@ const std::map<std::string, ValueReader>& valueOptions() {
              o.inputFile = v;
              return {};
          }},
+        {"--replay",
+         [](const std::string& v, LaunchOptions& o) -> std::string {
+             if (!isReadableFile(v)) {
+                 return "no such file: \"" + v + "\"";
+             }
+             o.replayFile = v;
+             return {};
+         }},
         {"--screenshots",
          [](const std::string& v, LaunchOptions& o) { return readFolder(v, o.screenshotsDir); }},
     };
@@ -199,6 +207,18 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args,
     if (o.demo && o.play) {
         return fail("--demo and --play cannot be used together: the demo chooses its own song");
     }
+    if (!o.replayFile.empty()) {
+        // A replay brings its own song, chart and fingers.
+        for (const auto& [given, name] :
+             {std::pair{o.play, "--play"}, std::pair{o.demo, "--demo"}, std::pair{o.autoplay, "--autoplay"},
+              std::pair{!o.inputFile.empty(), "--input"}}) {
+            if (given) {
+                return fail(std::string("--replay and ") + name +
+                            " cannot be used together: the replay brings its own play");
+            }
+        }
+        o.play = true;
+    }
     if (o.headless) {
         o.fixedStep = true;
         // The demo goes on from the result back to the song list, and ends itself there.
@@ -224,6 +244,7 @@ std::string commandLineHelp() {
            "  --autoplay           a perfect player plays through the touch path\n"
            "  --input FILE         scripted touches and keys, one a line: TIME PHASE ID X Y, TIME key down NAME or TIME key up NAME\n"
            "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png), and in a play when its song starts, half-way through and when the play's end is shown (02-GameScene-SongStart.png, 03-GameScene-SongMiddle.png, 04-GameScene-PlayEnd.png)\n"
+           "  --replay FILE        play a recorded replay back through the play screen to its result; it is neither stored nor submitted\n"
            "  --demo               the whole way from the title to the result and back to the song list, scripted, with autoplay (not with --play)\n"
            "  --exit-after-result  quit once the result screen is built (implied by --headless with --play)\n"
            "  --help               show this help\n"

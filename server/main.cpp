@@ -1,6 +1,7 @@
 // velnari-server: the game server. Reads the command line, opens the database and the server key,
 // serves until SIGINT or SIGTERM, then finishes the requests in flight and closes the database.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,38 @@ bool makeFolders(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Each connection is a descriptor: the soft limit (often 1024) would cap connections long before
+// the server's own caps do.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// velnari-server backup FILE [--data DIR] [--database URL]
+int backup(const std::vector<std::string>& args) {
+    std::string error;
+    if (args.size() < 2 || args[1].rfind("--", 0) == 0) {
+        std::fprintf(stderr, "velnari-server: backup needs the FILE to write\n");
+        return 2;
+    }
+    const auto options = server::ServerOptions::parse({args.begin() + 2, args.end()}, error);
+    if (!options) {
+        std::fprintf(stderr, "velnari-server: %s\n%s", error.c_str(), server::ServerOptions::usage());
+        return 2;
+    }
+    try {
+        server::backupDatabase(options->database, options->dataDir, args[1]);
+    } catch (const server::StorageError& e) {
+        std::fprintf(stderr, "velnari-server: %s\n", e.what());
+        return 1;
+    }
+    std::printf("backed up to %s\n", args[1].c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +70,9 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "--version") {
         std::printf("velnari-server %s\n", VELNARI_VERSION);
         return 0;
+    }
+    if (!args.empty() && args[0] == "backup") {
+        return backup(args);
     }
     std::string error;
     auto options = server::ServerOptions::parse(args, error);
@@ -59,6 +95,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
 
     const auto catalogue = server::Catalogue::load(options->catalogue, error);
     if (!catalogue) {
@@ -77,8 +114,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<server::Storage> storage;
     try {
-        storage =
-            server::openStorage(options->database, options->dataDir, static_cast<size_t>(options->threads));
+        storage = server::openStorage(options->database, options->dataDir,
+                                      static_cast<size_t>(options->poolSize()));
     } catch (const server::StorageError& e) {
         std::fprintf(stderr, "velnari-server: %s\n", e.what());
         return 1;

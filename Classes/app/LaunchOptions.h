@@ -16,6 +16,7 @@ struct LaunchOptions {
     int playSongId = 0;
     int playDifficulty = 0;  // 1 to 3
 
+    std::string replayFile;  // a replay to play back instead of a play ("" for none); implies play
     bool autoplay = false;
     std::string inputFile;       // scripted touches, "" for none
     std::string screenshotsDir;  // "" for no screenshots; ends with "/" otherwise

@@ -16,9 +16,12 @@
 #include "play/GameScene.h"
 #include "play/auto/PlayAutomation.h"
 #include "play/auto/TouchScript.h"
+#include "replay/ReplayFormat.h"
+#include "replay/ReplayReader.h"
 #include "result/Outbox.h"
 #include "result/ResultScene.h"
 #include "shared/BridgeData.h"
+#include "shared/Vornix.h"
 
 namespace {
 
@@ -101,10 +104,35 @@ engine::VariantMap PlayLaunch::findSong(const std::string& catalogueJson, int so
 }
 
 bool PlayLaunch::start(const LaunchOptions& options) {
-    const int songId = options.demo ? 0 : options.playSongId;
-    const int difficulty = options.demo ? 2 : options.playDifficulty;
-    std::string error;
+    int songId = options.demo ? 0 : options.playSongId;
+    int difficulty = options.demo ? 2 : options.playDifficulty;
     engine::FileUtils& files = engine::FileUtils::instance();
+    std::string replay;
+    if (!options.replayFile.empty()) {
+        std::string reason;
+        if (engine::readRegularFile(options.replayFile, replayformat::kMaxFileBytes, replay, &reason) !=
+            engine::FileRead::Read) {
+            return fail("the replay " + engine::utf8Excerpt(options.replayFile, 300) + " " + reason);
+        }
+        ReplayRead read = ReplayReader::read(replay);
+        if (read.replay) {
+            // A replay plays only on the chart it was played on.
+            char chart[32];
+            std::snprintf(chart, sizeof chart, "note/%i-%i.bms", read.replay->header.songId,
+                          read.replay->header.difficulty);
+            const std::string full = files.fullPathFor(chart);
+            std::string text;
+            Vornix::readChartFile(full.empty() ? chart : full, text, reason);
+            read = ReplayReader::read(replay, text);
+        }
+        if (!read.replay) {
+            return fail("the replay " + engine::utf8Excerpt(options.replayFile, 300) +
+                        " cannot be played: " + read.error);
+        }
+        songId = read.replay->header.songId;
+        difficulty = read.replay->header.difficulty;
+    }
+    std::string error;
     std::string path = files.fullPathFor(kCatalogue);
     if (path.empty()) {
         path = (files.searchPaths().empty() ? std::string() : files.searchPaths().front()) + kCatalogue;
@@ -134,9 +162,10 @@ bool PlayLaunch::start(const LaunchOptions& options) {
     bridge->setDifficulty(difficulty);
     PlayResult& result = bridge->getCurrentResult();
     result = PlayResult{};
+    bridge->setWatchedReplay(replay);
 
     const bool autoplay = options.autoplay || options.demo;
-    if (autoplay || !options.inputFile.empty() || options.headless) {
+    if (autoplay || !options.inputFile.empty() || options.headless || !replay.empty()) {
         PlayAutomation::install(autoplay                     ? PlayAutomation::Fingers::Autoplay
                                 : !options.inputFile.empty() ? PlayAutomation::Fingers::Script
                                                              : PlayAutomation::Fingers::None,

@@ -319,152 +319,30 @@ int64_t ChartLoader::getCountFromTime(double seconds) {
     return count;
 }
 
-const ChartLoader::ChangeTimes& ChartLoader::changeTimes() const {
-    ChangeTimes& times = changeTimes_;
+const TempoTable& ChartLoader::clockTable() const {
     const auto n = static_cast<size_t>(std::clamp(tempoCount, 0, kMaxTempos));
-    if (times.table.size() == n &&
-        (n == 0 || std::memcmp(times.table.data(), tempoTable, n * sizeof(TempoRecord)) == 0)) {
-        return times;
+    const std::vector<TempoRecord>& made = clockTable_.changes();
+    if (made.size() != n || clockTable_.songTempo() != songTempo() ||
+        (n > 0 && std::memcmp(made.data(), tempoTable, n * sizeof(TempoRecord)) != 0)) {
+        clockTable_ = TempoTable(std::vector<TempoRecord>(tempoTable, tempoTable + n), songTempo());
     }
-    times.table.assign(tempoTable, tempoTable + n);
-    times.seconds.resize(n);
-    if (n == 0) {
-        times.searchable = true;
-        return times;
-    }
-    const auto secondsOf = [](int64_t counts, double bpm) {
-        return static_cast<double>(counts) / (bpm / 60.0) / double{terms::kCountsPerBeat};
-    };
-    // Time 0 is count 0. A negative timing offset can move changes before it: the last of those
-    // sets the pace at count 0, and the times run forward from there and back to the earlier ones.
-    size_t anchor = 0;
-    while (anchor + 1 < n && tempoTable[anchor + 1].count < 0) {
-        ++anchor;
-    }
-    int64_t baseCount = 0;
-    double baseTime = 0;
-    double tempo = tempoTable[anchor].bpm;
-    for (size_t i = anchor; i < n; ++i) {
-        times.seconds[i] = baseTime + secondsOf(tempoTable[i].count - baseCount, tempo);
-        tempo = tempoTable[i].bpm;
-        baseCount = tempoTable[i].count;
-        baseTime = times.seconds[i];
-    }
-    for (size_t i = anchor; i-- > 0;) {
-        times.seconds[i] = times.seconds[i + 1] -
-                           secondsOf(tempoTable[i + 1].count - tempoTable[i].count, tempoTable[i].bpm);
-    }
-    times.searchable = true;
-    for (size_t i = 0; i < n; ++i) {
-        if (std::isnan(times.seconds[i]) || (i > 0 && (times.seconds[i] < times.seconds[i - 1] ||
-                                                       tempoTable[i].count < tempoTable[i - 1].count))) {
-            times.searchable = false;
-        }
-    }
-    return times;
+    return clockTable_;
 }
 
 int64_t ChartLoader::countAt(double seconds, double& tempoInForce) const {
-    return countAt(changeTimes(), seconds, tempoInForce);
-}
-
-int64_t ChartLoader::countAt(const ChangeTimes& times, double seconds, double& tempoInForce) const {
-    tempoInForce = songTempo();
-    if (!(seconds >= 0)) {
-        return 0;
-    }
-    int64_t baseCount = 0;
-    double baseTime = 0;
-    double tempo = tempoInForce;
-    const size_t n = times.table.size();
-    if (n > 0) {
-        // The changes already passed: those reached at or before `seconds`.
-        size_t passed = 0;
-        if (times.searchable) {
-            passed =
-                static_cast<size_t>(std::upper_bound(times.seconds.begin(), times.seconds.end(), seconds) -
-                                    times.seconds.begin());
-        } else {
-            while (passed < n && !(times.seconds[passed] > seconds)) {
-                ++passed;
-            }
-        }
-        tempo = times.table[0].bpm;
-        if (passed > 0) {
-            tempo = times.table[passed - 1].bpm;
-            baseCount = times.table[passed - 1].count;
-            baseTime = times.seconds[passed - 1];
-        }
-        tempoInForce = tempo;
-    }
-    const double counts = (seconds - baseTime) * double{terms::kCountsPerBeat} * tempo / 60.0;
-    if (!std::isfinite(counts)) {
-        return baseCount;
-    }
-    return baseCount + static_cast<int64_t>(counts);
+    return clockTable().countAt(seconds, tempoInForce);
 }
 
 double ChartLoader::getTimeFromCount(int64_t count) const {
-    return timeFromCount(changeTimes(), count);
+    return clockTable().timeFromCount(count);
 }
 
 std::vector<double> ChartLoader::getTimesFromCounts(const std::vector<int64_t>& counts) const {
-    const ChangeTimes& times = changeTimes();
+    const TempoTable& table = clockTable();
     std::vector<double> seconds;
     seconds.reserve(counts.size());
     for (const int64_t count : counts) {
-        seconds.push_back(timeFromCount(times, count));
+        seconds.push_back(table.timeFromCount(count));
     }
     return seconds;
-}
-
-double ChartLoader::timeFromCount(const ChangeTimes& times, int64_t count) const {
-    const size_t n = times.table.size();
-    int64_t baseCount = 0;
-    double baseTime = 0;
-    double tempo = n > 0 ? static_cast<double>(times.table[0].bpm) : songTempo();
-    // The changes at or before `count`.
-    size_t passed = 0;
-    if (times.searchable) {
-        passed = static_cast<size_t>(
-            std::upper_bound(times.table.begin(), times.table.end(), count,
-                             [](int64_t c, const TempoRecord& change) { return c < change.count; }) -
-            times.table.begin());
-    } else {
-        while (passed < n && times.table[passed].count <= count) {
-            ++passed;
-        }
-    }
-    if (passed > 0) {
-        baseTime = times.seconds[passed - 1];
-        tempo = times.table[passed - 1].bpm;
-        baseCount = times.table[passed - 1].count;
-    } else if (n > 0 && times.table[0].count < 0) {
-        baseTime = times.seconds[0];
-        baseCount = times.table[0].count;
-    }
-    if (!(tempo > 0)) {
-        return std::numeric_limits<double>::infinity();
-    }
-    double t =
-        baseTime + static_cast<double>(count - baseCount) * 60.0 / (double{terms::kCountsPerBeat} * tempo);
-    if (!std::isfinite(t) || count <= 0) {
-        return t;  // the clock never reads below 0
-    }
-    // The division rounds either way and the clock truncates, so the time computed may read back
-    // a count short, or a little late. A few steps of one unit in the last place make it the
-    // earliest time at which the clock reads the count.
-    const double infinity = std::numeric_limits<double>::infinity();
-    double ignored = 0;
-    for (int i = 0; i < kRoundTripSteps && countAt(times, t, ignored) < count; ++i) {
-        t = std::nextafter(t, infinity);
-    }
-    for (int i = 0; i < kRoundTripSteps; ++i) {
-        const double earlier = std::nextafter(t, 0.0);
-        if (countAt(times, earlier, ignored) < count) {
-            break;
-        }
-        t = earlier;
-    }
-    return t;
 }

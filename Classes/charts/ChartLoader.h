@@ -7,6 +7,7 @@
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/Variant.h"
+#include "rules/TempoTable.h"
 
 class Note;
 class Bar;
@@ -20,12 +21,6 @@ struct BarRecord {
     float lengthRatio = 1.0f;  // in 4/4 bars
     int32_t numerator = 4;
     int32_t denominator = 4;
-};
-
-// A tempo change: from `count` on (the timing offset included) the chart runs at `bpm`.
-struct TempoRecord {
-    int64_t count = 0;
-    float bpm = 0;
 };
 
 // Where a tempo row lies in the chart: its bar, then the fraction position / split.
@@ -122,24 +117,12 @@ class ChartLoader {
     std::vector<Bar*> barList;
 
   private:
-    // Steps of one unit in the last place that getTimeFromCount may take either way; the
-    // rounding of one division and one multiplication is a few of them at most.
-    static constexpr int kRoundTripSteps = 64;
-
-    // When the clock reaches each tempo change, summed change by change exactly as a walk of the
-    // table sums it, so a binary search gives the same times and counts bit for bit. Made again
-    // whenever the table is not the one the times were made from (the table is open to writes).
-    struct ChangeTimes {
-        std::vector<TempoRecord> table;
-        std::vector<double> seconds;
-        bool searchable = false;  // counts and times never fall, so a search finds what a walk finds
-    };
-    const ChangeTimes& changeTimes() const;
-    int64_t countAt(const ChangeTimes& times, double seconds, double& tempoInForce) const;
-    double timeFromCount(const ChangeTimes& times, int64_t count) const;
+    // The play clock's table as it stands: made again whenever tempoTable or the song's tempo is
+    // not what it was made from (the table is open to writes).
+    const TempoTable& clockTable() const;
 
     engine::Node* chartLayer_ = nullptr;
-    mutable ChangeTimes changeTimes_;
+    mutable TempoTable clockTable_;
     mutable engine::RefPtr<engine::Node> ownLayer_;
     std::unordered_map<int, size_t> noteRows_;
     size_t currentRow_ = 0;

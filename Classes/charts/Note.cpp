@@ -9,13 +9,13 @@
 namespace {
 
 constexpr float kEntryY = 1074.0f;
-constexpr float kJudgeLineY = 241.0f;
+constexpr float kJudgeLineY = lanes::kJudgementLineY;
 constexpr float kLowestY = -100.0f;
 constexpr int kFadeStep = 32;
 constexpr int kFadedOpacity = 64;
 
 float laneX(int line) {
-    return 123.0f * static_cast<float>(line) - 49.0f;
+    return lanes::centreX(line);
 }
 
 // One frame of the fade after a note's time: 32 less, never below 64.
@@ -188,18 +188,7 @@ void Note::noteUpdate(int64_t now, float speedRate) {
             // The start went by without being held: start, bar and end fade out together.
             const uint8_t o = getOpacity();
             setHoldOpacity(o <= kFadedOpacity ? kFadedOpacity : static_cast<uint8_t>(o - kFadeStep));
-            if (judgePermit) {
-                judgePermit = false;
-                if (connectedNote != nullptr) {
-                    connectedNote->setJudgePermit(false);
-                }
-            }
         }
-        if (now >= holdTime) {
-            judge = true;
-        }
-    } else if (now >= endCount + good) {
-        judge = true;
     }
     if (!hold && now >= endCount) {
         setOpacity(fadedOnce(getOpacity()));
@@ -236,4 +225,40 @@ void Note::holdTimeCal(int64_t count) {
 
 void Note::setScore(int points) {
     scoreVol = points;
+}
+
+void Note::showState(const PlayCore::NoteState& state) {
+    perfect = static_cast<int32_t>(state.windows.perfect);
+    great = static_cast<int32_t>(state.windows.great);
+    good = static_cast<int32_t>(state.windows.good);
+    if (state.bpm != bpm) {
+        bpm = state.bpm;
+        judgementRate = bpm * 0.01f;
+    }
+    judge = state.judged;
+    judgeNo = state.judgeNo;
+    flickJudge = state.flickJudge;
+    touchID = state.touchId;
+    touchSerial = state.touchSerial;
+    touchStart = {state.touchStart.x, state.touchStart.y};
+    hold = state.hold;
+    holdJudgeNo = state.holdJudgeNo;
+    open = state.open;
+    judgePermit = state.judgePermit;
+    comp = state.ended;
+}
+
+PlayNote Note::playNote(int32_t holdEnd) const {
+    PlayNote note;
+    note.noteNo = noteNo;
+    note.kind = kind;
+    note.lane = line;
+    note.count = endCount;
+    note.pairNo = pairNo;
+    note.scoreVol = scoreVol;
+    note.bpm = bpm;
+    note.holdEnd = holdEnd;
+    note.holdEndCount = holdTime;
+    note.holdData = holdData;
+    return note;
 }

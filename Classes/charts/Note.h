@@ -6,15 +6,17 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Ref.h"
 #include "engine/Sprite.h"
+#include "rules/PlayCore.h"
+#include "rules/TimingWindows.h"
 #include "shared/GameTerms.h"
 #include "shared/Property.h"
-#include "shared/TimingWindows.h"
 
 class BridgeData;
 
 // One note of the chart scrolling down its lane: 1 tap, 2 to 5 flicks (up, down, left, right),
-// 6 hold start, 7 release. It moves with the chart count, carries its own timing windows (in
-// counts, following the tempo) and, for a hold start, the bar drawn up to its end note.
+// 6 hold start, 7 release. It moves with the chart count and, for a hold start, draws the bar up
+// to its end note. Its judging is the play core's: the note shows the state the core gives it
+// (showState), its timing windows and flags included.
 class Note : public engine::Sprite {
   public:
     // nullptr when the note's picture cannot be loaded.
@@ -41,6 +43,13 @@ class Note : public engine::Sprite {
     void holdNoEntry(int n);
     // A broken hold: start, bar and end faded to 64 and no longer judged.
     void setOpenDel();
+    // Takes the play core's state of this note: its windows, grade and flags.
+    void showState(const PlayCore::NoteState& state);
+    // The plain note the play core judges, in the play's note order at `index`; `holdEnd` is the
+    // index of its end note, for a hold start that has one.
+    PlayNote playNote(int32_t holdEnd) const;
+    int32_t getPlayIndex() const { return playIndex; }
+    void setPlayIndex(int32_t index) { playIndex = index; }
 
     // The current windows; the bounds below are theirs around endCount, inclusive.
     TimingWindows windows() const { return {perfect, great, good}; }
@@ -119,6 +128,7 @@ class Note : public engine::Sprite {
     int barIndex = 0;
     int position = 0;
     uint64_t touchSerial = 0;
+    int32_t playIndex = -1;
 
     void computeWindows();
     // Sets this note, its hold bar and its end note to one opacity.

@@ -8,6 +8,7 @@
 
 #include "charts/Bar.h"
 #include "charts/Note.h"
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
@@ -15,13 +16,16 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 #include "engine/Utf8.h"
-#include "play/ScoreRules.h"
 #include "play/field/ClearAnime.h"
 #include "play/field/Core.h"
 #include "play/field/Judge.h"
 #include "play/panels/GameOption.h"
 #include "play/panels/Pause.h"
+#include "replay/ChartDigest.h"
+#include "replay/ReplayReader.h"
 #include "result/ResultScene.h"
+#include "rules/PlaySettings.h"
+#include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/Vornix.h"
@@ -63,9 +67,16 @@ bool GameScene::load(const char* path) {
     if (bpm != song.end()) {
         recordBpm = bpm->second.asFloat();
     }
+    // A replay plays on the tempo it was recorded with; a play records the one it uses.
+    if (replayDeck.watching()) {
+        recordBpm = replayDeck.watchedHeader().recordBpm;
+    }
+    replayDeck.header().recordBpm = recordBpm;
     bms = BmsConverter(selectedSongId());
     const std::string name = path ? path : "";
-    const bool converted = bms.convert(chartText(name, true));
+    const std::string text = chartText(name, true);
+    replayDeck.header().chartDigest = ChartDigest::of(text);
+    const bool converted = bms.convert(text);
     // What the chart tool would say of this chart, once, as it says it.
     const std::string full = engine::FileUtils::instance().fullPathFor(name);
     for (const ChartProblem& problem : bms.problems) {
@@ -100,8 +111,7 @@ bool GameScene::loadBmsData(const std::string& path) {
 
 namespace {
 
-constexpr int kLookAheadCounts = 10 * terms::kCountsPerBeat;  // notes farther ahead are not touched
-constexpr int kJudgeLeadCounts = 1000;                        // judging starts this many counts before a note
+constexpr int64_t kLookAheadCounts = PlayCore::kLookAheadCounts;  // notes farther ahead are not moved
 constexpr engine::Color3B kCaptionColour{56, 195, 253};
 
 std::string scoreText(uint64_t score) {
@@ -187,7 +197,11 @@ bool GameScene::init() {
     }
     listenTouchesAllAtOnce();
     const engine::VariantMap song = bridge->getSelectMusic();
-    if (const std::string why = refusalOf(song); !why.empty()) {
+    std::string why = refusalOf(song);
+    if (why.empty()) {
+        why = startWatching();
+    }
+    if (!why.empty()) {
         buildRefusal(why);
         return true;
     }
@@ -230,7 +244,7 @@ void GameScene::createBackGround() {
         addChild(core, 1);
         setChartLayer(core);
     }
-    laneInput.reset();
+    playCore = PlayCore(this);
 
     addSprite(this, "game/background_game01.png", {w / 2, h / 2}, 2);
     judgeDisplay = Judge::create();
@@ -253,7 +267,7 @@ void GameScene::createBackGround() {
     timeBarGauge = addGauge(this, "game/time02.png", {w / 2 - 218, h - 45}, 0);
     timeCursor = addSprite(this, "game/time01.png", {w / 2 - 218, h - 45}, 5);
     addSprite(this, "game/groove05.png", {w / 2 - 64, h - 68}, 5);
-    grooveGauge = addGauge(this, "game/groove03.png", {w / 2 - 214, h - 68}, groove);
+    grooveGauge = addGauge(this, "game/groove03.png", {w / 2 - 214, h - 68}, getGroove());
     grooveOverflowGauge = addGauge(this, "game/groove02.png", {w / 2 + 26, h - 68}, 0);
     if (grooveOverflowGauge) {
         grooveOverflowGauge->runAction(engine::RepeatForever::create(engine::Blink::create(0.08f, 1)));
@@ -288,6 +302,11 @@ void GameScene::createBackGround() {
     }
     createStartButton();
     createLabels();
+    if (replayDeck.watching()) {
+        // Under the time bar, so that no one takes a replay for their own play.
+        addLabel(this, english ? "REPLAY" : "リプレイ", fontFile, smallFontSize, {w / 2 - 186, h - 92},
+                 {0, 0.5f}, engine::Color3B::white(), 6);
+    }
 }
 
 void GameScene::showFieldMessage(const char* text, float aboveCentre) {
@@ -321,7 +340,7 @@ void GameScene::createLabels() {
     // Diagnostics of the lane input: never shown, only kept up to date.
     for (size_t i = 0; i < laneLabels.size(); ++i) {
         laneLabels[i] = addLabel(this, "0-1", fontFile, 20,
-                                 {72.0f + 124.0f * static_cast<float>(i), 0.3f * winSize.height},
+                                 {lanes::centreX(static_cast<int>(i) + 1), 0.3f * winSize.height},
                                  {0.5f, 0.5f}, kCaptionColour, 100);
         if (laneLabels[i]) {
             laneLabels[i]->setVisible(false);
@@ -348,8 +367,16 @@ void GameScene::gameStart(engine::Ref* sender) {
         option->endOption();
     }
     criadx2le::setVolume(terms::kTouchPlayer, static_cast<float>(bridge->getSoundVolume()) * 0.1f);
-    offsetCounts = bridge->getNoteOffset() * 100;
-    speedRate = static_cast<float>(bridge->getNoteSpeed()) * 0.1f + 1.0f;
+    ReplayHeader& header = replayDeck.header();
+    header.songId = musicId;
+    header.difficulty = bridge->getDifficulty();
+    header.noteSpeed = replayDeck.watching() ? replayDeck.watchedHeader().noteSpeed : bridge->getNoteSpeed();
+    header.noteOffset =
+        replayDeck.watching() ? replayDeck.watchedHeader().noteOffset : bridge->getNoteOffset();
+    header.autoplay = bridge->getAutoplaying();
+    header.gameVersion = engine::Application::version();
+    offsetCounts = settings::offsetCounts(header.noteOffset);
+    speedRate = settings::speedRate(header.noteSpeed);
     // Notes take the tempo in force as their first windows: with it set before they are made,
     // none starts with windows of 0 and is missed during the lead-in.
     getCountFromTime(0);
@@ -361,6 +388,7 @@ void GameScene::gameStart(engine::Ref* sender) {
     } else {
         showFieldMessage("NO NOTES", 0);
     }
+    loadPlayCore();
     beginLeadIn();
 }
 
@@ -372,7 +400,8 @@ void GameScene::pausePressed(engine::Ref* sender) {
         return;
     }
     pauseRun();
-    if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId))) {
+    if (Pause* panel = Pause::create([this] { resumePlay(); }, static_cast<int>(songPlaybackId),
+                                     !replayDeck.watching())) {
         panel->setOpacity(0);
         addChild(panel, 50);
         panel->runAction(engine::FadeIn::create(0.3f));
@@ -503,10 +532,59 @@ void GameScene::update(float dt) {
     if (!running || finishing) {
         return;
     }
+    if (replayDeck.watching() && !takeWatchedFrame()) {
+        endOfReplay();
+        return;
+    }
     musicTimer(dt);
     moveNote();
-    laneInput.countHeldFrames();
-    laneInput.syncLights(*this);
+    playCore.finishFrame();
+    replayDeck.recordFrame(sequenceMs, musicStarted);
+}
+
+std::string GameScene::startWatching() {
+    const std::string bytes = bridge->getWatchedReplay();
+    if (bytes.empty()) {
+        return {};
+    }
+    bridge->setWatchedReplay({});
+    char path[32];
+    std::snprintf(path, sizeof path, "note/%i-%i.bms", bridge->getSelectMusic().at("id").asInt(),
+                  bridge->getDifficulty());
+    ReplayRead read = ReplayReader::read(bytes, chartText(path, false));
+    if (!read.replay) {
+        return read.error;
+    }
+    replayDeck.watch(std::move(*read.replay));
+    bridge->getCurrentResult().replayed = true;
+    return {};
+}
+
+bool GameScene::takeWatchedFrame() {
+    watchedFrame = replayDeck.nextFrame();
+    if (watchedFrame == nullptr) {
+        return false;
+    }
+    deliveringReplay = true;
+    for (const ReplayTouch& t : watchedFrame->touches) {
+        touchLanes(static_cast<engine::TouchPhase>(t.phase), t.id, {t.x, t.y});
+    }
+    deliveringReplay = false;
+    return true;
+}
+
+void GameScene::endOfReplay() {
+    // A recorded play ran until its end was on show; a replay cut short ends where it stops.
+    if (!musicStarted) {
+        std::fprintf(stderr, "velnari: the replay ends before its song starts\n");
+        leave();
+        return;
+    }
+    if (!endShown) {
+        std::fprintf(stderr, "velnari: the replay ends before every note has ended\n");
+        beginEnding();
+    }
+    beginFinishing();
 }
 
 void GameScene::musicTimer(float dt) {
@@ -518,7 +596,8 @@ void GameScene::musicTimer(float dt) {
 
 bool GameScene::startSongWhenDue(float dt) {
     elapsedMs = static_cast<int64_t>(dt * 1000.0f + static_cast<float>(elapsedMs));
-    if (elapsedMs < startDelayMs) {
+    const bool due = watchedFrame ? watchedFrame->songStarted : elapsedMs >= startDelayMs;
+    if (!due) {
         return false;
     }
     if (!musicStarted) {
@@ -536,8 +615,10 @@ bool GameScene::advanceClock(float dt) {
     const bool songOver = !bankLoaded ||
                           (status != terms::kStatusPreparing && status != terms::kStatusPlaying) ||
                           (musicLengthMs > 0 && reportedMs >= musicLengthMs);
-    sequenceMs = songClock.advance(reportedMs, songOver, dt);
-    nowCount = getCountFromTime(static_cast<double>(sequenceMs) * 0.001);
+    sequenceMs = watchedFrame ? watchedFrame->positionMs : songClock.advance(reportedMs, songOver, dt);
+    playCore.advanceClock({.songMs = sequenceMs, .songStarted = true});
+    nowCount = playCore.nowCount();
+    currentBpm = playCore.currentBpm();
     if (status == terms::kStatusPlaying) {
         timeBar();
     }
@@ -563,21 +644,20 @@ void GameScene::moveNote() {
     if (noteList.empty()) {
         return;
     }
+    PlayCore::FrameReport report;
     for (size_t i = 0; i < noteList.size();) {
         Note* note = noteList[i];
         if (note->getEndCount() < nowCount + kLookAheadCounts) {
             note->noteUpdate(nowCount, speedRate);
-            // Nothing is judged in the lead-in: a touch then is not a touch at count 0.
-            if (musicStarted && nowCount > note->getEndCount() - kJudgeLeadCounts) {
-                note->judgementChange(static_cast<float>(currentBpm));
-                judgement(*note);
-                if (note->getJudge() && note->getEndCount() <= nowCount) {
-                    noteEnd(*note);
-                    noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
-                    note->removeFromParentAndCleanup(true);
-                    continue;
-                }
-            }
+        }
+        const size_t brokenBefore = report.brokenHolds.size();
+        const bool due = playCore.ruleNote(note->getPlayIndex(), report);
+        showJudging(*note, report, brokenBefore);
+        if (due) {
+            noteEnd(*note);
+            noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
+            note->removeFromParentAndCleanup(true);
+            continue;
         }
         ++i;
     }
@@ -630,7 +710,7 @@ void GameScene::endShow() {
     const float cy = winSize.height / 2;
     engine::Sprite* first = engine::Sprite::create(result.score == terms::kMaxScore ? "game/c_allperfect.png"
                                                                                     : "game/c_fullchain.png");
-    const bool cleared = groove >= ScoreRules::kClearGroove;
+    const bool cleared = getGroove() >= ScoreRules::kClearGroove;
     engine::Sprite* second = engine::Sprite::create(cleared ? "game/c_clear.png" : "game/c_failed.png");
     if (cleared) {
         criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePlayEnd);
@@ -675,9 +755,13 @@ void GameScene::dataMove(bool noResult) {
         r.noResult = true;
     } else {
         r.rank = ScoreRules::rankFor(r.score);
-        r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, groove);
+        r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, getGroove());
         r.judgeTotal = ScoreRules::judgeTotal(r.perfect, r.great, r.good);
         r.noResult = false;
+    }
+    if (!replayDeck.watching()) {
+        replayDeck.header().musicMissing = !r.musicPlayed;
+        bridge->setPlayReplay(replayDeck.recordedFile());
     }
     handOver();
 }
@@ -715,195 +799,89 @@ void GameScene::handOver() {
 // ---- judgement ----
 
 int GameScene::gradeOf(const Note& note, int64_t count) {
-    return note.windows().gradeAt(count, note.getEndCount());
+    return PlayCore::gradeOf(note.windows(), note.getEndCount(), count);
 }
 
-void GameScene::judgement(Note& note) {
-    switch (note.getKind()) {
-        case terms::kTap:
-            tapJudge(note);
-            break;
-        case terms::kFlickUp:
-        case terms::kFlickDown:
-        case terms::kFlickLeft:
-        case terms::kFlickRight:
-            flickJudge(note, terms::flickDirectionOf(note.getKind()));
-            break;
-        case terms::kHoldStart:
-            if (note.isLoneHoldStart()) {
-                tapJudge(note);
-            } else {
-                holdJudge(note);
-            }
-            break;
-        case terms::kRelease:
-            openJudge(note);
-            break;
-        default:
-            break;
+void GameScene::loadPlayCore() {
+    std::unordered_map<const Note*, int32_t> indexOf;
+    for (size_t i = 0; i < noteList.size(); ++i) {
+        noteList[i]->setPlayIndex(static_cast<int32_t>(i));
+        indexOf.emplace(noteList[i], static_cast<int32_t>(i));
     }
+    std::vector<PlayNote> notes;
+    notes.reserve(noteList.size());
+    for (const Note* note : noteList) {
+        const auto end = indexOf.find(note->getConnectedNote());
+        notes.push_back(note->playNote(end == indexOf.end() ? PlayNote::kNoHoldEnd : end->second));
+    }
+    playCore.loadChart(
+        std::move(notes),
+        TempoTable({tempoTable, tempoTable + std::clamp(tempoCount, 0, kMaxTempos)}, songTempo()));
 }
 
-void GameScene::tapJudge(Note& note) {
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (lane.used || note.getJudge() || lane.released || lane.heldFrames > 1) {
-        return;
+void GameScene::showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore) {
+    note.showState(playCore.noteState(note.getPlayIndex()));
+    if (Note* end = note.getConnectedNote(); end != nullptr && end->getPlayIndex() >= 0) {
+        end->showState(playCore.noteState(end->getPlayIndex()));
     }
-    // Judged by the moment of touching, not by now.
-    if (const int g = gradeOf(note, lane.touchCount); g != terms::kMiss) {
-        note.judgeNoEntry(g);
-    }
-    if (note.getJudgeNo() >= terms::kGood) {
-        lane.used = true;
-        note.setJudge(true);
-    }
-}
-
-void GameScene::flickJudge(Note& note, int direction) {
-    if (note.getJudge() || !note.getJudgePermit()) {
-        return;
-    }
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (note.getTouchID() == 0) {
-        if (lane.released) {
-            return;
-        }
-        const int g = gradeOf(note, nowCount);
-        if (g == terms::kMiss) {
-            return;
-        }
-        note.setHold(true);
-        note.setFlickJudge(g);
-        note.setTouchStart(lane.location);
-        note.setTouchID(lane.touchId + 1);
-        note.setTouchSerial(laneInput.touchSerial(lane.touchId));
-        return;
-    }
-    // A grade below perfect follows the current count while it stays within the good window.
-    if (note.getFlickJudge() <= terms::kGreat) {
-        if (const int g = gradeOf(note, nowCount); g != terms::kMiss) {
-            note.setFlickJudge(g);
-        }
-    }
-    // Judged by the very touch that engaged the flick while it is down, wherever it has gone
-    // (the lane it left no longer knows where it is); once it has ended, by the lane's location,
-    // where another finger may finish the flick. A later touch that took the same id is not it,
-    // and a lane cleared since has no location to flick to.
-    std::optional<engine::Vec2> located =
-        laneInput.locationOfTouch(note.getTouchID() - 1, note.getTouchSerial());
-    if (!located) {
-        located = laneInput.locationOnLane(note.getLine());
-    }
-    if (!located) {
-        return;
-    }
-    const engine::Vec2 start = note.getTouchStart();
-    const engine::Vec2 now = *located;
-    constexpr float kTravel = 5.0f;
-    const bool fired = (direction == terms::kDirectionUp && start.y + kTravel < now.y) ||
-                       (direction == terms::kDirectionDown && now.y + kTravel < start.y) ||
-                       (direction == terms::kDirectionLeft && now.x + kTravel < start.x) ||
-                       (direction == terms::kDirectionRight && start.x + kTravel < now.x);
-    if (fired) {
-        note.judgeNoEntry(note.getFlickJudge());
-        note.setJudge(true);
-    }
-}
-
-void GameScene::holdJudge(Note& note) {
-    if (note.getJudge()) {
-        return;
-    }
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (note.getTouchID() == 0) {
-        if (lane.released) {
-            return;
-        }
-        const int g = gradeOf(note, lane.touchCount);
-        if (g == terms::kMiss) {
-            return;
-        }
-        note.setHold(true);
-        note.holdNoEntry(g);
-        note.setTouchID(note.getLine());
-        return;
-    }
-    // Kept to its end: worth the grade of its press.
-    if (nowCount >= note.getHoldFirst() && !lane.released && note.getJudgePermit()) {
-        note.judgeNoEntry(note.getHoldJudgeNo());
-    }
-    // Let go after the press window has passed: the hold is broken, unless its release has been
-    // armed already, which is then graded by the moment of letting go.
-    const Note* end = note.getConnectedNote();
-    const bool releaseArmed = end != nullptr && end->getOpen();
-    if (nowCount >= note.getGoodMax() && lane.released && !releaseArmed) {
-        note.setHoldJudgeNo(terms::kMiss);
+    if (report.brokenHolds.size() > brokenBefore) {
         note.setOpenDel();
     }
 }
 
+void GameScene::judgement(Note& note) {
+    PlayCore::FrameReport report;
+    playCore.judgement(note.getPlayIndex(), report);
+    showJudging(note, report, 0);
+}
+
+void GameScene::tapJudge(Note& note) {
+    playCore.tapJudge(note.getPlayIndex());
+    note.showState(playCore.noteState(note.getPlayIndex()));
+}
+
+void GameScene::flickJudge(Note& note, int direction) {
+    playCore.flickJudge(note.getPlayIndex(), direction);
+    note.showState(playCore.noteState(note.getPlayIndex()));
+}
+
+void GameScene::holdJudge(Note& note) {
+    PlayCore::FrameReport report;
+    playCore.holdJudge(note.getPlayIndex(), report);
+    showJudging(note, report, 0);
+}
+
 void GameScene::openJudge(Note& note) {
-    if (note.getJudge() || !note.getJudgePermit()) {
-        return;
-    }
-    LaneState& lane = laneInput.lane(note.getLine());
-    if (!note.getOpen()) {
-        if (lane.released) {
-            return;
-        }
-        if (note.getGoodMin() <= nowCount && nowCount <= note.getGoodMax()) {
-            note.setTouchID(note.getLine());
-            note.judgeNoEntry(terms::kMiss);
-            note.setOpen(true);
-        }
-        return;
-    }
-    if (lane.released) {
-        note.setJudge(true);
-        // Graded by the moment the finger left the lane.
-        if (const int g = gradeOf(note, lane.touchCount); g != terms::kMiss) {
-            note.judgeNoEntry(g);
-        }
-    }
+    playCore.openJudge(note.getPlayIndex());
+    note.showState(playCore.noteState(note.getPlayIndex()));
 }
 
 void GameScene::noteEnd(Note& note) {
     if (note.getComp()) {
         return;
     }
-    note.setComp(true);
+    const PlayCore::NoteEnd end = playCore.noteEnd(note.getPlayIndex());
+    note.showState(playCore.noteState(note.getPlayIndex()));
+    const Tally& tally = playCore.tally();
     PlayResult& r = bridge->getCurrentResult();
-    const int n = note.getJudgeNo();
-    if (n != terms::kMiss) {
-        const int32_t before = chain;
-        ++chain;
-        if (r.maxChain <= before) {
-            r.maxChain = chain;
-        }
-        r.score += static_cast<uint64_t>(ScoreRules::pointsFor(n, note.getScoreVol()));
-        if (n == terms::kPerfect) {
-            ++r.perfect;
-        } else if (n == terms::kGreat) {
-            ++r.great;
-        } else {
-            ++r.good;
-        }
-    } else {
-        chain = 0;
-        ++r.miss;
-    }
+    r.score = tally.score;
+    r.perfect = tally.perfect;
+    r.great = tally.great;
+    r.good = tally.good;
+    r.miss = tally.miss;
+    r.maxChain = tally.maxChain;
+    const int n = end.grade;
     if (judgeDisplay) {
-        judgeDisplay->setJudgeKind(n, chain);
+        judgeDisplay->setJudgeKind(n, tally.chain);
     }
     if (scoreLabel) {
         scoreLabel->setString(scoreText(r.score));
     }
-    groove = ScoreRules::grooveFor(r.score);
     if (grooveGauge) {
-        grooveGauge->setPercentage(groove);
+        grooveGauge->setPercentage(tally.groove);
     }
     if (grooveOverflowGauge) {
-        grooveOverflowGauge->setPercentage(ScoreRules::overflowPercent(groove));
+        grooveOverflowGauge->setPercentage(ScoreRules::overflowPercent(tally.groove));
     }
     if (n != terms::kMiss && core) {
         core->createExplode(note.getKind(), note.getPairNo(), n, note.getEndPoint());
@@ -917,26 +895,53 @@ void GameScene::noteEnd(Note& note) {
 
 void GameScene::xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.began(t->getId(), t->getLocation(), nowCount, *this);
+        touchLanes(engine::TouchPhase::Began, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::xtTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.moved(t->getId(), t->getLocation(), *this);
+        touchLanes(engine::TouchPhase::Moved, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::xtTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.ended(t->getId(), t->getLocation(), nowCount, *this);
+        touchLanes(engine::TouchPhase::Ended, t->getId(), t->getLocation());
     }
 }
 
 void GameScene::onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        laneInput.cancelled(t->getId(), *this);
+        touchLanes(engine::TouchPhase::Cancelled, t->getId(), t->getLocation());
     }
+}
+
+void GameScene::touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location) {
+    // While a replay plays, the fingers on the screen play no part: the recorded ones do.
+    if (replayDeck.watching() && !deliveringReplay) {
+        return;
+    }
+    replayDeck.recordTouch(phase, touchId, location);
+    using Phase = PlayCore::TouchEvent::Phase;
+    Phase corePhase = Phase::Began;
+    switch (phase) {
+        case engine::TouchPhase::Began:
+            corePhase = Phase::Began;
+            break;
+        case engine::TouchPhase::Moved:
+            corePhase = Phase::Moved;
+            break;
+        case engine::TouchPhase::Ended:
+            corePhase = Phase::Ended;
+            break;
+        case engine::TouchPhase::Cancelled:
+            corePhase = Phase::Cancelled;
+            break;
+    }
+    // At the song position the play last read: a touch is taken at the frame it arrives in.
+    playCore.touch(
+        {.phase = corePhase, .touchId = touchId, .location = {location.x, location.y}, .songMs = sequenceMs});
 }
 
 void GameScene::showLight(bool released, int lane) {

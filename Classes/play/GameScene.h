@@ -12,8 +12,9 @@
 #include "engine/Scene.h"
 #include "engine/Touch.h"
 #include "kit/XTLayer.h"
-#include "play/LaneInput.h"
-#include "play/SongClock.h"
+#include "play/ReplayDeck.h"
+#include "rules/PlayCore.h"
+#include "rules/SongClock.h"
 #include "shared/criadx2le.h"
 
 class Core;
@@ -71,6 +72,7 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void endShow();
     void dataMove(bool noResult);
 
+    // The judging is the play core's (playCore); these hand it one note and show what it decided.
     void judgement(Note& note);
     void tapJudge(Note& note);
     void flickJudge(Note& note, int direction);
@@ -118,9 +120,13 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     bool isRefused() const { return refused; }
     int64_t getNowCount() const { return nowCount; }
     int64_t getSequenceMs() const { return sequenceMs; }
-    int32_t getChain() const { return chain; }
-    float getGroove() const { return groove; }
-    const LaneInput& getLaneInput() const { return laneInput; }
+    int32_t getChain() const { return playCore.tally().chain; }
+    float getGroove() const { return playCore.tally().groove; }
+    const LaneInput& getLaneInput() const { return playCore.laneInput(); }
+    const PlayCore& getPlayCore() const { return playCore; }
+    // A replay played back rather than a play: its song positions and touches stand in for the
+    // clock and the fingers.
+    bool isWatchingReplay() const { return replayDeck.watching(); }
     engine::MenuItem* getStartButton() const { return startButton; }
     engine::MenuItem* getPauseButton() const { return pauseButton; }
     Core* getCore() const { return core; }
@@ -151,8 +157,20 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     bool startSongWhenDue(float dt);
     bool advanceClock(float dt);
     void checkEnd(bool songOver, float dt);
+    // A replay played back: takes the recorded frame (its touches delivered as the fingers' would
+    // be); false once every frame has been played, and the play is then brought to its end.
+    bool takeWatchedFrame();
+    void endOfReplay();
+    // Why the replay to be watched cannot be played on this chart; empty when it can.
+    std::string startWatching();
+    void touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location);
 
-    LaneInput laneInput;  // the five lane states, touchLane and touchesChanged
+    // Shows the core's state of a note after its rules have run; true when its hold broke then.
+    void showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore);
+    // The chart's notes handed to the play core, in the play's note order.
+    void loadPlayCore();
+
+    PlayCore playCore{this};  // the judging, the lane input and the tally
     engine::Label* scoreLabel = nullptr;
     Core* core = nullptr;
     Judge* judgeDisplay = nullptr;
@@ -178,13 +196,14 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     int64_t elapsedMs = 0;
     int64_t endWaitMs = 500;
     int32_t startDelayMs = 2000;
-    int32_t chain = 0;
     int32_t musicId = 0;
-    float groove = 0;
     uint32_t songPlaybackId = 0;
     criadx2le::CueInfo musicInfo{};
     int64_t sequenceMs = 0;
     int64_t musicLengthMs = 0;
     SongClock songClock;
+    ReplayDeck replayDeck;
+    const ReplayFrame* watchedFrame = nullptr;
+    bool deliveringReplay = false;
     // ---- end of Play ----------------------------------------------------------------------
 };

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "rules/Terms.h"
+
 // The keyboard as fingers on the play field: each lane has a key whose press is a touch that
 // begins at the lane's point on the judgement line and whose release ends it, and four keys that
 // move every touch of a lane key held down 20 units up, down, left or right, so that it flicks or
@@ -20,12 +22,12 @@ class KeyLanes {
   public:
     static constexpr const char* kPreferenceKey = "keyMap";
     static constexpr const char* kDefaultMap = "D,F,Space,J,K,Up,Down,Left,Right";
-    // Touch ids 15 to 19 are lanes 1 to 5: the SDL backend gives the mouse 0 and fingers 1 to 10,
-    // and the automation presses buttons with 0.
-    static constexpr int kFirstTouchId = 15;
+    // The lanes' touch ids (lanes::kFirstKeyTouchId on): the SDL backend gives the mouse 0 and
+    // fingers 1 to 10, and the automation presses buttons with 0.
+    static constexpr int kFirstTouchId = lanes::kFirstKeyTouchId;
 
     struct Map {
-        std::array<std::string, 5> lanes;
+        std::array<std::string, terms::kLanes> lanes;
         std::array<std::string, 4> moves;  // up, down, left, right
     };
     // The map of a preferences text; none, with the reason, when it is refused.

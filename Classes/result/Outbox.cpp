@@ -40,16 +40,16 @@ engine::VariantMap Outbox::fieldsOf(const PlayResult& r, int difficulty) {
     char score[24];
     std::snprintf(score, sizeof score, "%" PRIu64, r.score);
     engine::VariantMap fields;
-    fields["mid"] = text(r.songId);
-    fields["diff"] = text(difficulty);
-    fields["clear"] = text(r.clearState);
-    fields["score"] = std::string(score);
-    fields["total"] = text(r.judgeTotal);
-    fields["perfect"] = text(r.perfect);
-    fields["great"] = text(r.great);
-    fields["good"] = text(r.good);
-    fields["miss"] = text(r.miss);
-    fields["chain"] = text(r.maxChain);
+    fields[terms::field::kSong] = text(r.songId);
+    fields[terms::field::kDifficulty] = text(difficulty);
+    fields[terms::field::kClear] = text(r.clearState);
+    fields[terms::field::kScore] = std::string(score);
+    fields[terms::field::kJudgeTotal] = text(r.judgeTotal);
+    fields[terms::field::kPerfect] = text(r.perfect);
+    fields[terms::field::kGreat] = text(r.great);
+    fields[terms::field::kGood] = text(r.good);
+    fields[terms::field::kMiss] = text(r.miss);
+    fields[terms::field::kChain] = text(r.maxChain);
     return fields;
 }
 
@@ -166,7 +166,9 @@ void Outbox::sendOldest() {
                                  stderr,
                                  "velnari: the server refused a result of song %s (status %ld); it is "
                                  "not sent again\n",
-                                 fields.count("mid") ? fields.at("mid").asString().c_str() : "?",
+                                 fields.count(terms::field::kSong)
+                                     ? fields.at(terms::field::kSong).asString().c_str()
+                                     : "?",
                                  response->getResponseCode());
                          }
                          // An entry that cannot be taken out would be sent for ever: the round ends.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Variant.h"
+#include "rules/ResultContract.h"
 
 struct PlayResult;
 
@@ -48,8 +49,10 @@ class Outbox {
     enum class Verdict { Acknowledged, TryLater, Refused };
     static Verdict verdictOf(const engine::HttpResponse* response);
 
-    static constexpr const char* kFields[] = {"mid",     "diff",  "clear", "score", "total",
-                                              "perfect", "great", "good",  "miss",  "chain"};
+    static constexpr const char* kFields[] = {
+        terms::field::kSong,       terms::field::kDifficulty, terms::field::kClear, terms::field::kScore,
+        terms::field::kJudgeTotal, terms::field::kPerfect,    terms::field::kGreat, terms::field::kGood,
+        terms::field::kMiss,       terms::field::kChain};
 
   private:
     static bool write(const engine::VariantList& list);

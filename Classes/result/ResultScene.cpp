@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/ResultLine.h"
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -15,11 +14,13 @@
 #include "online/RankingReply.h"
 #include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
+#include "replay/ResultLine.h"
 #include "result/Outbox.h"
 #include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/GameTerms.h"
+#include "shared/KeptReplays.h"
 #include "shared/SaveFile.h"
 #include "shared/Vornix.h"
 #include "shared/criadx2le.h"
@@ -101,9 +102,14 @@ bool ResultScene::init() {
     }
     listenTouchesAllAtOnce();
     PlayResult& current = bridge->getCurrentResult();
-    bridge->setLatestResult(current);
     shownDifficulty_ = bridge->getDifficulty();
-    const bool counts = !bridge->getLatestResult().noResult;
+    // A replay played back is watched, not played: nothing of it is stored or submitted.
+    const bool watched = current.replayed;
+    if (!watched) {
+        keepReplay(current);
+    }
+    bridge->setLatestResult(current);
+    const bool counts = !watched && !bridge->getLatestResult().noResult;
     if (counts) {
         saveClearData();
     }
@@ -127,6 +133,22 @@ bool ResultScene::init() {
         handler(*this);
     }
     return true;
+}
+
+void ResultScene::keepReplay(PlayResult& result) {
+    const std::string replay = bridge->getPlayReplay();
+    bridge->setPlayReplay({});
+    if (replay.empty()) {
+        return;
+    }
+    // The best play of a chart is the one whose score the save data then holds as its best: a
+    // higher score, or the first replay of a score as high as the saved one.
+    const int d = shownDifficulty_;
+    const int64_t saved = ClearRecords::bestScore(SaveFile::read(), result.songId, d);
+    const auto score = static_cast<int64_t>(result.score);
+    const bool best =
+        !result.noResult && (score > saved || (score == saved && !KeptReplays::hasBest(result.songId, d)));
+    result.replayFile = KeptReplays::keep(replay, result.songId, d, best);
 }
 
 void ResultScene::saveClearData() {

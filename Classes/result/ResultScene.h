@@ -20,6 +20,8 @@ class HttpResponse;
 // The result of the play just finished: takes it out of the hand-over state, stores it when it
 // counts, shows the song, the judgements, the score and the rank, and leads on to the music
 // selection or to the same play again.
+struct PlayResult;
+
 class ResultScene : public XTLayer {
   public:
     static engine::Scene* scene();
@@ -36,6 +38,9 @@ class ResultScene : public XTLayer {
     // Asks for the ranking of the song and difficulty just played.
     void getRanking();
     void getRankingRequest(engine::HttpClient* client, engine::HttpResponse* response);
+    // Keeps the play's replay in the data folder, as the chart's best too when it is, and names
+    // the file in the result.
+    void keepReplay(PlayResult& result);
     // Stores the latest result in the save file by the best-result rules; marks the screen for
     // the hard-mode notice the first time a Normal clear opens Hard.
     void saveClearData();

@@ -1,15 +1,19 @@
 #include "select/MusicCover.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/Action.h"
+#include "engine/FileRead.h"
 #include "kit/PanelParts.h"
 #include "online/Ranking.h"
 #include "play/panels/MusicStart.h"
+#include "replay/ReplayFormat.h"
 #include "select/MusicDetail.h"
 #include "select/SelectParts.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
+#include "shared/KeptReplays.h"
 #include "shared/Vornix.h"
 #include "shared/criadx2le.h"
 
@@ -77,7 +81,18 @@ bool MusicCover::init(const engine::VariantMap& record, int difficulty) {
     cancelButton_ = cancel;
     startButton_ = start;
     rankingButton_ = ranking;
-    engine::Menu* menu = engine::Menu::create({cancel, start, ranking});
+    std::vector<engine::MenuItem*> buttons = {cancel, start, ranking};
+    // The player's own best play of this chart, played back, once there is one to watch.
+    if (KeptReplays::hasBest(SelectParts::intOf(record_, "id"), difficulty_)) {
+        watchButton_ = PanelParts::captionButton(
+            "res/button_common.png", english ? "Watch best" : "ベストを見る", fontFile,
+            static_cast<float>(smallFontSize), [this](engine::Ref* sender) { watchPressed(sender); });
+        if (watchButton_) {
+            watchButton_->setPosition(w / 2, kWatchButtonY);
+            buttons.push_back(watchButton_);
+        }
+    }
+    engine::Menu* menu = engine::Menu::createWithArray(buttons);
     menu->setPosition(0, 0);
     menu->setCascadeOpacityEnabled(true);
     addChild(menu, kButtonsZ);
@@ -142,6 +157,22 @@ void MusicCover::rankingPressed(engine::Ref* sender) {
     ranking->setPosition(0, -50);
     addChild(ranking, kRankingZ);
     ranking->runAction(ranking->popUp());
+}
+
+void MusicCover::watchPressed(engine::Ref* sender) {
+    if (started_) {
+        return;
+    }
+    std::string replay;
+    std::string reason;
+    const std::string path = KeptReplays::bestPath(SelectParts::intOf(record_, "id"), difficulty_);
+    if (engine::readRegularFile(path, replayformat::kMaxFileBytes, replay, &reason) !=
+        engine::FileRead::Read) {
+        std::fprintf(stderr, "velnari: the replay %s %s\n", path.c_str(), reason.c_str());
+        return;
+    }
+    bridge->setWatchedReplay(replay);
+    startPressed(sender);
 }
 
 void MusicCover::startPressed(engine::Ref* sender) {

@@ -23,6 +23,8 @@ class MusicCover : public XTLayer {
     void cancelPressed(engine::Ref* sender);
     void rankingPressed(engine::Ref* sender);
     void startPressed(engine::Ref* sender);
+    // Plays the player's best play of this chart back, through the count-in as "Select" does.
+    void watchPressed(engine::Ref* sender);
 
     // The chain as a percentage of the notes, "%.0f%%"; "0%" for fewer than one note.
     static std::string chainText(int chain, int notes);
@@ -30,6 +32,8 @@ class MusicCover : public XTLayer {
     engine::MenuItem* getCancelButton() const { return cancelButton_; }
     engine::MenuItem* getStartButton() const { return startButton_; }
     engine::MenuItem* getRankingButton() const { return rankingButton_; }
+    // Shown only when the chart has a best play kept; nullptr otherwise.
+    engine::MenuItem* getWatchButton() const { return watchButton_; }
     const engine::VariantMap& getRecord() const { return record_; }
     int getDifficulty() const { return difficulty_; }
 
@@ -44,4 +48,7 @@ class MusicCover : public XTLayer {
     engine::MenuItem* cancelButton_ = nullptr;
     engine::MenuItem* startButton_ = nullptr;
     engine::MenuItem* rankingButton_ = nullptr;
+    engine::MenuItem* watchButton_ = nullptr;
+
+    static constexpr float kWatchButtonY = 130;
 };

@@ -6,31 +6,12 @@
 #include <utility>
 
 #include "engine/Variant.h"
+#include "replay/PlayResult.h"
 #include "shared/Property.h"
 
 namespace picojson {
 class value;
 }
-
-// The record of one play: written by the play screen, copied by the result screen.
-struct PlayResult {
-    int32_t songId = 0;
-    int32_t difficulty = 0;
-    int32_t clearState = 0;  // 1 no result, 2 played but not cleared, 3 cleared, 6 full chain
-    uint64_t score = 0;      // 0 to 1000000
-    int32_t rank = 0;
-    int32_t perfect = 0;
-    int32_t great = 0;
-    int32_t good = 0;
-    int32_t miss = 0;
-    int32_t maxChain = 0;
-    int32_t judgeTotal = 0;   // 3 x perfect + 2 x great + good
-    int32_t noteCount = 0;    // notes made by the chart loader
-    bool noResult = false;    // quit or nothing hit: neither saved nor submitted
-    bool musicPlayed = true;  // false when the song bank could not be played
-
-    bool operator==(const PlayResult&) const = default;
-};
 
 // The hand-over state: everything that outlives one screen. One instance per process, made on
 // first use and never destroyed; only the main thread touches it.
@@ -119,6 +100,13 @@ class BridgeData {
     VELNARI_PROPERTY(uint32_t, musicPlaybackId, MusicPlaybackId) = 0;
     VELNARI_PROPERTY(uint32_t, previewPlaybackId, PreviewPlaybackId) = 0;
     VELNARI_PROPERTY(engine::VariantMap, selectMusic, SelectMusic);
+    // The replay file of the play just ended, for the result screen to keep; "" for none.
+    VELNARI_PROPERTY(std::string, playReplay, PlayReplay);
+    // A replay file to play back instead of playing, taken up by the next play screen: it plays
+    // the replay's song positions and touches. "" for an ordinary play.
+    VELNARI_PROPERTY(std::string, watchedReplay, WatchedReplay);
+    // Whether the perfect player plays: a replay says so of itself.
+    VELNARI_PROPERTY(bool, autoplaying, Autoplaying) = false;
 
   public:
     // Tests and the tools start from a fresh state; the instance itself stays.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "rules/ResultContract.h"
 #include "shared/BridgeData.h"
 
 namespace {
@@ -28,43 +29,45 @@ std::string scoreText(int64_t score) {
 
 bool ClearRecords::matches(const engine::Variant& record, int songId, int difficulty) {
     const engine::VariantMap& map = record.asMap();
-    return record.type() == engine::Variant::Type::Map && intOf(map, "mid") == songId &&
-           intOf(map, "diff") == difficulty;
+    return record.type() == engine::Variant::Type::Map && intOf(map, terms::field::kSong) == songId &&
+           intOf(map, terms::field::kDifficulty) == difficulty;
 }
 
 engine::VariantMap ClearRecords::merged(const engine::VariantMap* previous, const PlayResult& r,
                                         int difficulty, int speed) {
     engine::VariantMap n;
-    n["mid"] = r.songId;
-    n["diff"] = difficulty;
+    n[terms::field::kSong] = r.songId;
+    n[terms::field::kDifficulty] = difficulty;
     n["speed"] = speed;
     n["note"] = r.noteCount;
     const auto own = [&n, &r] {
-        n["total"] = r.judgeTotal;
-        n["perfect"] = r.perfect;
-        n["great"] = r.great;
-        n["good"] = r.good;
-        n["miss"] = r.miss;
+        n[terms::field::kJudgeTotal] = r.judgeTotal;
+        n[terms::field::kPerfect] = r.perfect;
+        n[terms::field::kGreat] = r.great;
+        n[terms::field::kGood] = r.good;
+        n[terms::field::kMiss] = r.miss;
     };
     if (previous == nullptr) {
         own();
-        n["clear"] = r.clearState;
-        n["chain"] = r.maxChain;
-        n["score"] = scoreText(static_cast<int64_t>(r.score));
+        n[terms::field::kClear] = r.clearState;
+        n[terms::field::kChain] = r.maxChain;
+        n[terms::field::kScore] = scoreText(static_cast<int64_t>(r.score));
         n["play"] = 1;
         return n;
     }
     const engine::VariantMap& p = *previous;
-    if (numberOf(p, "total") < r.judgeTotal) {
+    if (numberOf(p, terms::field::kJudgeTotal) < r.judgeTotal) {
         own();
     } else {
-        for (const char* key : {"total", "perfect", "great", "good", "miss"}) {
+        for (const char* key : {terms::field::kJudgeTotal, terms::field::kPerfect, terms::field::kGreat,
+                                terms::field::kGood, terms::field::kMiss}) {
             n[key] = intOf(p, key);
         }
     }
-    n["clear"] = std::max(intOf(p, "clear"), r.clearState);
-    n["chain"] = std::max(intOf(p, "chain"), r.maxChain);
-    n["score"] = scoreText(std::max(numberOf(p, "score"), static_cast<int64_t>(r.score)));
+    n[terms::field::kClear] = std::max(intOf(p, terms::field::kClear), r.clearState);
+    n[terms::field::kChain] = std::max(intOf(p, terms::field::kChain), r.maxChain);
+    n[terms::field::kScore] =
+        scoreText(std::max(numberOf(p, terms::field::kScore), static_cast<int64_t>(r.score)));
     n["play"] = intOf(p, "play") + 1;
     return n;
 }
@@ -90,7 +93,7 @@ int64_t ClearRecords::bestScore(const engine::VariantList& saved, int songId, in
     int64_t best = 0;
     for (const engine::Variant& record : saved) {
         if (matches(record, songId, difficulty)) {
-            best = numberOf(record.asMap(), "score");
+            best = numberOf(record.asMap(), terms::field::kScore);
         }
     }
     return best;

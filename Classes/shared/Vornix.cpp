@@ -9,6 +9,8 @@
 
 #include "engine/FileRead.h"
 #include "engine/FileUtils.h"
+#include "rules/PlaySettings.h"
+#include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
 #include "shared/SaveFile.h"
 
@@ -143,7 +145,7 @@ engine::VariantList Vornix::splitLine(const std::string& text, const std::string
 }
 
 std::string Vornix::speedStr(int n) {
-    if (n < -5 || n > 30) {
+    if (n < settings::kSpeedMin || n > settings::kSpeedMax) {
         return "";
     }
     // Tenths as integers, so 0.5 and 4.0 come out exactly.
@@ -156,20 +158,7 @@ engine::VariantList Vornix::getSaveData() {
 }
 
 int Vornix::rankSelect(int score) {
-    struct Step {
-        int from;
-        int rank;
-    };
-    // Above 1000000 cannot be scored; such a figure ranks with the near-perfect plays.
-    if (score == 1000000) {
-        return 8;
-    }
-    for (const Step step : {Step{950000, 7}, {900000, 6}, {850000, 5}, {800000, 4}, {0, 3}}) {
-        if (score >= step.from) {
-            return step.rank;
-        }
-    }
-    return 0;
+    return ScoreRules::rankOfFigure(score);
 }
 
 picojson::object Vornix::getJsonData() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -18,6 +19,7 @@ namespace serverbench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kReplyTimeoutSeconds = 3;
 
 class Connection {
   public:
@@ -50,6 +52,10 @@ class Connection {
         ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A server that stops answering counts as failures, not as a benchmark that never ends.
+        timeval timeout{kReplyTimeoutSeconds, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
             close();
             return false;
@@ -85,15 +91,20 @@ class Connection {
             }
         }
         const int status = std::atoi(buffer_.c_str() + 9);
-        const auto at = buffer_.find("Content-Length: ");
-        const size_t length = at < headerEnd ? std::strtoul(buffer_.c_str() + at + 16, nullptr, 10) : 0;
+        // Field names in any case: HAProxy sends them in lower case.
+        std::string head = buffer_.substr(0, headerEnd);
+        for (char& c : head) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        const auto at = head.find("content-length: ");
+        const size_t length = at != std::string::npos ? std::strtoul(head.c_str() + at + 16, nullptr, 10) : 0;
         const size_t total = headerEnd + 4 + length;
         while (buffer_.size() < total) {
             if (!fill()) {
                 return 0;
             }
         }
-        const bool closing = buffer_.find("Connection: close") < headerEnd;
+        const bool closing = head.find("connection: close") != std::string::npos;
         buffer_.erase(0, total);
         bodyBytes = length;
         if (closing) {

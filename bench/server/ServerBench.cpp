@@ -1,23 +1,39 @@
-// velnari-server under load over loopback, driven from this process (LoadDriver) while the server
-// runs as its own process: getRanking.php and ranking.php on SQLite and on PostgreSQL, each with
-// 100,000 players and 1,000,000 best results stored, beside a static reply of the same size served
-// by the same HTTP library (cpp-httplib, same thread pool and keep-alive) in the same run.
+// velnari-server under load over loopback, driven from this process (LoadDriver) while the
+// server runs as its own process, with 100,000 players and 1,000,000 best results stored:
 //
-// Counters: req_per_s, p50_ms, p99_ms, failures, and for the game's endpoints vs_static, the
-// throughput as a share of the static reply's. The server logs every request to a file, as an
-// operator would run it.
+// - StaticReply: a fixed reply of getRanking.php's size from the same HTTP layer (Beast, the same
+//   I/O threads), the ceiling the game's endpoints are measured against (vs_static);
+// - GetRanking and SubmitResult on SQLite and PostgreSQL; with VELNARI_BASELINE_SERVER naming an
+//   older velnari-server, the same on SQLite for it (vs_baseline);
+// - Hostile: getRanking.php while 500 slow-head and 10,000 idle connections are held, with the
+//   server's resident memory (rss_mb);
+// - ScaleOut/N: getRanking.php through HAProxy in front of N servers on one PostgreSQL
+//   (server/deploy/velnari-cluster), against one server's figure (vs_one_server).
+//
+// Counters: req_per_s, p50_ms, p99_ms, failures. Run with --benchmark_repetitions=3 for medians.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <thread>
 
+#include "HostileLoad.h"
 #include "LoadDriver.h"
 #include "PostgresCluster.h"
 #include "ServerProcess.h"
+#include "http/HttpServer.h"
 #include "rules/SecretHasher.h"
 #include "storage/postgres/PostgresStorage.h"
 #include "storage/sqlite/SqliteStorage.h"
@@ -28,8 +44,11 @@ constexpr int kPlayers = 100000;
 constexpr int kDrivers = 64;  // players 1..64 submit; the others hold the stored results
 constexpr int kCharts = 24;   // 8 songs, 3 difficulties
 constexpr int kReadConnections = 32;
-constexpr int kWriteConnections = 32;
+constexpr int kWriteConnections = 64;
+constexpr int kBalancedConnections = 64;
 constexpr double kSeconds = 4.0;
+constexpr int kSlowHeads = 500;
+constexpr int kIdle = 10000;
 // Song 1 on Normal has 293 notes in the packaged catalogue.
 constexpr int kNotes = 293;
 
@@ -95,37 +114,44 @@ std::string submission(int connection, uint64_t n) {
 
 struct Target {
     std::unique_ptr<servertest::ServerProcess> server;
-    std::string database;
+    // Rising scores must keep rising across repetitions of a write benchmark.
+    uint64_t writeBase = 0;
+    double readPerSecond = 0, writePerSecond = 0;
 };
 
 struct Setup {
     servertest::TempFolder folder;
     servertest::PostgresCluster cluster;
-    Target sqlite, postgres;
+    std::string postgresUrl;
+    Target sqlite, baseline, postgres;
     pid_t staticPid = -1;
     int staticPort = 0;
     double staticPerSecond = 0;
-    // Rising scores must keep rising across repetitions of a write benchmark.
-    uint64_t writeBase = 0;
+    double oneServerPerSecond = 0;
 };
 
 Setup* setup = nullptr;
 
-bool startTarget(Target& target, const std::string& database, const std::string& name) {
-    target.database = database;
+bool startTarget(Target& target, const std::string& program, const std::vector<std::string>& options,
+                 const std::string& name) {
     target.server = std::make_unique<servertest::ServerProcess>();
-    return target.server->start(
-        {"--data", setup->folder.path() + "/data", "--database", database, "--threads", "64"},
-        setup->folder.path() + "/" + name + ".log");
+    return target.server->start(program, options, setup->folder.path() + "/" + name + ".log");
 }
 
-// As velnari-server does, the baseline listens with a backlog of 1024, not the library's 5.
-class WideServer : public httplib::Server {
+// The same HTTP layer answering every request with the same bytes at once, on its I/O threads.
+class StaticHandler : public server::HttpHandler {
   public:
-    void widenBacklog() { ::listen(svr_sock_, 1024); }
+    explicit StaticHandler(size_t bytes) : reply_(bytes, 'x') {}
+    size_t bodyLimit(std::string_view, std::string_view) const override { return 16 * 1024; }
+    void handle(server::HttpRequest, server::HttpRespond respond) override {
+        respond(server::HttpResponse{200, "application/json", reply_, {}});
+    }
+    void answered(const server::HttpRequest&, int, double, std::string_view) override {}
+
+  private:
+    std::string reply_;
 };
 
-// The baseline: the same library and settings answering every POST with the same bytes.
 int startStaticServer(size_t bytes, pid_t& pid) {
     int ports[2];
     if (::pipe(ports) != 0) {
@@ -134,22 +160,15 @@ int startStaticServer(size_t bytes, pid_t& pid) {
     pid = ::fork();
     if (pid == 0) {
         ::close(ports[0]);
-        const std::string reply(bytes, 'x');
-        WideServer http;
-        http.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        http.set_keep_alive_max_count(1000);
-        http.set_tcp_nodelay(true);
-        http.set_payload_max_length(16 * 1024);
-        http.Post("/static", [&](const httplib::Request&, httplib::Response& response) {
-            response.set_content(reply, "application/json");
-        });
-        const int port = http.bind_to_any_port("127.0.0.1");
-        http.widenBacklog();
+        StaticHandler handler(bytes);
+        server::HttpServer http(server::HttpSettings{}, handler);
+        std::string error;
+        int port = http.bind(error) ? http.port() : 0;
         if (::write(ports[1], &port, sizeof port) != sizeof port) {
             ::_exit(1);
         }
         ::close(ports[1]);
-        http.listen_after_bind();
+        http.serve();
         ::_exit(0);
     }
     ::close(ports[1]);
@@ -161,81 +180,192 @@ int startStaticServer(size_t bytes, pid_t& pid) {
     return port;
 }
 
-void report(benchmark::State& state, const serverbench::LoadFigures& f, bool vsStatic) {
+void report(benchmark::State& state, const serverbench::LoadFigures& f) {
     state.counters["req_per_s"] = f.perSecond;
     state.counters["p50_ms"] = f.p50Ms;
     state.counters["p99_ms"] = f.p99Ms;
     state.counters["failures"] = static_cast<double>(f.failures);
-    state.counters["reply_bytes"] = static_cast<double>(f.replyBytes);
-    if (vsStatic && setup->staticPerSecond > 0) {
-        state.counters["vs_static"] = f.perSecond / setup->staticPerSecond;
-    }
 }
 
 void StaticReply(benchmark::State& state) {
     for (auto _ : state) {
-        const auto f = serverbench::drive(setup->staticPort, "/static", kReadConnections, kSeconds,
-                                          [](int c, uint64_t n) { return rankingQuery(c, n); });
+        const auto f =
+            serverbench::drive(setup->staticPort, "/static", kReadConnections, kSeconds, rankingQuery);
         setup->staticPerSecond = f.perSecond;
-        report(state, f, false);
+        report(state, f);
     }
 }
 
 void GetRanking(benchmark::State& state, Target* target) {
     for (auto _ : state) {
-        report(state,
-               serverbench::drive(target->server->port(), "/php/getRanking.php", kReadConnections, kSeconds,
-                                  rankingQuery),
-               true);
+        const auto f = serverbench::drive(target->server->port(), "/php/getRanking.php", kReadConnections,
+                                          kSeconds, rankingQuery);
+        target->readPerSecond = f.perSecond;
+        report(state, f);
+        state.counters["vs_static"] = f.perSecond / std::max(1.0, setup->staticPerSecond);
+        if (target != &setup->baseline && setup->baseline.readPerSecond > 0) {
+            state.counters["vs_baseline"] = f.perSecond / setup->baseline.readPerSecond;
+        }
     }
 }
 
 void SubmitResult(benchmark::State& state, Target* target) {
     for (auto _ : state) {
-        const uint64_t base = setup->writeBase;
+        const uint64_t base = target->writeBase;
         const auto f =
             serverbench::drive(target->server->port(), "/php/ranking.php", kWriteConnections, kSeconds,
                                [base](int c, uint64_t n) { return submission(c, base + n); });
-        setup->writeBase += 1000000 / 8;
-        report(state, f, true);
+        target->writeBase += 1000000 / 8;
+        target->writePerSecond = f.perSecond;
+        report(state, f);
+        if (target != &setup->baseline && setup->baseline.writePerSecond > 0) {
+            state.counters["vs_baseline"] = f.perSecond / setup->baseline.writePerSecond;
+        }
     }
+}
+
+void Hostile(benchmark::State& state, Target* target) {
+    for (auto _ : state) {
+        serverbench::HostileLoad hostile(target->server->port(), kSlowHeads, kIdle);
+        // Let the server take them in before the players come.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto f = serverbench::drive(target->server->port(), "/php/getRanking.php", kReadConnections,
+                                          kSeconds, rankingQuery);
+        report(state, f);
+        state.counters["held"] = static_cast<double>(hostile.opened());
+        state.counters["rss_mb"] = serverbench::residentMb(target->server->pid());
+        state.counters["peak_rss_mb"] = serverbench::peakResidentMb(target->server->pid());
+    }
+}
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+    socklen_t size = sizeof at;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0) {
+        port = ntohs(at.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+void ScaleOut(benchmark::State& state) {
+    const int servers = static_cast<int>(state.range(0));
+    const std::string stateDir = setup->folder.path() + "/cluster-" + std::to_string(servers);
+    const int port = freePort();
+    const std::string script = VELNARI_DEPLOY_SCRIPT;
+    const std::string start = "'" + script + "' start --state '" + stateDir + "' --database '" +
+                              setup->postgresUrl + "' --servers " + std::to_string(servers) +
+                              " --listen 127.0.0.1:" + std::to_string(port) + " --program '" +
+                              VELNARI_SERVER_PROGRAM + "' >'" + stateDir + ".out' 2>&1";
+    ::mkdir(stateDir.c_str(), 0700);
+    ::mkdir((stateDir + "/data").c_str(), 0700);
+    std::filesystem::copy_file(setup->folder.path() + "/data/server.key", stateDir + "/data/server.key",
+                               std::filesystem::copy_options::overwrite_existing);
+    if (std::system(start.c_str()) != 0) {
+        state.SkipWithError("the balanced cluster did not start; see its .out file");
+        return;
+    }
+    // HAProxy marks each server up after its first health check.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (auto _ : state) {
+        const auto f =
+            serverbench::drive(port, "/php/getRanking.php", kBalancedConnections, kSeconds, rankingQuery);
+        report(state, f);
+        if (servers == 1) {
+            setup->oneServerPerSecond = f.perSecond;
+        } else if (setup->oneServerPerSecond > 0) {
+            state.counters["vs_one_server"] = f.perSecond / setup->oneServerPerSecond;
+        }
+    }
+    const std::string stop = "'" + script + "' stop --state '" + stateDir + "' >/dev/null 2>&1";
+    if (std::system(stop.c_str()) != 0) {
+        std::fprintf(stderr, "stopping the cluster of %d failed\n", servers);
+    }
+}
+
+// An older server reads only the schema it knows: the seeded copy is taken back to it.
+bool downgradeForBaseline(const std::string& file) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "DROP TABLE chart_versions; DROP TABLE health; PRAGMA user_version = 2",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+template <typename... Args>
+void add(const char* name, Args&&... args) {
+    benchmark::RegisterBenchmark(name, std::forward<Args>(args)...)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    raiseDescriptorLimit();
+    ::signal(SIGPIPE, SIG_IGN);
     setup = new Setup();
     const std::string data = setup->folder.path() + "/data";
+    const std::string baseData = setup->folder.path() + "/base";
     ::mkdir(data.c_str(), 0700);
+    ::mkdir(baseData.c_str(), 0700);
     std::string error;
     const auto hasher = server::SecretHasher::open(data, error);
     if (!hasher) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    const char* baseline = std::getenv("VELNARI_BASELINE_SERVER");
     try {
         std::fprintf(stderr, "seeding SQLite...\n");
         {
             server::SqliteStorage storage(data + "/velnari.db", 1);
             seed(storage, *hasher);
         }
+        if (baseline) {
+            std::filesystem::copy_file(data + "/velnari.db", baseData + "/velnari.db");
+            std::filesystem::copy_file(data + "/server.key", baseData + "/server.key");
+            ::chmod((baseData + "/server.key").c_str(), 0600);
+            if (!downgradeForBaseline(baseData + "/velnari.db")) {
+                std::fprintf(stderr, "cannot make the baseline's copy\n");
+                return 1;
+            }
+        }
         std::fprintf(stderr, "seeding PostgreSQL...\n");
         if (!setup->cluster.start(true)) {
             return 1;
         }
-        const std::string url = setup->cluster.createDatabase("bench");
+        setup->postgresUrl = setup->cluster.createDatabase("bench");
         {
-            server::PostgresStorage storage(url, 1);
+            server::PostgresStorage storage(setup->postgresUrl, 1);
             seed(storage, *hasher);
         }
-        if (!startTarget(setup->sqlite, "sqlite:", "sqlite") ||
-            !startTarget(setup->postgres, url, "postgres")) {
-            std::fprintf(stderr, "velnari-server did not start\n");
-            return 1;
-        }
-    } catch (const server::StorageError& e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const std::string ours = VELNARI_SERVER_PROGRAM;
+    if (!startTarget(setup->sqlite, ours, {"--data", data}, "sqlite") ||
+        !startTarget(setup->postgres, ours, {"--data", data, "--database", setup->postgresUrl}, "postgres") ||
+        (baseline &&
+         !startTarget(setup->baseline, baseline, {"--data", baseData, "--threads", "64"}, "baseline"))) {
+        std::fprintf(stderr, "velnari-server did not start\n");
         return 1;
     }
     const auto sample = setup->sqlite.server->post(
@@ -243,23 +373,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a getRanking.php reply: %zu bytes\n", sample.body.size());
     setup->staticPort = startStaticServer(sample.body.size(), setup->staticPid);
 
-    benchmark::RegisterBenchmark("StaticReply", StaticReply)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("GetRanking/sqlite", GetRanking, &setup->sqlite)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("SubmitResult/sqlite", SubmitResult, &setup->sqlite)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("GetRanking/postgresql", GetRanking, &setup->postgres)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("SubmitResult/postgresql", SubmitResult, &setup->postgres)
+    add("StaticReply", StaticReply);
+    if (baseline) {
+        add("GetRanking/sqlite/baseline", GetRanking, &setup->baseline);
+    }
+    add("GetRanking/sqlite", GetRanking, &setup->sqlite);
+    if (baseline) {
+        add("SubmitResult/sqlite/baseline", SubmitResult, &setup->baseline);
+    }
+    add("SubmitResult/sqlite", SubmitResult, &setup->sqlite);
+    add("GetRanking/postgresql", GetRanking, &setup->postgres);
+    add("SubmitResult/postgresql", SubmitResult, &setup->postgres);
+    if (baseline) {
+        add("Hostile/sqlite/baseline", Hostile, &setup->baseline);
+    }
+    add("Hostile/sqlite", Hostile, &setup->sqlite);
+    benchmark::RegisterBenchmark("ScaleOut", ScaleOut)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
         ->Iterations(1)
         ->UseRealTime()
         ->Unit(benchmark::kSecond);
@@ -268,8 +400,11 @@ int main(int argc, char** argv) {
 
     ::kill(setup->staticPid, SIGTERM);
     ::waitpid(setup->staticPid, nullptr, 0);
-    setup->sqlite.server->stop(SIGTERM);
-    setup->postgres.server->stop(SIGTERM);
+    for (Target* t : {&setup->sqlite, &setup->postgres, &setup->baseline}) {
+        if (t->server) {
+            t->server->stop(SIGTERM);
+        }
+    }
     delete setup;
     return 0;
 }

@@ -145,8 +145,8 @@ GameApi::Reply GameApi::handle(std::string_view endpoint, std::string_view body,
         return (this->*(found->handler))(Request(std::move(*parsed)));
     } catch (const Refused& refused) {
         return {refused.status, jsonError(refused.message)};
-    } catch (const StorageError&) {
-        return {503, jsonError("the database is not available")};
+    } catch (const StorageError& e) {
+        return {503, jsonError("the database is not available"), e.what()};
     }
 }
 
@@ -209,16 +209,16 @@ GameApi::Reply GameApi::ranking(const Request& request) {
     constexpr int64_t lo = std::numeric_limits<int64_t>::min() / 8;
     constexpr int64_t hi = std::numeric_limits<int64_t>::max() / 8;
     PlayResult result;
-    result.mid = request.number("mid", lo, hi);
-    result.diff = request.number("diff", lo, hi);
-    result.clear = request.number("clear", lo, hi);
-    result.score = request.number("score", lo, hi);
-    result.total = request.number("total", lo, hi);
-    result.perfect = request.number("perfect", lo, hi);
-    result.great = request.number("great", lo, hi);
-    result.good = request.number("good", lo, hi);
-    result.miss = request.number("miss", lo, hi);
-    result.chain = request.number("chain", lo, hi);
+    result.mid = request.number(terms::field::kSong, lo, hi);
+    result.diff = request.number(terms::field::kDifficulty, lo, hi);
+    result.clear = request.number(terms::field::kClear, lo, hi);
+    result.score = request.number(terms::field::kScore, lo, hi);
+    result.total = request.number(terms::field::kJudgeTotal, lo, hi);
+    result.perfect = request.number(terms::field::kPerfect, lo, hi);
+    result.great = request.number(terms::field::kGreat, lo, hi);
+    result.good = request.number(terms::field::kGood, lo, hi);
+    result.miss = request.number(terms::field::kMiss, lo, hi);
+    result.chain = request.number(terms::field::kChain, lo, hi);
     if (const auto why = implausibility(result, catalogue_)) {
         return {422, jsonError(*why)};
     }

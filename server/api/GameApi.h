@@ -20,6 +20,8 @@ class GameApi {
     struct Reply {
         int status = 200;
         std::string body;
+        // For the log, never the reply: why the database could not serve the request.
+        std::string problem = {};
     };
 
     GameApi(Storage& storage, const Catalogue& catalogue, const SecretHasher& hasher, RateLimiter& attempts)

@@ -1,13 +1,9 @@
 #include "http/GameServer.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "api/JsonText.h"
 #include "api/RequestBody.h"
@@ -19,37 +15,70 @@ namespace {
 
 constexpr const char* kJson = "application/json";
 constexpr const char* kHtml = "text/html; charset=utf-8";
-constexpr int kBacklog = 1024;
+constexpr const char* kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
+constexpr std::string_view kPhp = "/php/";
+constexpr std::string_view kRankings = "/rankings/";
+constexpr size_t kMaxQueuedRequests = 4096;
+constexpr size_t kLoggedPathLength = 200;
+constexpr size_t kLoggedNoteLength = 200;
 
-thread_local std::chrono::steady_clock::time_point requestStart;
-
-// The library listens with a backlog of 5, which drops connections when many clients arrive at
-// once; listening again on the bound socket widens it.
-template <typename Base>
-class WideListener : public Base {
-  public:
-    using Base::Base;
-    void widenBacklog() { ::listen(this->svr_sock_, kBacklog); }
-};
-
-void logRequest(const httplib::Request& request, const httplib::Response& response) {
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
-    // The path only: no query, no body, so no pass or session code can reach the log. Paths are
-    // cut short and stripped of control characters so a hostile one cannot forge log lines.
-    std::string path;
-    for (const char c : request.path.substr(0, 200)) {
-        path += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    }
-    char line[512];
-    const int n = std::snprintf(line, sizeof line, "%s %s %s %d %.1fms\n", request.remote_addr.c_str(),
-                                request.method.c_str(), path.c_str(), response.status, ms);
-    if (n > 0) {
-        // One write a line, so lines from several threads never interleave.
+// One write a line, so lines from several threads never interleave.
+void writeLog(const char* line, int length, size_t capacity) {
+    if (length > 0) {
         const ssize_t ignored =
-            ::write(STDERR_FILENO, line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
+            ::write(STDERR_FILENO, line, std::min<size_t>(static_cast<size_t>(length), capacity - 1));
         (void)ignored;
     }
+}
+
+// Cut short and stripped of control characters, so that hostile text cannot forge log lines.
+std::string loggable(std::string_view text, size_t length) {
+    std::string out;
+    for (const char c : text.substr(0, length)) {
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    }
+    return out;
+}
+
+std::string_view endpointLabel(std::string_view path) {
+    if (path.rfind(kPhp, 0) == 0) {
+        return path.substr(kPhp.size());
+    }
+    if (path == "/" || path.rfind(kRankings, 0) == 0) {
+        return "page";
+    }
+    return path.substr(std::min<size_t>(1, path.size()));
+}
+
+// "/rankings/SONG/DIFF" with two numbers of 1 to 9 digits; nothing for any other path.
+std::optional<std::pair<int64_t, int64_t>> rankingsChart(std::string_view path) {
+    if (path.rfind(kRankings, 0) != 0) {
+        return std::nullopt;
+    }
+    const std::string_view rest = path.substr(kRankings.size());
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos || slash > 9 || rest.size() - slash - 1 > 9) {
+        return std::nullopt;
+    }
+    const auto song = parseDecimal(rest.substr(0, slash));
+    const auto diff = parseDecimal(rest.substr(slash + 1));
+    if (!song || !diff || *song < 0 || *diff < 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(*song, *diff);
+}
+
+HttpSettings httpSettings(const ServerOptions& options) {
+    HttpSettings settings;
+    settings.host = options.host;
+    settings.port = options.port;
+    settings.tlsCert = options.tlsCert;
+    settings.tlsKey = options.tlsKey;
+    settings.ioThreads = options.threads;
+    settings.maxConnections = options.maxConnections;
+    settings.maxPerAddress = options.maxConnectionsPerAddress;
+    settings.uncappedAddresses.insert(options.trustedProxies.begin(), options.trustedProxies.end());
+    return settings;
 }
 
 }  // namespace
@@ -60,130 +89,158 @@ GameServer::GameServer(const ServerOptions& options, Storage& storage, const Cat
       storage_(storage),
       attempts_(options.attemptBurst, options.attemptsPerMinute),
       api_(storage, catalogue, hasher, attempts_),
-      pages_(storage, catalogue) {
-    if (!options.tlsCert.empty()) {
-        http_ = std::make_unique<WideListener<httplib::SSLServer>>(options.tlsCert.c_str(),
-                                                                   options.tlsKey.c_str());
-    } else {
-        http_ = std::make_unique<WideListener<httplib::Server>>();
-    }
-    routes();
-}
+      pages_(storage, catalogue),
+      http_(httpSettings(options), *this),
+      pool_(static_cast<size_t>(options.poolSize()), kMaxQueuedRequests) {}
 
-GameServer::~GameServer() = default;
-
-void GameServer::routes() {
-    auto& http = *http_;
-    const size_t threads = static_cast<size_t>(options_.threads);
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http.set_payload_max_length(RequestBody::kMaxBytes);
-    http.set_keep_alive_max_count(1000);
-    // Headers and body go out in separate writes; with Nagle's algorithm the body then waits for
-    // the client's delayed ACK, 40 ms a reply on a kept-alive connection.
-    http.set_tcp_nodelay(true);
-    http.set_read_timeout(10);
-    http.set_write_timeout(10);
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_logger(logRequest);
-    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty()) {
-            const int status = response.status;
-            response.set_content(jsonError(status == 413   ? "body too large"
-                                           : status == 404 ? "not found"
-                                                           : "bad request"),
-                                 kJson);
-        }
-    });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        response.status = 500;
-        response.set_content(jsonError("internal error"), kJson);
-    });
-
-    http.Post(
-        R"(/php/([A-Za-z]+\.php))", [this](const httplib::Request& request, httplib::Response& response) {
-            // The game sends no content type, and some clients send a form type for a JSON body: the
-            // body is read as JSON whatever the header says.
-            const auto reply = api_.handle(request.matches[1].str(), request.body, clientAddress(request));
-            response.status = reply.status;
-            response.set_content(reply.body, kJson);
-        });
-    http.Get("/health", [this](const httplib::Request&, httplib::Response& response) {
-        const bool ok = storage_.healthy();
-        response.status = ok ? 200 : 503;
-        response.set_content(ok ? "{\"status\":\"ok\"}" : "{\"status\":\"database unavailable\"}", kJson);
-    });
-    http.Get("/", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(pages_.songList(), kHtml);
-    });
-    http.Get(R"(/rankings/([0-9]{1,9})/([0-9]{1,9}))",
-             [this](const httplib::Request& request, httplib::Response& response) {
-                 std::optional<std::string> page;
-                 try {
-                     page = pages_.table(*parseDecimal(request.matches[1].str()),
-                                         *parseDecimal(request.matches[2].str()));
-                 } catch (const StorageError&) {
-                     response.status = 503;
-                     response.set_content(jsonError("the database is not available"), kJson);
-                     return;
-                 }
-                 response.status = page ? 200 : 404;
-                 response.set_content(page ? *page : RankingsPage::notFound(), kHtml);
-             });
-}
-
-std::string GameServer::clientAddress(const httplib::Request& request) const {
-    const auto& proxies = options_.trustedProxies;
-    if (std::find(proxies.begin(), proxies.end(), request.remote_addr) == proxies.end() ||
-        !request.has_header("X-Forwarded-For")) {
-        return request.remote_addr;
-    }
-    // The balancer appends the address it saw, so the last entry is the only one it vouches for.
-    const std::string forwarded = request.get_header_value("X-Forwarded-For");
-    const auto comma = forwarded.rfind(',');
-    std::string client = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
-    client.erase(0, client.find_first_not_of(' '));
-    client.erase(client.find_last_not_of(' ') + 1);
-    return client.empty() ? request.remote_addr : client.substr(0, 64);
+GameServer::~GameServer() {
+    pool_.finish();
 }
 
 bool GameServer::bind(std::string& error) {
-    int port = options_.port;
-    if (port == 0) {
-        port = http_->bind_to_any_port(options_.host);
-    } else if (!http_->bind_to_port(options_.host, port)) {
-        port = -1;
-    }
-    if (port <= 0 || !http_->is_valid()) {
-        error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+    if (!http_.bind(error)) {
         return false;
     }
-    if (auto* wide = dynamic_cast<WideListener<httplib::Server>*>(http_.get())) {
-        wide->widenBacklog();
-    } else if (auto* wideTls = dynamic_cast<WideListener<httplib::SSLServer>*>(http_.get())) {
-        wideTls->widenBacklog();
-    }
     const bool v6 = options_.host.find(':') != std::string::npos;
-    url_ = std::string(options_.tlsCert.empty() ? "http://" : "https://") + (v6 ? "[" : "") + options_.host +
-           (v6 ? "]" : "") + ":" + std::to_string(port) + "/";
+    url_ = std::string(http_.tls() ? "https://" : "http://") + (v6 ? "[" : "") + options_.host +
+           (v6 ? "]" : "") + ":" + std::to_string(http_.port()) + "/";
     return true;
 }
 
 bool GameServer::serve() {
-    const bool served = http_->listen_after_bind();
-    serveEnded_ = true;
-    return served;
+    http_.serve();
+    pool_.finish();
+    return true;
 }
 
 void GameServer::stop() {
-    // The listener forgets a stop asked before it has started (a signal just after start-up), so
-    // wait until it runs, or until serve() has given up without running.
-    while (!http_->is_running() && !serveEnded_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_.stop();
+}
+
+size_t GameServer::bodyLimit(std::string_view method, std::string_view path) const {
+    if (method != "POST") {
+        return 0;
     }
-    http_->stop();
+    if (path.rfind(kPhp, 0) == 0) {
+        return GameApi::bodyLimit(path.substr(kPhp.size())).value_or(RequestBody::kMaxBytes);
+    }
+    return RequestBody::kMaxBytes;
+}
+
+void GameServer::handle(HttpRequest request, HttpRespond respond) {
+    const std::string_view path = request.path();
+    if (request.method == "POST" && path.rfind(kPhp, 0) == 0) {
+        // The game sends no content type, and some clients send a form type for a JSON body: the
+        // body is read as JSON whatever the header says.
+        const std::string client = clientAddress(request);
+        return onPool(std::move(respond), [this, request = std::move(request), client] {
+            const auto reply = api_.handle(request.path().substr(kPhp.size()), request.body, client);
+            return HttpResponse{reply.status, kJson, reply.body, reply.problem};
+        });
+    }
+    if (request.method != "GET") {
+        return respond(HttpResponse{404, kJson, jsonError("not found"), {}});
+    }
+    if (path == "/health") {
+        return onPool(std::move(respond), [this] { return health(); });
+    }
+    if (path == "/metrics") {
+        Metrics::Gauges gauges{http_.openConnections(), pool_.size(), pool_.busy(), pool_.queued()};
+        return respond(HttpResponse{200, kMetricsType, metrics_.text(gauges), {}});
+    }
+    if (path == "/") {
+        return respond(HttpResponse{200, kHtml, pages_.songList(), {}});
+    }
+    if (rankingsChart(path)) {
+        return onPool(std::move(respond),
+                      [this, target = std::string(path)] { return rankingsPage(target); });
+    }
+    respond(HttpResponse{404, kJson, jsonError("not found"), {}});
+}
+
+void GameServer::onPool(HttpRespond respond, std::function<HttpResponse()> work) {
+    auto shared = std::make_shared<HttpRespond>(std::move(respond));
+    const bool queued = pool_.post([shared, work = std::move(work)] {
+        HttpResponse response;
+        try {
+            response = work();
+        } catch (const std::exception& e) {
+            response = HttpResponse{500, kJson, jsonError("internal error"), e.what()};
+        }
+        (*shared)(std::move(response));
+    });
+    if (!queued) {
+        (*shared)(HttpResponse{503, kJson, jsonError("the server is busy, try again"), "database pool full"});
+    }
+}
+
+HttpResponse GameServer::health() {
+    const std::string problem = storage_.writeProblem();
+    {
+        // The log says when writes stop and start again, not at every check.
+        std::lock_guard<std::mutex> lock(healthMutex_);
+        if (problem != lastHealth_) {
+            char line[512];
+            const int n =
+                problem.empty()
+                    ? std::snprintf(line, sizeof line, "velnari-server: the database takes writes again\n")
+                    : std::snprintf(line, sizeof line, "velnari-server: the database takes no writes: %s\n",
+                                    loggable(problem, kLoggedNoteLength).c_str());
+            writeLog(line, n, sizeof line);
+            lastHealth_ = problem;
+        }
+    }
+    if (problem.empty()) {
+        return HttpResponse{200, kJson, "{\"status\":\"ok\"}", {}};
+    }
+    std::string body = "{\"status\":\"database unavailable\",\"reason\":";
+    appendJsonString(body, problem);
+    body += '}';
+    return HttpResponse{503, kJson, body, problem};
+}
+
+HttpResponse GameServer::rankingsPage(std::string_view path) {
+    const auto chart = rankingsChart(path);
+    std::optional<std::string> page;
+    try {
+        page = pages_.table(chart->first, chart->second);
+    } catch (const StorageError& e) {
+        return HttpResponse{503, kJson, jsonError("the database is not available"), e.what()};
+    }
+    return page ? HttpResponse{200, kHtml, *page, {}}
+                : HttpResponse{404, kHtml, RankingsPage::notFound(), {}};
+}
+
+void GameServer::answered(const HttpRequest& request, int status, double seconds, std::string_view note) {
+    const std::string_view path = request.path();
+    metrics_.record(endpointLabel(path), status, seconds);
+    // The path only: no query, no body, so no pass or session code can reach the log.
+    char line[768];
+    const std::string shown = loggable(path, kLoggedPathLength);
+    const std::string method = loggable(request.method.empty() ? "-" : request.method, 16);
+    const int n =
+        note.empty()
+            ? std::snprintf(line, sizeof line, "%s %s %s %d %.1fms\n", request.peer.c_str(), method.c_str(),
+                            shown.empty() ? "-" : shown.c_str(), status, seconds * 1000)
+            : std::snprintf(line, sizeof line, "%s %s %s %d %.1fms: %s\n", request.peer.c_str(),
+                            method.c_str(), shown.empty() ? "-" : shown.c_str(), status, seconds * 1000,
+                            loggable(note, kLoggedNoteLength).c_str());
+    writeLog(line, n, sizeof line);
+}
+
+std::string GameServer::clientAddress(const HttpRequest& request) const {
+    const auto& proxies = options_.trustedProxies;
+    if (std::find(proxies.begin(), proxies.end(), request.peer) == proxies.end() ||
+        !request.hasForwardedFor) {
+        return request.peer;
+    }
+    // The balancer appends the address it saw, so the last entry is the only one it vouches for.
+    const std::string& forwarded = request.forwardedFor;
+    const auto comma = forwarded.rfind(',');
+    std::string client = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    client.erase(0, client.find_first_not_of(' '));
+    client.erase(client.find_last_not_of(' ') + 1);
+    return client.empty() ? request.peer : client.substr(0, 64);
 }
 
 }  // namespace server

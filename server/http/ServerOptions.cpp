@@ -8,6 +8,7 @@ namespace server {
 
 const char* ServerOptions::usage() {
     return "usage: velnari-server [options]\n"
+           "       velnari-server backup FILE [--data DIR] [--database sqlite:FILE]\n"
            "  --listen HOST:PORT   where to accept requests (default 127.0.0.1:8080; port 0 picks a free "
            "one)\n"
            "  --data DIR           the SQLite database and the server key (default "
@@ -17,7 +18,12 @@ const char* ServerOptions::usage() {
            "one)\n"
            "  --tls-cert FILE      serve HTTPS with this certificate (needs --tls-key)\n"
            "  --tls-key FILE       the certificate's private key\n"
-           "  --threads N          request threads (default 64); each open connection holds one\n"
+           "  --threads N          I/O threads that read and write the connections (default 4)\n"
+           "  --db-pool N          threads doing database work, and so database connections (default 8 on\n"
+           "                       PostgreSQL, 32 on SQLite)\n"
+           "  --max-connections N  open connections in all (default 20000); more are closed at once\n"
+           "  --max-connections-per-address N\n"
+           "                       open connections from one address (default 256; not for --trusted-proxy)\n"
            "  --trusted-proxy ADDR a load balancer whose X-Forwarded-For names the client (repeatable)\n"
            "  --attempt-limit B/M  registration and login attempts per address: a burst of B, then M a\n"
            "                       minute (default 30/60)\n"
@@ -97,16 +103,26 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
             }
             options.attemptBurst = static_cast<int>(*burst);
             options.attemptsPerMinute = static_cast<int>(*perMinute);
-        } else if (arg == "--threads") {
+        } else if (arg == "--threads" || arg == "--db-pool" || arg == "--max-connections" ||
+                   arg == "--max-connections-per-address") {
             if (!value(text)) {
                 return std::nullopt;
             }
+            const int64_t most = arg == "--threads" ? 256 : arg == "--db-pool" ? 1024 : 1000000;
             const auto n = parseDecimal(text);
-            if (!n || *n < 1 || *n > 4096) {
-                error = "--threads wants a number from 1 to 4096, not " + text;
+            if (!n || *n < 1 || *n > most) {
+                error = arg + " wants a number from 1 to " + std::to_string(most) + ", not " + text;
                 return std::nullopt;
             }
-            options.threads = static_cast<int>(*n);
+            if (arg == "--threads") {
+                options.threads = static_cast<int>(*n);
+            } else if (arg == "--db-pool") {
+                options.databasePool = static_cast<int>(*n);
+            } else if (arg == "--max-connections") {
+                options.maxConnections = static_cast<size_t>(*n);
+            } else {
+                options.maxConnectionsPerAddress = static_cast<size_t>(*n);
+            }
         } else {
             error = "unknown option " + arg;
             return std::nullopt;
@@ -124,6 +140,14 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
                                       : std::string("velnari-server-data");
     }
     return options;
+}
+
+int ServerOptions::poolSize() const {
+    if (databasePool > 0) {
+        return databasePool;
+    }
+    const bool postgres = database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
+    return postgres ? kDefaultPostgresPool : kDefaultSqlitePool;
 }
 
 }  // namespace server

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "rules/ResultContract.h"
+
 namespace server {
 
 // The artists, songs, packs and app version the server hands out, read once at start. The four
 // replies are serialised here once, so serving them costs a copy.
 class Catalogue {
   public:
-    static constexpr int kDifficulties = 3;
+    static constexpr int kDifficulties = terms::kDifficulties;
     // Our own key in a song record: the note count of each difficulty's chart, written by the
     // content build. The game never reads it, and the replies leave it out.
     static constexpr const char* kNoteCountsKey = "note_counts";

@@ -7,7 +7,7 @@ std::optional<std::string> implausibility(const PlayResult& r, const Catalogue& 
     if (!song) {
         return "no such song";
     }
-    if (r.diff < 1 || r.diff > Catalogue::kDifficulties) {
+    if (!terms::isDifficulty(r.diff)) {
         return "no such difficulty";
     }
     if (r.score < 0 || r.score > kMaxScore) {
@@ -18,7 +18,7 @@ std::optional<std::string> implausibility(const PlayResult& r, const Catalogue& 
             return "negative count";
         }
     }
-    if (r.total != 3 * r.perfect + 2 * r.great + r.good) {
+    if (r.total != terms::judgeTotalOf(r.perfect, r.great, r.good)) {
         return "judge total does not match the counts";
     }
     const auto& notes = song->noteCounts[r.diff - 1];
@@ -28,7 +28,7 @@ std::optional<std::string> implausibility(const PlayResult& r, const Catalogue& 
     if (r.chain > r.perfect + r.great + r.good) {
         return "chain longer than the notes hit";
     }
-    if (r.clear != kClearPlayed && r.clear != kClearCleared && r.clear != kClearFullChain) {
+    if (!terms::isCountingClear(r.clear)) {
         return "no such clear state";
     }
     return std::nullopt;

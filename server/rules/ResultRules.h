@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rules/Catalogue.h"
+#include "rules/ResultContract.h"
 
 namespace server {
 
@@ -14,14 +15,14 @@ struct PlayResult {
     int64_t perfect = 0, great = 0, good = 0, miss = 0, chain = 0;
 };
 
-// Clear states a counting result can have: played, cleared, full chain.
-inline constexpr int64_t kClearPlayed = 2;
-inline constexpr int64_t kClearCleared = 3;
-inline constexpr int64_t kClearFullChain = 6;
-inline constexpr int64_t kMaxScore = 1000000;
+// The game's own terms of a result: the maximum score, the clear states and the judge weights.
+inline constexpr int64_t kClearPlayed = terms::kClearPlayed;
+inline constexpr int64_t kClearCleared = terms::kClearCleared;
+inline constexpr int64_t kClearFullChain = terms::kClearFullChain;
+inline constexpr int64_t kMaxScore = static_cast<int64_t>(terms::kMaxScore);
 
 // Why a result cannot come from a real play of a chart in the catalogue; nothing when it can.
-// Judge total and note count follow from the counts (3 a perfect, 2 a great, 1 a good), so a
+// Judge total and note count follow from the counts (the grades weighed as the game weighs them), so a
 // result that disagrees with itself was not made by the game.
 std::optional<std::string> implausibility(const PlayResult& result, const Catalogue& catalogue);
 

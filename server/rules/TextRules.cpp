@@ -1,5 +1,7 @@
 #include "rules/TextRules.h"
 
+#include <initializer_list>
+
 namespace server {
 
 namespace {
@@ -44,6 +46,48 @@ bool isControl(uint32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
+struct Range {
+    uint32_t first, last;
+};
+
+bool within(uint32_t cp, std::initializer_list<Range> ranges) {
+    for (const Range& r : ranges) {
+        if (cp >= r.first && cp <= r.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The marks and embeddings, overrides and isolates that change the order text is shown in.
+bool isDirectionControl(uint32_t cp) {
+    return within(cp, {{0x061C, 0x061C}, {0x200E, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069}});
+}
+
+// Marks drawn onto the character before them: the combining blocks, and the vowel and tone
+// marks of the scripts that stack them.
+bool isCombiningMark(uint32_t cp) {
+    return within(cp, {{0x0300, 0x036F},
+                       {0x0483, 0x0489},
+                       {0x0591, 0x05C7},
+                       {0x0610, 0x061A},
+                       {0x064B, 0x065F},
+                       {0x0670, 0x0670},
+                       {0x06D6, 0x06ED},
+                       {0x0E31, 0x0E31},
+                       {0x0E34, 0x0E3A},
+                       {0x0E47, 0x0E4E},
+                       {0x0EB1, 0x0EB1},
+                       {0x0EB4, 0x0EBC},
+                       {0x0EC8, 0x0ECD},
+                       {0x1AB0, 0x1AFF},
+                       {0x1DC0, 0x1DFF},
+                       {0x20D0, 0x20FF},
+                       {0x302A, 0x302F},
+                       {0x3099, 0x309A},
+                       {0xFE20, 0xFE2F}});
+}
+
 }  // namespace
 
 std::optional<size_t> utf8Length(std::string_view text) {
@@ -72,9 +116,14 @@ bool isToken(std::string_view text, size_t length) {
 
 bool isPlayerName(std::string_view text) {
     size_t count = 0;
+    size_t marks = 0;
     for (size_t i = 0; i < text.size();) {
         const auto cp = nextCodePoint(text, i);
-        if (!cp || isControl(*cp)) {
+        if (!cp || isControl(*cp) || isDirectionControl(*cp)) {
+            return false;
+        }
+        marks = isCombiningMark(*cp) ? marks + 1 : 0;
+        if (marks > kMaxCombiningMarks || (marks > 0 && count == 0)) {
             return false;
         }
         ++count;

@@ -82,13 +82,19 @@ class Storage {
     // Best results of one chart: best score first, the earlier result first among equal scores.
     virtual std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) = 0;
     virtual int64_t playerCount() = 0;
-    // Whether the database answers at all (for /health).
-    virtual bool healthy() = 0;
+    // Why the database takes no writes now (full, read-only, gone); empty when it does. Makes a
+    // small write of its own to find out (for /health).
+    virtual std::string writeProblem() = 0;
     // Players (numbered from 1 in order) and their best results in one transaction.
     virtual void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) = 0;
 };
 
 // "sqlite:" (a file in dataDir), "sqlite:FILE", "postgresql://..." or "postgres://...".
 std::unique_ptr<Storage> openStorage(const std::string& url, const std::string& dataDir, size_t connections);
+// The SQLite file a database URL names; nothing for any other database.
+std::optional<std::string> sqliteFile(const std::string& url, const std::string& dataDir);
+// A consistent copy of the live SQLite database the URL names, written to target; throws
+// StorageError (also for a database that is not SQLite).
+void backupDatabase(const std::string& url, const std::string& dataDir, const std::string& target);
 
 }  // namespace server

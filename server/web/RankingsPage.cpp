@@ -81,9 +81,10 @@ std::optional<std::string> RankingsPage::table(int64_t songId, int64_t difficult
             rank = position;
         }
         previous = row.score;
-        body += "<tr><td class=\"rank\">" + std::to_string(rank) + "</td><td class=\"name\">";
+        // Each name isolated, so that right-to-left text in one cannot reorder the row around it.
+        body += "<tr><td class=\"rank\">" + std::to_string(rank) + "</td><td class=\"name\"><bdi>";
         appendEscaped(body, row.name);
-        body += "</td><td class=\"score\">" + std::to_string(row.score) + "</td><td class=\"date\">" +
+        body += "</bdi></td><td class=\"score\">" + std::to_string(row.score) + "</td><td class=\"date\">" +
                 dateText(row.at) + "</td></tr>";
     }
     body += "</tbody></table>";

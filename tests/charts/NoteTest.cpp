@@ -144,15 +144,6 @@ TEST_F(NoteTest, AfterItsTimeANoteSinksToMinus100AndFadesTo64) {
         EXPECT_EQ(note->getOpacity(), opacities[frame]) << frame;
     }
     EXPECT_EQ(note->getPositionY(), -100);
-    EXPECT_TRUE(note->getJudge());  // long past its good window
-}
-
-TEST_F(NoteTest, JudgeIsSetOncePastTheGoodWindow) {
-    Note* note = make(2, 9600, 1.0f, 1, 0, 100);
-    note->noteUpdate(10799, 1.0f);
-    EXPECT_FALSE(note->getJudge());
-    note->noteUpdate(10800, 1.0f);
-    EXPECT_TRUE(note->getJudge());
 }
 
 TEST_F(NoteTest, AHeldStartStaysOnTheLineAndLit) {
@@ -169,9 +160,6 @@ TEST_F(NoteTest, AHeldStartStaysOnTheLineAndLit) {
     EXPECT_FLOAT_EQ(start->getPositionY(), 241);
     EXPECT_EQ(start->getOpacity(), 255);
     EXPECT_EQ(end->getOpacity(), 255);
-    EXPECT_FALSE(start->getJudge());
-    start->noteUpdate(19200, 1.0f);
-    EXPECT_TRUE(start->getJudge());
 }
 
 TEST_F(NoteTest, HoldBarReachesTheEndNote) {
@@ -226,8 +214,6 @@ TEST_F(NoteTest, AnUnheldStartFadesWithItsBarAndEnd) {
     EXPECT_EQ(end->getOpacity(), 223);
     EXPECT_EQ(start->getHoldBar()->getOpacity(), 223);
     EXPECT_EQ(start->getOpacity(), 191);
-    EXPECT_FALSE(start->getJudgePermit());
-    EXPECT_FALSE(end->getJudgePermit());
     start->setOpenDel();
     EXPECT_EQ(start->getOpacity(), 64);
     EXPECT_EQ(end->getOpacity(), 64);

@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 // Every folder of Classes/ and the folders its files may include. An empty set means any game folder.
 const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
     static const std::map<std::string, std::set<std::string>, std::less<>> folders = {
-        {"shared", {"shared"}},
-        {"charts", {"charts", "shared"}},
-        {"kit", {"kit", "shared"}},
+        {"rules", {"rules"}},
+        {"shared", {"shared", "replay", "rules"}},
+        {"charts", {"charts", "shared", "rules"}},
+        {"kit", {"kit", "shared", "rules"}},
         {"play", {}},
         {"online", {}},
         {"select", {}},
@@ -50,7 +51,7 @@ const std::map<std::string, std::set<std::string>, std::less<>>& serverFolders()
 }
 
 // Folders that the server and the tools link without the engine: they include no platform header.
-const std::set<std::string, std::less<>> kEngineFree = {"replay"};
+const std::set<std::string, std::less<>> kEngineFree = {"replay", "rules"};
 
 // The platform's public header folders that the game may use; sdl/ is the window backend, which only
 // the program in app/ (outside Classes/) wires in.
@@ -78,6 +79,9 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
     if (area == "Classes") {
         if (isSdlHeader(inc)) {
             return "the game never includes SDL";
+        }
+        if (inc.angled && file.rfind("Classes/rules/", 0) == 0 && inc.name.find('/') != std::string::npos) {
+            return "the play core uses only the standard library";
         }
         if (inc.angled) {
             return std::nullopt;
@@ -114,7 +118,8 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         return std::nullopt;
     }
     if (area == "server") {
-        if (targetIsGame) {
+        // Of the game the server uses only the play core (rules/, beside its own rules/).
+        if (targetIsGame && target != "rules") {
             return "the server never includes the game";
         }
         if (isSdlHeader(inc) || (!inc.angled && target == "sdl")) {
@@ -174,6 +179,19 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/shared/Vornix.cpp", {"shared/BridgeData.h", false}, true},
         {"Classes/shared/Vornix.cpp", {"engine/FileUtils.h", false}, true},
         {"Classes/shared/Vornix.cpp", {"charts/Note.h", false}, false},
+        {"Classes/shared/Vornix.cpp", {"rules/ScoreRules.h", false}, true},
+        {"Classes/rules/PlayCore.cpp", {"rules/LaneInput.h", false}, true},
+        {"Classes/rules/PlayCore.cpp", {"vector", true}, true},
+        {"Classes/rules/PlayCore.cpp", {"engine/Geometry.h", false}, false},
+        {"Classes/rules/PlayCore.cpp", {"audio/Mixer.h", false}, false},
+        {"Classes/rules/PlayCore.cpp", {"SDL2/SDL.h", true}, false},
+        {"Classes/rules/PlayCore.cpp", {"picojson.h", true}, true},
+        {"Classes/rules/PlayCore.cpp", {"boost/asio.hpp", true}, false},
+        {"Classes/rules/PlayCore.cpp", {"shared/BridgeData.h", false}, false},
+        {"Classes/rules/PlayCore.cpp", {"play/GameScene.h", false}, false},
+        {"Classes/play/GameScene.cpp", {"rules/PlayCore.h", false}, true},
+        {"server/rules/ResultRules.h", {"rules/ResultContract.h", false}, true},
+        {"server/rules/ResultRules.h", {"play/GameScene.h", false}, false},
         {"Classes/shared/Vornix.cpp", {"kit/XTLayer.h", false}, false},
         {"Classes/charts/ChartLoader.cpp", {"charts/Note.h", false}, true},
         {"Classes/charts/ChartLoader.cpp", {"shared/BridgeData.h", false}, true},

@@ -95,6 +95,8 @@ void PlayHarness::open(const std::string& songJson, int difficulty, Fingers fing
     picojson::parse(element, songJson);
     BridgeData* bridge = BridgeData::sharedData();
     bridge->resetForTesting();
+    bridge->setWatchedReplay(std::move(watchNext_));
+    watchNext_.clear();
     bridge->setSelectMusic(BridgeData::songRecord(element));
     bridge->setDifficulty(difficulty);
     handedOver_ = false;

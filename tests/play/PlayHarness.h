@@ -44,6 +44,8 @@ class PlayHarness {
     enum class Fingers { None, Autoplay, Script };
     // Opens a new play screen for the song record (JSON object) at a difficulty.
     void open(const std::string& songJson, int difficulty, Fingers fingers, const std::string& script = {});
+    // The next open() plays this replay file back instead of a play.
+    void watchNext(std::string replay) { watchNext_ = std::move(replay); }
     // One frame.
     void step();
     // Frames until the result is handed over, at most `maxFrames`; false if it never was.
@@ -70,6 +72,7 @@ class PlayHarness {
     bool handedOver_ = false;
     std::vector<EndedNote> ended_;
     std::shared_ptr<void> automation_;
+    std::string watchNext_;
 };
 
 }  // namespace playtest

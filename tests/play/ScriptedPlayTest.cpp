@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 
 #include "PlayFixture.h"
 #include "PlayHarness.h"
@@ -636,8 +637,11 @@ TEST_F(Program, AKeyScriptPlaysAsItsTouchTwin) {
     expectResult(keys, 931, {7, 2, 0, 0, 9, 925925, 6, 6, 25, 9});
     expectResult(touches, 931, {7, 2, 0, 0, 9, 925925, 6, 6, 25, 9});
     ASSERT_TRUE(keys.result && touches.result);
-    const std::string line = "RESULT ";
-    EXPECT_EQ(keys.out.substr(keys.out.find(line)), touches.out.substr(touches.out.find(line)));
+    // The two lines differ only in the replay each play kept.
+    const auto figures = [](const std::string& out) {
+        return std::regex_replace(out.substr(out.find("RESULT ")), std::regex(",\"replay\":\"[^\"]*\""), "");
+    };
+    EXPECT_EQ(figures(keys.out), figures(touches.out));
 }
 
 TEST_F(Program, ASongRecordThatCannotBePlayedIsRefused) {

@@ -82,11 +82,12 @@ TEST_F(RankingsPage, TheBrowserShowsTheTableWithSharedRanksAndNamesAsText) {
     ASSERT_EQ(dom.status, 0) << dom.output;
     const auto rows = tableRows(dom.output);
     ASSERT_EQ(rows.size(), 4u) << dom.output;
+    // Each name in an isolate of its own, so that right-to-left text cannot reorder the row.
     const std::vector<std::vector<std::string>> expected = {
-        {"1", "alice", "900000"},
-        {"2", "&lt;i&gt;&amp;\"x'&lt;/i&gt;", "850000"},
-        {"2", "&lt;script&gt;", "850000"},
-        {"4", "dora", "800000"},
+        {"1", "<bdi>alice</bdi>", "900000"},
+        {"2", "<bdi>&lt;i&gt;&amp;\"x'&lt;/i&gt;</bdi>", "850000"},
+        {"2", "<bdi>&lt;script&gt;</bdi>", "850000"},
+        {"4", "<bdi>dora</bdi>", "800000"},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);

@@ -28,7 +28,7 @@ class NoStorage : public server::Storage {
         return {{1, "a\"b<c", 1000, 0}};
     }
     int64_t playerCount() override { return 0; }
-    bool healthy() override { return true; }
+    std::string writeProblem() override { return {}; }
     void bulkLoad(const std::vector<server::NewPlayer>&, const std::vector<server::SeedResult>&) override {}
 };
 

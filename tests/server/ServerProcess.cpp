@@ -1,5 +1,7 @@
 #include "ServerProcess.h"
 
+#include "RawConnection.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -72,25 +75,13 @@ std::string gameBody(const std::map<std::string, std::string>& fields) {
 HttpReply httpExchange(int port, const std::string& method, const std::string& path, const std::string& body,
                        const std::vector<std::string>& headers, const std::string& from) {
     HttpReply reply;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = loopbackSocket(port, from);
     if (fd < 0) {
         return reply;
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
     timeval timeout{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        ::close(fd);
-        return reply;
-    }
     std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     for (const auto& header : headers) {
         request += header + "\r\n";
@@ -124,8 +115,12 @@ HttpReply httpExchange(int port, const std::string& method, const std::string& p
         return reply;
     }
     // A reply cut short (the server killed while it was sending) is no reply at all.
-    const std::string head = received.substr(0, headerEnd);
-    const auto length = head.find("\r\nContent-Length: ");
+    // Field names in any case: a balancer may send them in lower case.
+    std::string head = received.substr(0, headerEnd);
+    for (char& c : head) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto length = head.find("\r\ncontent-length: ");
     if (length == std::string::npos ||
         received.size() - headerEnd - 4 != std::strtoul(head.c_str() + length + 18, nullptr, 10)) {
         return reply;
@@ -142,11 +137,16 @@ ServerProcess::~ServerProcess() {
 }
 
 bool ServerProcess::launch(const std::vector<std::string>& options, const std::string& stderrFile) {
+    return launch(serverProgram(), options, stderrFile);
+}
+
+bool ServerProcess::launch(const std::string& program, const std::vector<std::string>& options,
+                           const std::string& stderrFile) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
         return false;
     }
-    std::vector<std::string> args = {serverProgram(), "--listen", "127.0.0.1:0"};
+    std::vector<std::string> args = {program, "--listen", "127.0.0.1:0"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) {
@@ -172,7 +172,12 @@ bool ServerProcess::launch(const std::vector<std::string>& options, const std::s
 }
 
 bool ServerProcess::start(const std::vector<std::string>& options, const std::string& stderrFile) {
-    if (!launch(options, stderrFile)) {
+    return start(serverProgram(), options, stderrFile);
+}
+
+bool ServerProcess::start(const std::string& program, const std::vector<std::string>& options,
+                          const std::string& stderrFile) {
+    if (!launch(program, options, stderrFile)) {
         return false;
     }
     std::string text;

@@ -47,13 +47,19 @@ class ServerProcess {
     // Starts it with these options after --listen 127.0.0.1:0 and waits for its "listening on"
     // line; false (with what it printed in log()) when it did not come up.
     bool start(const std::vector<std::string>& options, const std::string& stderrFile);
+    // The same with another build of the server (a baseline in a benchmark).
+    bool start(const std::string& program, const std::vector<std::string>& options,
+               const std::string& stderrFile);
     // Starts it the same way without waiting for it to come up.
     bool launch(const std::vector<std::string>& options, const std::string& stderrFile);
+    bool launch(const std::string& program, const std::vector<std::string>& options,
+                const std::string& stderrFile);
     // Sends sig and waits for the exit; the exit status, or 128 + signal when killed, or
     // kDidNotStop when it was still running 30 s later (it is killed then).
     int stop(int sig);
     static constexpr int kDidNotStop = -2;
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     int port() const { return port_; }
     const std::string& url() const { return url_; }

@@ -73,12 +73,15 @@ TEST(ServerCommandLine, WhatItCannotServeStopsItWithAReason) {
 // remembering the last score the server acknowledged.
 class ResultStream : public ApiFixture {
   protected:
-    static constexpr int kWriters = 4;
+    // Enough at once that the writer commits them in groups, as under load.
+    static constexpr int kWriters = 16;
     static constexpr int kMaxWrites = 3000;
 
     void startWriters() {
         for (int w = 0; w < kWriters; ++w) {
-            players_[w] = newPlayer("w" + std::to_string(w), static_cast<unsigned>(w + 1));
+            // Each from an address of its own, within the attempt limit.
+            players_[w] = newPlayer("w" + std::to_string(w), static_cast<unsigned>(w + 1),
+                                    "127.0.5." + std::to_string(w + 1));
         }
         for (int w = 0; w < kWriters; ++w) {
             writers_.emplace_back([this, w] {

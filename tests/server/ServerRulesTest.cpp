@@ -75,6 +75,31 @@ TEST(TextRules, PlayerNamesAreOneToTwelveCharactersWithoutControls) {
         {"a\xc2\xa0", true},   // no-break space is text
         {"<b>&'\"", true},
         {"\xff", false},
+        // Direction controls would reorder the rankings around the name.
+        {"ab\xe2\x80\xae"
+         "cd",
+         false},  // RIGHT-TO-LEFT OVERRIDE
+        {"ab\xe2\x80\xaa"
+         "cd",
+         false},  // LEFT-TO-RIGHT EMBEDDING
+        {"\xe2\x81\xa6"
+         "ab",
+         false},                                     // LEFT-TO-RIGHT ISOLATE
+        {"ab\xe2\x81\xa9", false},                   // POP DIRECTIONAL ISOLATE
+        {"ab\xe2\x80\x8f", false},                   // RIGHT-TO-LEFT MARK
+        {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", true},  // Hebrew letters are names
+        // Combining marks: a few on a character, as the scripts that stack them need, no more.
+        {"e\xcc\x81", true},
+        {"e\xcc\xa3\xcc\x82", true},                     // Vietnamese, decomposed
+        {"\xe0\xb8\x81\xe0\xb8\xb5\xe0\xb9\x88", true},  // Thai: a consonant, a vowel, a tone
+        {"e\xcc\x81\xcc\x81\xcc\x81", true},
+        {"e\xcc\x81\xcc\x81\xcc\x81\xcc\x81", false},
+        {"\xcc\x81"
+         "e",
+         false},  // a mark with nothing to sit on
+        {"a\xcc\x81"
+         "b\xcc\x81\xcc\x81",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,17 +312,23 @@ TEST(SqliteSchema, AnOlderDatabaseIsMigratedAndANewerOneRefused) {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string file = std::string(folder) + "/velnari.db";
     { SqliteStorage made(file, 1); }
-    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "2;");
-    // Back to the first schema: its index, its version.
+    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "3;");
+    // Back to the first schema: its index, no chart versions, its version; with a stored result.
     sqlite(
         file,
         "DROP INDEX best_by_rank_covering; CREATE INDEX best_by_rank ON best (mid, diff, score DESC, seq); "
+        "DROP TABLE chart_versions; DROP TABLE health; "
+        "INSERT INTO players (pass_hash, entry, name, os, lang, lcode, created_at) "
+        "VALUES ('h', '20260101000000', 'n', 'other', 1, 'en', 0); "
+        "INSERT INTO best VALUES (1, 1, 2, 3, 500, 0, 0, 0, 0, 20, 0, 1, 0); "
         "PRAGMA user_version = 1");
     { SqliteStorage migrated(file, 1); }
-    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "2;");
+    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "3;");
     EXPECT_EQ(sqlite(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'best_by%'"),
               "best_by_rank_covering;");
-    sqlite(file, "PRAGMA user_version = 3");
+    // Every chart with results starts with a version of its own.
+    EXPECT_EQ(sqlite(file, "SELECT mid, diff, version FROM chart_versions"), "1;2;1;");
+    sqlite(file, "PRAGMA user_version = 4");
     try {
         SqliteStorage newer(file, 1);
         ADD_FAILURE() << "a database from a newer server was opened";

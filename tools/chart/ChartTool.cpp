@@ -13,6 +13,7 @@
 #include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "rules/PlaySettings.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/Vornix.h"
@@ -80,8 +81,8 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     BridgeData::sharedData()->getCurrentResult().noteCount = 0;
     ChartLoader& loader = *chart.loader;
     loader.recordBpm = settings.recordBpm;
-    loader.offsetCounts = settings.noteOffset * 100;
-    loader.speedRate = static_cast<float>(settings.noteSpeed) * 0.1f + 1.0f;
+    loader.offsetCounts = settings::offsetCounts(settings.noteOffset);
+    loader.speedRate = settings::speedRate(settings.noteSpeed);
     chart.converted = chart.converter.convert(text);
     if (chart.converted) {
         loader.chartRows = std::move(chart.converter.chartRows);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "play/LaneInput.h"
+#include "rules/LaneInput.h"
+#include "rules/Lanes.h"
 #include "shared/GameTerms.h"
 
 AutoPlayer::AutoPlayer(std::vector<AutoNote> notes) : notes_(std::move(notes)) {
@@ -26,7 +27,7 @@ engine::Vec2 AutoPlayer::flickMove(int kind) {
 }
 
 engine::Vec2 AutoPlayer::lanePoint(int line) {
-    return {123.0f * static_cast<float>(line) - 49.0f, kJudgementLineY};
+    return {lanes::centreX(line), kJudgementLineY};
 }
 
 AutoPlayer::Finger AutoPlayer::plan(const AutoNote& note, int id) const {

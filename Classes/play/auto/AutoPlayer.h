@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "play/auto/TouchScript.h"
+#include "rules/Lanes.h"
 #include "shared/GameTerms.h"
 
 // What the perfect player needs to know of a note to play it.
@@ -27,7 +28,7 @@ struct AutoNote {
 class AutoPlayer {
   public:
     static constexpr float kFlickTravel = 20.0f;
-    static constexpr float kJudgementLineY = 241.0f;
+    static constexpr float kJudgementLineY = lanes::kJudgementLineY;
 
     explicit AutoPlayer(std::vector<AutoNote> notes);
 

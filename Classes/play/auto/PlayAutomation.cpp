@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "play/GameScene.h"
 #include "play/panels/HowToPlay.h"
+#include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 
 namespace {
@@ -43,6 +44,7 @@ T* findNode(engine::Node* root) {
 }  // namespace
 
 void PlayAutomation::install(Fingers fingers, TouchScript script, bool unattended) {
+    BridgeData::sharedData()->setAutoplaying(fingers == Fingers::Autoplay);
     auto automation = std::make_shared<PlayAutomation>(fingers, std::move(script), unattended);
     engine::Director::instance().addPreFrameHook([automation](float) { automation->frame(); });
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kBackgroundFile = "game/bg/bg.ssbp";
 constexpr const char* kBackgroundDataSet = "bg";
-constexpr float kJudgementLineY = 241;
+constexpr float kJudgementLineY = lanes::kJudgementLineY;
 constexpr float kLaneY = 568;
 // A random source that keeps repeating itself must not hang the field: after this many draws
 // the first number that is allowed is taken.

@@ -4,6 +4,7 @@
 
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
+#include "rules/Lanes.h"
 #include "shared/GameTerms.h"
 
 class BridgeData;
@@ -44,7 +45,7 @@ class Core : public engine::Sprite {
     int getPreviousAnimation() const { return previousAnimation_; }
     int getBarCounter() const { return barCounter_; }
 
-    static float laneX(int index) { return 74.0f + 123.0f * static_cast<float>(index); }
+    static float laneX(int index) { return lanes::centreX(index + 1); }
 
   private:
     void createBackgroundPlayer();

@@ -16,7 +16,7 @@ constexpr const char* kHowToOnceKey = "howToOnce";
 
 std::string tempoText(int noteSpeed, float tempo) {
     char text[48];
-    std::snprintf(text, sizeof text, "(%.0f)", (noteSpeed * 0.1 + 1) * tempo);
+    std::snprintf(text, sizeof text, "(%.0f)", (noteSpeed * settings::kSpeedPerStep + 1) * tempo);
     return text;
 }
 

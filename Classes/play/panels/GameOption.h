@@ -6,6 +6,7 @@
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "kit/XTLayer.h"
+#include "rules/PlaySettings.h"
 
 // The options panel over the play screen before a play: scroll speed, judgement timing, reset,
 // and the play screen's start button. The settings live in the hand-over state, where the play
@@ -14,10 +15,10 @@ class GameOption : public XTLayer {
   public:
     using Callback = std::function<void(engine::Ref*)>;
 
-    static constexpr int kSpeedMin = -5;
-    static constexpr int kSpeedMax = 30;
-    static constexpr int kOffsetMin = -10;
-    static constexpr int kOffsetMax = 15;
+    static constexpr int kSpeedMin = settings::kSpeedMin;
+    static constexpr int kSpeedMax = settings::kSpeedMax;
+    static constexpr int kOffsetMin = settings::kOffsetMin;
+    static constexpr int kOffsetMax = settings::kOffsetMax;
 
     static GameOption* create(Callback callback);
     using XTLayer::init;

@@ -17,11 +17,11 @@ constexpr float kQuitFade = 1.6f;
 constexpr int kButtonZOrder = 10;
 }  // namespace
 
-Pause* Pause::create(Callback resume, int songPlaybackId) {
-    return engine::makeAutoreleased<Pause>(std::move(resume), songPlaybackId);
+Pause* Pause::create(Callback resume, int songPlaybackId, bool offerRetry) {
+    return engine::makeAutoreleased<Pause>(std::move(resume), songPlaybackId, offerRetry);
 }
 
-bool Pause::init(Callback resume, int songPlaybackId) {
+bool Pause::init(Callback resume, int songPlaybackId, bool offerRetry) {
     if (!initPanel()) {
         return false;
     }
@@ -47,6 +47,12 @@ bool Pause::init(Callback resume, int songPlaybackId) {
     quitButton_ = PanelParts::captionButton("res/button_common.png", english ? "Quit" : "やめる", fontFile,
                                             largeFontSize, [this](engine::Ref* s) { quitPressed(s); });
     quitButton_->setPosition(centre.x + 113, centre.y);
+    if (!offerRetry) {
+        // A replay played back ends as it was played: it can only go on or be left.
+        retryButton_->setVisible(false);
+        retryButton_->setEnabled(false);
+        quitButton_->setPosition(centre.x, centre.y);
+    }
     engine::Menu* choices = engine::Menu::create({retryButton_, quitButton_});
     choices->setPosition(0, 0);
     choices->setCascadeOpacityEnabled(true);

@@ -16,10 +16,11 @@ class Pause : public XTLayer {
   public:
     using Callback = std::function<void()>;
 
-    // `resume` is the play screen's action that starts the song and the frame loop again.
-    static Pause* create(Callback resume, int songPlaybackId);
+    // `resume` is the play screen's action that starts the song and the frame loop again; without
+    // `offerRetry` (a replay played back) only quit and resume are offered.
+    static Pause* create(Callback resume, int songPlaybackId, bool offerRetry = true);
     using XTLayer::init;
-    bool init(Callback resume, int songPlaybackId);
+    bool init(Callback resume, int songPlaybackId, bool offerRetry = true);
 
     void retryPressed(engine::Ref* sender);
     void quitPressed(engine::Ref* sender);

@@ -45,6 +45,18 @@ const char* const kMigrations[] = {
     DROP INDEX best_by_rank;
     CREATE INDEX best_by_rank_covering ON best (mid, diff, score DESC, seq) INCLUDE (player, at);
     )sql",
+    // A version per chart, so that a write to one chart leaves the others' cached rankings be on
+    // every server; and a row that /health rewrites to learn whether the database takes writes.
+    R"sql(
+    CREATE TABLE chart_versions (
+        mid BIGINT NOT NULL,
+        diff BIGINT NOT NULL,
+        version BIGINT NOT NULL,
+        PRIMARY KEY (mid, diff)
+    );
+    INSERT INTO chart_versions SELECT DISTINCT mid, diff, 1 FROM best;
+    CREATE TABLE health (id INTEGER PRIMARY KEY, at BIGINT NOT NULL);
+    )sql",
 };
 
 // An arbitrary number of ours: the advisory lock that lets one of several servers starting
@@ -73,9 +85,20 @@ const std::vector<PostgresConnection::Statement> kStatements = {
     {"ranking",
      "SELECT b.player, p.name, b.score, b.at FROM best b JOIN players p ON p.id = b.player "
      "WHERE b.mid = $1 AND b.diff = $2 ORDER BY b.score DESC, b.seq LIMIT $3"},
+    {"chart_version", "SELECT version FROM chart_versions WHERE mid = $1 AND diff = $2"},
     {"player_count", "SELECT count(*) FROM players"},
-    {"ping", "SELECT 1"},
+    {"health",
+     "INSERT INTO health (id, at) VALUES (1, extract(epoch FROM now())::bigint) "
+     "ON CONFLICT (id) DO UPDATE SET at = EXCLUDED.at"},
 };
+
+// The version moves on in a transaction of its own after the result's, which is on the disk by
+// then: waiting for this one's flush too would add nothing (after a crash every server starts
+// its cache anew) but would hold the chart's row locked through a flush, one writer at a time.
+// Only our own numbers go into the text.
+std::string bumpSql(const std::string& where) {
+    return "BEGIN; SET LOCAL synchronous_commit TO OFF; " + where + "; COMMIT";
+}
 
 std::string number(int64_t value) {
     return std::to_string(value);
@@ -178,7 +201,29 @@ void PostgresStorage::startSession(int64_t player, const std::string& codeHash, 
 
 bool PostgresStorage::rename(int64_t player, const std::string& codeHash, const std::string& name) {
     auto db = pool_.borrow();
-    return db->run("rename", {number(player), codeHash, name}).changed() == 1;
+    if (db->run("rename", {number(player), codeHash, name}).changed() != 1) {
+        return false;
+    }
+    bumpVersions(*db,
+                 "UPDATE chart_versions SET version = version + 1 WHERE (mid, diff) IN "
+                 "(SELECT mid, diff FROM best WHERE player = " +
+                     number(player) + ")");
+    return true;
+}
+
+void PostgresStorage::bumpVersions(PostgresConnection& db, const std::string& update) {
+    try {
+        db.exec(bumpSql(update));
+    } catch (const StorageError&) {
+        // The write is stored; only the versions did not move. This server forgets its rankings
+        // so that it at least shows the write it answers for.
+        cache_.clear();
+        try {
+            db.exec("ROLLBACK");
+        } catch (const StorageError&) {
+            // The connection is gone, and the transaction with it.
+        }
+    }
 }
 
 Submission PostgresStorage::submit(int64_t player, const std::string& codeHash, const PlayResult& r,
@@ -190,19 +235,38 @@ Submission PostgresStorage::submit(int64_t player, const std::string& codeHash, 
     if (rows.integer(0, 0) == 0) {
         return Submission::kRefused;
     }
-    return rows.integer(0, 1) == 1 ? Submission::kStored : Submission::kNotBetter;
+    if (rows.integer(0, 1) != 1) {
+        return Submission::kNotBetter;
+    }
+    bumpVersions(*db, "INSERT INTO chart_versions (mid, diff, version) VALUES (" + number(r.mid) + ", " +
+                          number(r.diff) +
+                          ", 1) ON CONFLICT (mid, diff) DO UPDATE SET version = chart_versions.version + 1");
+    return Submission::kStored;
 }
 
 std::vector<RankingRow> PostgresStorage::ranking(int64_t mid, int64_t diff, int limit) {
     auto db = pool_.borrow();
-    auto rows = db->run("ranking", {number(mid), number(diff), number(limit)});
-    std::vector<RankingRow> out;
-    out.reserve(static_cast<size_t>(rows.count()));
-    for (int i = 0; i < rows.count(); ++i) {
-        out.push_back(
-            RankingRow{rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2), rows.integer(i, 3)});
+    try {
+        // Rows read after the version are at least as new as it, so keeping them under it is safe.
+        auto seen = db->run("chart_version", {number(mid), number(diff)});
+        const int64_t version = seen.count() == 1 ? seen.integer(0, 0) : 0;
+        if (const auto cached = cache_.find(mid, diff, limit, version)) {
+            return *cached;
+        }
+        auto rows = db->run("ranking", {number(mid), number(diff), number(limit)});
+        auto out = std::make_shared<std::vector<RankingRow>>();
+        out->reserve(static_cast<size_t>(rows.count()));
+        for (int i = 0; i < rows.count(); ++i) {
+            out->push_back(
+                RankingRow{rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2), rows.integer(i, 3)});
+        }
+        cache_.store(mid, diff, limit, version, out);
+        return *out;
+    } catch (const StorageError&) {
+        // The database may have restarted and lost a version's last steps with it.
+        cache_.clear();
+        throw;
     }
-    return out;
 }
 
 int64_t PostgresStorage::playerCount() {
@@ -210,12 +274,13 @@ int64_t PostgresStorage::playerCount() {
     return db->run("player_count", {}).integer(0, 0);
 }
 
-bool PostgresStorage::healthy() {
+std::string PostgresStorage::writeProblem() {
     try {
         auto db = pool_.borrow();
-        return db->run("ping", {}).count() == 1;
-    } catch (const StorageError&) {
-        return false;
+        db->run("health", {});
+        return {};
+    } catch (const StorageError& e) {
+        return e.what();
     }
 }
 
@@ -253,6 +318,9 @@ void PostgresStorage::bulkLoad(const std::vector<NewPlayer>& players,
             "FROM STDIN",
             data);
         db->exec("SELECT setval('best_seq', " + number(seq) + ")");
+        db->exec(
+            "INSERT INTO chart_versions SELECT DISTINCT mid, diff, 1 FROM best "
+            "ON CONFLICT (mid, diff) DO UPDATE SET version = chart_versions.version + 1");
         db->exec("SELECT setval(pg_get_serial_sequence('players', 'id'), " + number(id > 0 ? id : 1) + ")");
         db->exec("COMMIT");
     } catch (const StorageError&) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "storage/ConnectionPool.h"
+#include "storage/RankingCache.h"
 #include "storage/Storage.h"
 
 namespace server {
@@ -11,7 +12,7 @@ class PostgresConnection;
 
 // PostgreSQL through libpq, for several servers behind a load balancer: everything a request
 // needs is in the database, and each operation is one statement or one transaction, so the
-// servers never need to talk to each other.
+// servers never need to talk to each other. It opens exactly `connections` connections.
 class PostgresStorage : public Storage {
   public:
     // Connects, creates or migrates the schema, opens the pool; throws StorageError.
@@ -26,11 +27,14 @@ class PostgresStorage : public Storage {
                       int64_t at) override;
     std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) override;
     int64_t playerCount() override;
-    bool healthy() override;
+    std::string writeProblem() override;
     void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) override;
 
   private:
+    void bumpVersions(PostgresConnection& db, const std::string& update);
+
     ConnectionPool<PostgresConnection> pool_;
+    RankingCache cache_;
 };
 
 }  // namespace server

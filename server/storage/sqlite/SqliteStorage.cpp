@@ -1,5 +1,11 @@
 #include "storage/sqlite/SqliteStorage.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "storage/sqlite/SqliteConnection.h"
 
 namespace server {
@@ -46,6 +52,18 @@ const char* const kMigrations[] = {
     DROP INDEX best_by_rank;
     CREATE INDEX best_by_rank_covering ON best (mid, diff, score DESC, seq, player, at);
     )sql",
+    // A version per chart, so that a write to one chart leaves the others' cached rankings be;
+    // and a row that /health rewrites to learn whether the database takes writes.
+    R"sql(
+    CREATE TABLE chart_versions (
+        mid INTEGER NOT NULL,
+        diff INTEGER NOT NULL,
+        version INTEGER NOT NULL,
+        PRIMARY KEY (mid, diff)
+    ) WITHOUT ROWID;
+    INSERT INTO chart_versions SELECT DISTINCT mid, diff, 1 FROM best;
+    CREATE TABLE health (id INTEGER PRIMARY KEY, at INTEGER NOT NULL);
+    )sql",
 };
 
 constexpr const char* kInsertBest =
@@ -53,7 +71,14 @@ constexpr const char* kInsertBest =
     "seq, "
     "at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
 constexpr const char* kNextSeq = "UPDATE counters SET value = value + ?1 WHERE name = 'seq' RETURNING value";
-constexpr const char* kChanges = "SELECT value FROM counters WHERE name = 'seq'";
+constexpr const char* kChartVersion = "SELECT version FROM chart_versions WHERE mid = ?1 AND diff = ?2";
+constexpr const char* kBumpChart =
+    "INSERT INTO chart_versions (mid, diff, version) VALUES (?1, ?2, 1) "
+    "ON CONFLICT (mid, diff) DO UPDATE SET version = version + 1";
+// A rename changes every ranking the player is on.
+constexpr const char* kBumpPlayersCharts =
+    "UPDATE chart_versions SET version = version + 1 "
+    "WHERE (mid, diff) IN (SELECT mid, diff FROM best WHERE player = ?1)";
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (pass_hash, entry, name, os, lang, lcode, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
     "?6, ?7)";
@@ -92,10 +117,13 @@ void migrate(SqliteConnection& db) {
 
 }  // namespace
 
-SqliteStorage::SqliteStorage(const std::string& file, size_t readers) {
+std::unique_ptr<SqliteConnection> SqliteStorage::openWriter(const std::string& file) {
     auto writer = std::make_unique<SqliteConnection>(file);
     migrate(*writer);
-    writer_.add(std::move(writer));
+    return writer;
+}
+
+SqliteStorage::SqliteStorage(const std::string& file, size_t readers) : writer_(openWriter(file)) {
     for (size_t i = 0; i < (readers ? readers : 1); ++i) {
         readers_.add(std::make_unique<SqliteConnection>(file));
     }
@@ -104,11 +132,13 @@ SqliteStorage::SqliteStorage(const std::string& file, size_t readers) {
 SqliteStorage::~SqliteStorage() = default;
 
 RegisterOutcome SqliteStorage::registerPlayer(const NewPlayer& player) {
-    auto db = writer_.borrow();
-    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
+    return writer_.write([&](SqliteConnection& db) { return registerIn(db, player); });
+}
+
+RegisterOutcome SqliteStorage::registerIn(SqliteConnection& db, const NewPlayer& player) {
     RegisterOutcome outcome;
     {
-        auto q = db->query("SELECT id, entry FROM players WHERE pass_hash = ?1");
+        auto q = db.query("SELECT id, entry FROM players WHERE pass_hash = ?1");
         q.bind(1, player.passHash);
         if (q.step()) {
             outcome.id = q.integer(0);
@@ -117,16 +147,15 @@ RegisterOutcome SqliteStorage::registerPlayer(const NewPlayer& player) {
         }
     }
     {
-        auto q = db->query(kInsertPlayer);
+        auto q = db.query(kInsertPlayer);
         bindPlayer(q, player);
         q.step();
     }
     {
-        auto q = db->query("SELECT last_insert_rowid()");
+        auto q = db.query("SELECT last_insert_rowid()");
         q.step();
         outcome.id = q.integer(0);
     }
-    transaction.commit();
     return outcome;
 }
 
@@ -141,49 +170,51 @@ std::optional<StoredPlayer> SqliteStorage::playerByPass(const std::string& passH
 }
 
 void SqliteStorage::startSession(int64_t player, const std::string& codeHash, const std::string& version) {
-    auto db = writer_.borrow();
-    auto q = db->query("UPDATE players SET session_hash = ?2, version = ?3 WHERE id = ?1");
-    q.bind(1, player).bind(2, codeHash).bind(3, version);
-    q.step();
+    writer_.write([&](SqliteConnection& db) {
+        auto q = db.query("UPDATE players SET session_hash = ?2, version = ?3 WHERE id = ?1");
+        q.bind(1, player).bind(2, codeHash).bind(3, version);
+        q.step();
+    });
 }
 
 bool SqliteStorage::rename(int64_t player, const std::string& codeHash, const std::string& name) {
-    auto db = writer_.borrow();
-    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
-    {
-        auto q = db->query("UPDATE players SET name = ?3 WHERE id = ?1 AND session_hash = ?2");
-        q.bind(1, player).bind(2, codeHash).bind(3, name);
-        q.step();
-    }
-    int64_t changed;
-    {
-        auto q = db->query("SELECT changes()");
-        q.step();
-        changed = q.integer(0);
-    }
-    if (changed == 1) {
-        // Rankings show names, so a rename is a change to them.
-        auto q = db->query(kNextSeq);
-        q.bind(1, 1);
-        q.step();
-    }
-    transaction.commit();
-    return changed == 1;
+    return writer_.write([&](SqliteConnection& db) {
+        {
+            auto q = db.query("UPDATE players SET name = ?3 WHERE id = ?1 AND session_hash = ?2");
+            q.bind(1, player).bind(2, codeHash).bind(3, name);
+            q.step();
+        }
+        int64_t changed;
+        {
+            auto q = db.query("SELECT changes()");
+            q.step();
+            changed = q.integer(0);
+        }
+        if (changed == 1) {
+            auto q = db.query(kBumpPlayersCharts);
+            q.bind(1, player);
+            q.step();
+        }
+        return changed == 1;
+    });
 }
 
 Submission SqliteStorage::submit(int64_t player, const std::string& codeHash, const PlayResult& result,
                                  int64_t at) {
-    auto db = writer_.borrow();
-    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
+    return writer_.write([&](SqliteConnection& db) { return submitIn(db, player, codeHash, result, at); });
+}
+
+Submission SqliteStorage::submitIn(SqliteConnection& db, int64_t player, const std::string& codeHash,
+                                   const PlayResult& result, int64_t at) {
     {
-        auto q = db->query("SELECT 1 FROM players WHERE id = ?1 AND session_hash = ?2");
+        auto q = db.query("SELECT 1 FROM players WHERE id = ?1 AND session_hash = ?2");
         q.bind(1, player).bind(2, codeHash);
         if (!q.step()) {
             return Submission::kRefused;
         }
     }
     {
-        auto q = db->query("SELECT score FROM best WHERE player = ?1 AND mid = ?2 AND diff = ?3");
+        auto q = db.query("SELECT score FROM best WHERE player = ?1 AND mid = ?2 AND diff = ?3");
         q.bind(1, player).bind(2, result.mid).bind(3, result.diff);
         if (q.step() && q.integer(0) >= result.score) {
             return Submission::kNotBetter;
@@ -191,54 +222,48 @@ Submission SqliteStorage::submit(int64_t player, const std::string& codeHash, co
     }
     int64_t seq;
     {
-        auto q = db->query(kNextSeq);
+        auto q = db.query(kNextSeq);
         q.bind(1, 1);
         q.step();
         seq = q.integer(0);
     }
     {
-        auto q = db->query(kInsertBest);
+        auto q = db.query(kInsertBest);
         bindResult(q, player, result, seq, at);
         q.step();
     }
-    transaction.commit();
+    {
+        auto q = db.query(kBumpChart);
+        q.bind(1, result.mid).bind(2, result.diff);
+        q.step();
+    }
     return Submission::kStored;
 }
 
 std::vector<RankingRow> SqliteStorage::ranking(int64_t mid, int64_t diff, int limit) {
     auto db = readers_.borrow();
-    const auto key = std::make_tuple(mid, diff, limit);
-    const auto changes = [&] {
-        auto q = db->query(kChanges);
-        q.step();
-        return q.integer(0);
+    const auto version = [&] {
+        auto q = db->query(kChartVersion);
+        q.bind(1, mid).bind(2, diff);
+        return q.step() ? q.integer(0) : 0;
     };
-    {
-        const int64_t now = changes();
-        std::lock_guard<std::mutex> lock(cacheMutex_);
-        const auto it = rankings_.find(key);
-        if (it != rankings_.end() && it->second.changes == now) {
-            return it->second.rows;
-        }
+    if (const auto cached = cache_.find(mid, diff, limit, version())) {
+        return *cached;
     }
-    // The counter and the rows from one snapshot, so the rows kept belong to the counter kept.
+    // The version and the rows from one snapshot, so the rows kept belong to the version kept.
     SqliteTransaction snapshot(*db, "BEGIN");
-    const int64_t seen = changes();
+    const int64_t seen = version();
     auto q = db->query(
         "SELECT b.player, p.name, b.score, b.at FROM best b JOIN players p ON p.id = b.player "
         "WHERE b.mid = ?1 AND b.diff = ?2 ORDER BY b.score DESC, b.seq LIMIT ?3");
     q.bind(1, mid).bind(2, diff).bind(3, limit);
-    std::vector<RankingRow> rows;
+    auto rows = std::make_shared<std::vector<RankingRow>>();
     while (q.step()) {
-        rows.push_back(RankingRow{q.integer(0), q.text(1), q.integer(2), q.integer(3)});
+        rows->push_back(RankingRow{q.integer(0), q.text(1), q.integer(2), q.integer(3)});
     }
     snapshot.commit();
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    CachedRanking& cached = rankings_[key];
-    if (seen >= cached.changes) {
-        cached = CachedRanking{seen, rows};
-    }
-    return rows;
+    cache_.store(mid, diff, limit, seen, rows);
+    return *rows;
 }
 
 int64_t SqliteStorage::playerCount() {
@@ -248,37 +273,92 @@ int64_t SqliteStorage::playerCount() {
     return q.integer(0);
 }
 
-bool SqliteStorage::healthy() {
+std::string SqliteStorage::writeProblem() {
     try {
-        auto db = readers_.borrow();
-        auto q = db->query("SELECT 1");
-        return q.step();
-    } catch (const StorageError&) {
-        return false;
+        writer_.write([](SqliteConnection& db) {
+            auto q = db.query("INSERT OR REPLACE INTO health (id, at) VALUES (1, strftime('%s', 'now'))");
+            q.step();
+        });
+        return {};
+    } catch (const StorageError& e) {
+        return e.what();
     }
 }
 
 void SqliteStorage::bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) {
-    auto db = writer_.borrow();
-    SqliteTransaction transaction(*db, "BEGIN IMMEDIATE");
-    for (const auto& player : players) {
-        auto q = db->query(kInsertPlayer);
-        bindPlayer(q, player);
-        q.step();
+    writer_.write([&](SqliteConnection& db) {
+        for (const auto& player : players) {
+            auto q = db.query(kInsertPlayer);
+            bindPlayer(q, player);
+            q.step();
+        }
+        int64_t seq;
+        {
+            auto q = db.query(kNextSeq);
+            q.bind(1, static_cast<int64_t>(results.size()));
+            q.step();
+            seq = q.integer(0) - static_cast<int64_t>(results.size());
+        }
+        for (const auto& seed : results) {
+            auto q = db.query(kInsertBest);
+            bindResult(q, seed.player, seed.result, ++seq, seed.at);
+            q.step();
+        }
+        db.run("INSERT OR IGNORE INTO chart_versions SELECT DISTINCT mid, diff, 0 FROM best");
+        db.run("UPDATE chart_versions SET version = version + 1");
+    });
+}
+
+void SqliteStorage::backup(const std::string& file, const std::string& target) {
+    const std::string partial = target + ".partial";
+    sqlite3* source = nullptr;
+    sqlite3* copy = nullptr;
+    const auto fail = [&](const std::string& what, sqlite3* db) {
+        const std::string detail = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(source);
+        sqlite3_close(copy);
+        std::remove(partial.c_str());
+        throw StorageError("sqlite: " + what + ": " + detail);
+    };
+    if (::access(file.c_str(), R_OK) != 0) {
+        throw StorageError("sqlite: there is no database at " + file);
     }
-    int64_t seq;
-    {
-        auto q = db->query(kNextSeq);
-        q.bind(1, static_cast<int64_t>(results.size()));
-        q.step();
-        seq = q.integer(0) - static_cast<int64_t>(results.size());
+    std::remove(partial.c_str());
+    if (sqlite3_open_v2(file.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        fail("cannot open " + file, source);
     }
-    for (const auto& seed : results) {
-        auto q = db->query(kInsertBest);
-        bindResult(q, seed.player, seed.result, ++seq, seed.at);
-        q.step();
+    sqlite3_busy_timeout(source, 10000);
+    if (sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        fail("cannot create " + partial, copy);
     }
-    transaction.commit();
+    // All pages in one step: one read snapshot, so the copy is the database at one moment while
+    // the writers go on.
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+    if (!backup) {
+        fail("cannot back up " + file, copy);
+    }
+    const int stepped = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE) {
+        fail("backing up " + file, copy);
+    }
+    sqlite3_close(source);
+    source = nullptr;
+    if (sqlite3_close(copy) != SQLITE_OK) {
+        copy = nullptr;
+        fail("closing " + partial, nullptr);
+    }
+    copy = nullptr;
+    const int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!synced || std::rename(partial.c_str(), target.c_str()) != 0) {
+        std::remove(partial.c_str());
+        throw StorageError("sqlite: cannot write the copy to " + target);
+    }
 }
 
 }  // namespace server

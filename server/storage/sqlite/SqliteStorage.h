@@ -1,13 +1,12 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <tuple>
 
 #include "storage/ConnectionPool.h"
+#include "storage/RankingCache.h"
 #include "storage/Storage.h"
+#include "storage/sqlite/SqliteCommitGroup.h"
 
 namespace server {
 
@@ -15,11 +14,15 @@ class SqliteConnection;
 
 // The embedded database: one file, WAL so that readers never wait for the writer, synchronous
 // FULL so that a reply is only sent for a write that is on the disk. One connection writes (SQLite
-// takes one writer at a time anyway); the others read.
+// takes one writer at a time anyway), committing the writes that arrive together as one
+// transaction; the others read.
 class SqliteStorage : public Storage {
   public:
     // Opens (and creates or migrates) the database in file; throws StorageError.
     SqliteStorage(const std::string& file, size_t readers);
+    // A consistent copy of the database in file, taken while servers may be writing to it, to
+    // target (replaced whole, never left half written); throws StorageError.
+    static void backup(const std::string& file, const std::string& target);
     ~SqliteStorage() override;
 
     RegisterOutcome registerPlayer(const NewPlayer& player) override;
@@ -30,23 +33,18 @@ class SqliteStorage : public Storage {
                       int64_t at) override;
     std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) override;
     int64_t playerCount() override;
-    bool healthy() override;
+    std::string writeProblem() override;
     void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) override;
 
   private:
-    // A ranking as it stood at one value of the change counter, which every stored result and
-    // every rename moves on (in this process or any other on the same file): while the counter
-    // stands still the ranking cannot have changed, and one read of the counter replaces the
-    // ranking's hundred lookups.
-    struct CachedRanking {
-        int64_t changes = -1;
-        std::vector<RankingRow> rows;
-    };
+    static std::unique_ptr<SqliteConnection> openWriter(const std::string& file);
+    static RegisterOutcome registerIn(SqliteConnection& db, const NewPlayer& player);
+    static Submission submitIn(SqliteConnection& db, int64_t player, const std::string& codeHash,
+                               const PlayResult& result, int64_t at);
 
-    ConnectionPool<SqliteConnection> writer_;
+    SqliteCommitGroup writer_;
     ConnectionPool<SqliteConnection> readers_;
-    std::mutex cacheMutex_;
-    std::map<std::tuple<int64_t, int64_t, int>, CachedRanking> rankings_;
+    RankingCache cache_;
 };
 
 }  // namespace server

@@ -1,6 +1,6 @@
-#include "play/ScoreRules.h"
+#include "rules/ScoreRules.h"
 
-#include "shared/Vornix.h"
+#include <initializer_list>
 
 int64_t ScoreRules::pointsFor(int judgeNo, int32_t scoreVol) {
     switch (judgeNo) {
@@ -29,7 +29,24 @@ float ScoreRules::overflowPercent(float groove) {
 
 int ScoreRules::rankFor(uint64_t score) {
     // The save data and the play share one table; no score reaches past an int.
-    return Vornix::rankSelect(score > kMaxScore ? static_cast<int>(kMaxScore) + 1 : static_cast<int>(score));
+    return rankOfFigure(score > kMaxScore ? static_cast<int>(kMaxScore) + 1 : static_cast<int>(score));
+}
+
+int ScoreRules::rankOfFigure(int score) {
+    struct Step {
+        int from;
+        int rank;
+    };
+    // Above 1000000 cannot be scored; such a figure ranks with the near-perfect plays.
+    if (score == static_cast<int>(kMaxScore)) {
+        return 8;
+    }
+    for (const Step step : {Step{950000, 7}, {900000, 6}, {850000, 5}, {800000, 4}, {0, 3}}) {
+        if (score >= step.from) {
+            return step.rank;
+        }
+    }
+    return 0;
 }
 
 int ScoreRules::clearStateFor(int32_t maxChain, int32_t noteCount, float groove) {
@@ -40,5 +57,5 @@ int ScoreRules::clearStateFor(int32_t maxChain, int32_t noteCount, float groove)
 }
 
 int32_t ScoreRules::judgeTotal(int32_t perfect, int32_t great, int32_t good) {
-    return terms::kPerfect * perfect + terms::kGreat * great + terms::kGood * good;
+    return static_cast<int32_t>(terms::judgeTotalOf(perfect, great, good));
 }

@@ -1,9 +1,9 @@
-#include "shared/TimingWindows.h"
+#include "rules/TimingWindows.h"
 
 #include <cmath>
 #include <initializer_list>
 
-#include "shared/GameTerms.h"
+#include "rules/Terms.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "play/LaneInput.h"
+#include "rules/LaneInput.h"
 
 #include <cstdio>
 
@@ -10,7 +10,7 @@ std::string laneText(int touchId, bool released) {
     return text;
 }
 
-std::string touchText(const char* phase, int touchId, engine::Vec2 p) {
+std::string touchText(const char* phase, int touchId, TouchPoint p) {
     char text[96];
     std::snprintf(text, sizeof text, "ID:%i %s (%.2f, %.2f)", touchId, phase, static_cast<double>(p.x),
                   static_cast<double>(p.y));
@@ -20,7 +20,7 @@ std::string touchText(const char* phase, int touchId, engine::Vec2 p) {
 }  // namespace
 
 int LaneInput::laneOf(float x) {
-    const float lane = (x + 128.0f) * 0.0078125f;
+    const float lane = (x + lanes::kTouchWidth) * (1.0f / lanes::kTouchWidth);
     // Compared before the conversion so that a far-off or non-finite x never overflows an int.
     if (!(lane >= 2.0f)) {
         return 1;
@@ -31,7 +31,7 @@ int LaneInput::laneOf(float x) {
     return static_cast<int>(lane);
 }
 
-void LaneInput::began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view) {
+void LaneInput::began(int touchId, TouchPoint p, int64_t nowCount, LaneInputView& view, int64_t songMs) {
     if (!tracks(touchId)) {
         return;
     }
@@ -44,6 +44,7 @@ void LaneInput::began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputVi
     l.location = p;
     l.released = false;
     l.touchCount = nowCount;
+    l.touchMs = songMs;
     l.used = false;
     touchLane_[static_cast<size_t>(touchId)] = n;
     down_[static_cast<size_t>(touchId)] = {++lastSerial_, p};
@@ -52,7 +53,7 @@ void LaneInput::began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputVi
     touchesChanged_ = true;
 }
 
-void LaneInput::moved(int touchId, engine::Vec2 p, LaneInputView& view) {
+void LaneInput::moved(int touchId, TouchPoint p, LaneInputView& view) {
     if (!tracks(touchId)) {
         return;
     }
@@ -76,7 +77,7 @@ void LaneInput::moved(int touchId, engine::Vec2 p, LaneInputView& view) {
     view.showLaneLabel(now, laneText(touchId, false));
 }
 
-void LaneInput::ended(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view) {
+void LaneInput::ended(int touchId, TouchPoint p, int64_t nowCount, LaneInputView& view, int64_t songMs) {
     if (!tracks(touchId)) {
         return;
     }
@@ -96,6 +97,7 @@ void LaneInput::ended(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputVi
     l.location = p;
     l.released = true;
     l.touchCount = nowCount;
+    l.touchMs = songMs;
     l.used = false;
     touchLane_[static_cast<size_t>(touchId)] = 0;
     down_[static_cast<size_t>(touchId)] = {};
@@ -145,14 +147,14 @@ uint64_t LaneInput::touchSerial(int touchId) const {
     return tracks(touchId) ? down_[static_cast<size_t>(touchId)].serial : 0;
 }
 
-std::optional<engine::Vec2> LaneInput::locationOfTouch(int touchId, uint64_t serial) const {
+std::optional<TouchPoint> LaneInput::locationOfTouch(int touchId, uint64_t serial) const {
     if (!tracks(touchId) || serial == 0 || down_[static_cast<size_t>(touchId)].serial != serial) {
         return std::nullopt;
     }
     return down_[static_cast<size_t>(touchId)].location;
 }
 
-std::optional<engine::Vec2> LaneInput::locationOnLane(int n) const {
+std::optional<TouchPoint> LaneInput::locationOnLane(int n) const {
     if (!laneLocated_[static_cast<size_t>(n - 1)]) {
         return std::nullopt;
     }

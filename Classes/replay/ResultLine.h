@@ -5,8 +5,8 @@
 struct PlayResult;
 
 // The line the game prints when a play's result is handed over: "RESULT " and the record as
-// compact JSON, for tests and tools that run plays headless; "music": false is added when the song
-// bank could not be played.
+// compact JSON, for tests and tools that run plays headless; "replay" names the replay kept for the
+// play, and "music": false is added when the song bank could not be played.
 class ResultLine {
   public:
     ResultLine() = delete;

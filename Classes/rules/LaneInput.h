@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/Geometry.h"
-#include "play/LaneState.h"
-#include "shared/GameTerms.h"
+#include "rules/LaneState.h"
+#include "rules/Lanes.h"
+#include "rules/TouchPoint.h"
 
 // What lane input shows on the field: the lane lights and the hidden diagnostic labels.
 class LaneInputView {
@@ -22,17 +22,19 @@ class LaneInputView {
 // and where that touch is now. Judgement reads only this state, never the touches themselves.
 class LaneInput {
   public:
-    static constexpr int kLanes = terms::kLanes;
-    static constexpr int kTouchIds = 20;
+    static constexpr int kLanes = lanes::kCount;
+    static constexpr int kTouchIds = lanes::kTouchIds;
 
-    // Lanes for touch purposes are 128 units wide; left of the field is lane 1, right of it lane 5.
+    // The lane a touch at x is on (lanes::kTouchWidth wide); left of the field is lane 1, right of
+    // it the last lane.
     static int laneOf(float x);
-    // Touch ids outside 0 to 19 do not fit the tables and are ignored.
+    // Touch ids outside 0 to kTouchIds - 1 do not fit the tables and are ignored.
     static bool tracks(int touchId) { return touchId >= 0 && touchId < kTouchIds; }
 
-    void began(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view);
-    void moved(int touchId, engine::Vec2 p, LaneInputView& view);
-    void ended(int touchId, engine::Vec2 p, int64_t nowCount, LaneInputView& view);
+    // `nowCount` and `songMs` are the moment of the touch as a play count and as a song position.
+    void began(int touchId, TouchPoint p, int64_t nowCount, LaneInputView& view, int64_t songMs = 0);
+    void moved(int touchId, TouchPoint p, LaneInputView& view);
+    void ended(int touchId, TouchPoint p, int64_t nowCount, LaneInputView& view, int64_t songMs = 0);
     void cancelled(int touchId, LaneInputView& view);
 
     // Once per frame, after judgement: count the frames each pressed lane has been held.
@@ -53,10 +55,10 @@ class LaneInput {
     uint64_t touchSerial(int touchId) const;
     // Where that very touch is, even after it left its lane; none once it has ended or been
     // cancelled.
-    std::optional<engine::Vec2> locationOfTouch(int touchId, uint64_t serial) const;
+    std::optional<TouchPoint> locationOfTouch(int touchId, uint64_t serial) const;
     // The lane's location while it has one: none from the moment it was cleared (its finger slid
     // off it or was cancelled; the cleared location (0, 0) is nowhere) until a touch is seen there.
-    std::optional<engine::Vec2> locationOnLane(int n) const;
+    std::optional<TouchPoint> locationOnLane(int n) const;
 
     void reset();
 
@@ -67,7 +69,7 @@ class LaneInput {
     std::array<int32_t, kTouchIds> touchLane_{};
     struct DownTouch {
         uint64_t serial = 0;  // 0: no touch with this id is down
-        engine::Vec2 location{};
+        TouchPoint location{};
     };
     std::array<DownTouch, kTouchIds> down_{};
     std::array<bool, kLanes> laneLocated_{};

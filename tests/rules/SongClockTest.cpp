@@ -1,4 +1,4 @@
-#include "play/SongClock.h"
+#include "rules/SongClock.h"
 
 #include <gtest/gtest.h>
 

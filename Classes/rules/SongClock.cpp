@@ -1,4 +1,4 @@
-#include "play/SongClock.h"
+#include "rules/SongClock.h"
 
 int64_t SongClock::advance(int64_t reportedMs, bool finished, float dt) {
     finished_ = finished_ || finished;

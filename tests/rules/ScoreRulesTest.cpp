@@ -1,4 +1,4 @@
-#include "play/ScoreRules.h"
+#include "rules/ScoreRules.h"
 
 #include <gtest/gtest.h>
 

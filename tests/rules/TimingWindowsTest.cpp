@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shared/GameTerms.h"
-#include "shared/TimingWindows.h"
+#include "rules/Terms.h"
+#include "rules/TimingWindows.h"
 
 namespace {
 

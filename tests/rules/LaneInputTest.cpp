@@ -1,4 +1,4 @@
-#include "play/LaneInput.h"
+#include "rules/LaneInput.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(LaneInput, BeginPressesTheLaneUnderTheFinger) {
     EXPECT_FALSE(l.released);
     EXPECT_EQ(l.touchId, 2);
     EXPECT_EQ(l.touchCount, 4800);
-    EXPECT_EQ(l.location, (engine::Vec2{320, 241}));
+    EXPECT_EQ(l.location, (TouchPoint{320, 241}));
     EXPECT_EQ(input.touchLane(2), 3);
     EXPECT_TRUE(input.touchesChanged());
     EXPECT_FALSE(view.lightReleased.at(3));
@@ -86,13 +86,13 @@ TEST(LaneInput, SlidingIntoALaneRegistersWithoutPressing) {
     input.countHeldFrames();
     input.moved(0, {200, 260}, view);  // within the lane: still pressed, location follows
     EXPECT_FALSE(input.lane(2).released);
-    EXPECT_EQ(input.lane(2).location, (engine::Vec2{200, 260}));
+    EXPECT_EQ(input.lane(2).location, (TouchPoint{200, 260}));
 
     input.moved(0, {320, 260}, view);
     EXPECT_TRUE(input.lane(2).released);
     EXPECT_EQ(input.lane(2).touchCount, 0);
     EXPECT_EQ(input.lane(2).heldFrames, 0);
-    EXPECT_EQ(input.lane(2).location, (engine::Vec2{0, 0}));
+    EXPECT_EQ(input.lane(2).location, (TouchPoint{0, 0}));
     EXPECT_TRUE(view.lightReleased.at(2));
     EXPECT_EQ(view.laneLabels.at(2), "0-1");
     EXPECT_TRUE(input.lane(3).released);  // lit but not pressed
@@ -183,8 +183,8 @@ TEST(LaneInput, KeepsTheLocationOfATouchAfterItLeavesItsLane) {
     const uint64_t serial = input.touchSerial(2);
     EXPECT_NE(serial, 0u);
     input.moved(2, {262, 241}, view);
-    EXPECT_EQ(input.lane(2).location, (engine::Vec2{0, 0}));
-    EXPECT_EQ(input.locationOfTouch(2, serial), (engine::Vec2{262, 241}));
+    EXPECT_EQ(input.lane(2).location, (TouchPoint{0, 0}));
+    EXPECT_EQ(input.locationOfTouch(2, serial), (TouchPoint{262, 241}));
     EXPECT_EQ(input.touchSerial(3), 0u);
     EXPECT_FALSE(input.locationOfTouch(3, serial).has_value());
 }
@@ -202,7 +202,7 @@ TEST(LaneInput, EachTouchHasASerialOfItsOwnUntilItEnds) {
     const uint64_t second = input.touchSerial(0);
     EXPECT_NE(second, first);
     EXPECT_FALSE(input.locationOfTouch(0, first).has_value());
-    EXPECT_EQ(input.locationOfTouch(0, second), (engine::Vec2{197, 400}));
+    EXPECT_EQ(input.locationOfTouch(0, second), (TouchPoint{197, 400}));
     input.cancelled(0, view);
     EXPECT_FALSE(input.locationOfTouch(0, second).has_value());
     // A move of a touch that never began registers it on a lane but makes it no touch of its own.

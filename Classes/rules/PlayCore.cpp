@@ -1,0 +1,329 @@
+#include "rules/PlayCore.h"
+
+#include <algorithm>
+
+#include "rules/ScoreRules.h"
+
+namespace {
+
+TimingWindows windowsFor(float bpm) {
+    return TimingWindows{TimingWindows::kBasePerfect, TimingWindows::kBaseGreat, TimingWindows::kBaseGood}
+        .scaledBy(bpm * 0.01f);
+}
+
+}  // namespace
+
+PlayCore::PlayCore(std::vector<PlayNote> notes, TempoTable tempo, LaneInputView* view) : view_(view) {
+    loadChart(std::move(notes), std::move(tempo));
+}
+
+void PlayCore::loadChart(std::vector<PlayNote> notes, TempoTable tempo) {
+    notes_ = std::move(notes);
+    tempo_ = std::move(tempo);
+    states_.assign(notes_.size(), NoteState{});
+    noteTimesMs_.clear();
+    noteTimesMs_.reserve(notes_.size());
+    waiting_.clear();
+    waiting_.reserve(notes_.size());
+    for (size_t i = 0; i < notes_.size(); ++i) {
+        NoteState& state = states_[i];
+        state.bpm = notes_[i].bpm;
+        state.windows = windowsFor(state.bpm);
+        noteTimesMs_.push_back(tempo_.timeFromCount(notes_[i].count) * 1000.0);
+        waiting_.push_back(static_cast<int32_t>(i));
+    }
+    tally_ = Tally{};
+    nowCount_ = 0;
+    nowMs_ = 0;
+    songStarted_ = false;
+    tempo_.countAt(0, currentBpm_);
+}
+
+int64_t PlayCore::countOf(int64_t songMs) const {
+    if (songMs == nowMs_ && songStarted_) {
+        return nowCount_;
+    }
+    const double seconds = static_cast<double>(songMs) * 0.001;
+    if (!(seconds >= 0)) {
+        return 0;
+    }
+    double ignored = 0;
+    return tempo_.countAt(seconds, ignored);
+}
+
+void PlayCore::touch(const TouchEvent& event) {
+    // Nothing is judged in the lead-in: a touch then is at count 0, whatever its moment.
+    const int64_t count = songStarted_ ? countOf(event.songMs) : nowCount_;
+    switch (event.phase) {
+        case TouchEvent::Phase::Began:
+            lanes_.began(event.touchId, event.location, count, view(), event.songMs);
+            break;
+        case TouchEvent::Phase::Moved:
+            lanes_.moved(event.touchId, event.location, view());
+            break;
+        case TouchEvent::Phase::Ended:
+            lanes_.ended(event.touchId, event.location, count, view(), event.songMs);
+            break;
+        case TouchEvent::Phase::Cancelled:
+            lanes_.cancelled(event.touchId, view());
+            break;
+    }
+}
+
+PlayCore::FrameReport PlayCore::frame(const Frame& frame) {
+    FrameReport report;
+    advanceClock(frame);
+    for (const int32_t index : waiting_) {
+        if (ruleNote(index, report)) {
+            report.ended.push_back(noteEnd(index));
+        }
+    }
+    finishFrame();
+    return report;
+}
+
+void PlayCore::advanceClock(const Frame& frame) {
+    if (!frame.songStarted) {
+        return;
+    }
+    songStarted_ = true;
+    nowMs_ = frame.songMs;
+    const double seconds = static_cast<double>(frame.songMs) * 0.001;
+    if (!(seconds >= 0)) {
+        nowCount_ = 0;
+        return;
+    }
+    nowCount_ = tempo_.countAt(seconds, currentBpm_);
+}
+
+bool PlayCore::ruleNote(int32_t index, FrameReport& report) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    NoteState& state = states_[static_cast<size_t>(index)];
+    if (state.ended || note.count >= nowCount_ + kLookAheadCounts) {
+        return false;
+    }
+    timeOut(index);
+    if (!songStarted_ || nowCount_ <= note.count - kJudgeLeadCounts) {
+        return false;
+    }
+    followTempo(state);
+    judgement(index, report);
+    return state.judged && note.count <= nowCount_;
+}
+
+void PlayCore::finishFrame() {
+    std::erase_if(waiting_, [this](int32_t index) { return states_[static_cast<size_t>(index)].ended; });
+    lanes_.countHeldFrames();
+    lanes_.syncLights(view());
+}
+
+void PlayCore::timeOut(int32_t index) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    NoteState& state = states_[static_cast<size_t>(index)];
+    if (note.isHoldStartWithEnd()) {
+        // A start that went by without being held takes its end with it.
+        if (!state.hold && nowCount_ >= note.count + state.windows.good && state.judgePermit) {
+            state.judgePermit = false;
+            states_[static_cast<size_t>(note.holdEnd)].judgePermit = false;
+        }
+        if (nowCount_ >= note.holdEndCount) {
+            state.judged = true;
+        }
+    } else if (nowCount_ >= note.count + state.windows.good) {
+        state.judged = true;
+    }
+}
+
+void PlayCore::followTempo(NoteState& state) const {
+    const auto bpm = static_cast<float>(currentBpm_);
+    if (bpm == state.bpm) {
+        return;
+    }
+    state.bpm = bpm;
+    state.windows = windowsFor(bpm);
+}
+
+int PlayCore::gradeOf(const TimingWindows& windows, int64_t target, int64_t count) {
+    return windows.gradeAt(count, target);
+}
+
+void PlayCore::judgement(int32_t index, FrameReport& report) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    switch (note.kind) {
+        case terms::kTap:
+            tapJudge(index);
+            break;
+        case terms::kFlickUp:
+        case terms::kFlickDown:
+        case terms::kFlickLeft:
+        case terms::kFlickRight:
+            flickJudge(index, terms::flickDirectionOf(note.kind));
+            break;
+        case terms::kHoldStart:
+            if (note.isLoneHoldStart()) {
+                tapJudge(index);
+            } else {
+                holdJudge(index, report);
+            }
+            break;
+        case terms::kRelease:
+            openJudge(index);
+            break;
+        default:
+            break;
+    }
+}
+
+void PlayCore::tapJudge(int32_t index) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    NoteState& state = states_[static_cast<size_t>(index)];
+    LaneState& lane = lanes_.lane(note.lane);
+    if (lane.used || state.judged || lane.released || lane.heldFrames > 1) {
+        return;
+    }
+    // Judged by the moment of touching, not by now.
+    if (const int g = gradeOf(state.windows, note.count, lane.touchCount); g != terms::kMiss) {
+        state.judgeNo = std::max(state.judgeNo, g);
+        state.deviationMs = static_cast<double>(lane.touchMs) - noteTimeMs(index);
+    }
+    if (state.judgeNo >= terms::kGood) {
+        lane.used = true;
+        state.judged = true;
+    }
+}
+
+void PlayCore::flickJudge(int32_t index, int direction) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    NoteState& state = states_[static_cast<size_t>(index)];
+    if (state.judged || !state.judgePermit) {
+        return;
+    }
+    const LaneState& lane = lanes_.lane(note.lane);
+    if (state.touchId == 0) {
+        if (lane.released) {
+            return;
+        }
+        const int g = gradeOf(state.windows, note.count, nowCount_);
+        if (g == terms::kMiss) {
+            return;
+        }
+        state.hold = true;
+        state.flickJudge = g;
+        state.deviationMs = static_cast<double>(nowMs_) - noteTimeMs(index);
+        state.touchStart = lane.location;
+        state.touchId = lane.touchId + 1;
+        state.touchSerial = lanes_.touchSerial(lane.touchId);
+        return;
+    }
+    // A grade below perfect follows the current count while it stays within the good window.
+    if (state.flickJudge <= terms::kGreat) {
+        if (const int g = gradeOf(state.windows, note.count, nowCount_); g != terms::kMiss) {
+            state.flickJudge = g;
+            state.deviationMs = static_cast<double>(nowMs_) - noteTimeMs(index);
+        }
+    }
+    // Judged by the very touch that engaged the flick while it is down, wherever it has gone
+    // (the lane it left no longer knows where it is); once it has ended, by the lane's location,
+    // where another finger may finish the flick. A later touch that took the same id is not it,
+    // and a lane cleared since has no location to flick to.
+    std::optional<TouchPoint> located = lanes_.locationOfTouch(state.touchId - 1, state.touchSerial);
+    if (!located) {
+        located = lanes_.locationOnLane(note.lane);
+    }
+    if (!located) {
+        return;
+    }
+    const TouchPoint start = state.touchStart;
+    const TouchPoint now = *located;
+    const bool fired = (direction == terms::kDirectionUp && start.y + kFlickTravel < now.y) ||
+                       (direction == terms::kDirectionDown && now.y + kFlickTravel < start.y) ||
+                       (direction == terms::kDirectionLeft && now.x + kFlickTravel < start.x) ||
+                       (direction == terms::kDirectionRight && start.x + kFlickTravel < now.x);
+    if (fired) {
+        state.judgeNo = std::max(state.judgeNo, state.flickJudge);
+        state.judged = true;
+    }
+}
+
+void PlayCore::holdJudge(int32_t index, FrameReport& report) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    NoteState& state = states_[static_cast<size_t>(index)];
+    if (state.judged) {
+        return;
+    }
+    const LaneState& lane = lanes_.lane(note.lane);
+    if (state.touchId == 0) {
+        if (lane.released) {
+            return;
+        }
+        const int g = gradeOf(state.windows, note.count, lane.touchCount);
+        if (g == terms::kMiss) {
+            return;
+        }
+        state.hold = true;
+        state.holdJudgeNo = std::max(state.holdJudgeNo, g);
+        state.deviationMs = static_cast<double>(lane.touchMs) - noteTimeMs(index);
+        state.touchId = note.lane;
+        return;
+    }
+    // Kept to its end: worth the grade of its press.
+    if (nowCount_ >= note.holdEndCount - state.windows.good && !lane.released && state.judgePermit) {
+        state.judgeNo = std::max(state.judgeNo, state.holdJudgeNo);
+    }
+    // Let go after the press window has passed: the hold is broken, unless its release has been
+    // armed already, which is then graded by the moment of letting go.
+    NoteState* end =
+        note.holdEnd == PlayNote::kNoHoldEnd ? nullptr : &states_[static_cast<size_t>(note.holdEnd)];
+    const bool releaseArmed = end != nullptr && end->open;
+    if (nowCount_ >= note.count + state.windows.good && lane.released && !releaseArmed) {
+        state.holdJudgeNo = terms::kMiss;
+        state.judgePermit = false;
+        if (end != nullptr) {
+            end->judgePermit = false;
+        }
+        report.brokenHolds.push_back(index);
+    }
+}
+
+void PlayCore::openJudge(int32_t index) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    NoteState& state = states_[static_cast<size_t>(index)];
+    if (state.judged || !state.judgePermit) {
+        return;
+    }
+    const LaneState& lane = lanes_.lane(note.lane);
+    if (!state.open) {
+        if (lane.released) {
+            return;
+        }
+        if (note.count - state.windows.good <= nowCount_ && nowCount_ <= note.count + state.windows.good) {
+            state.touchId = note.lane;
+            state.open = true;
+        }
+        return;
+    }
+    if (lane.released) {
+        state.judged = true;
+        // Graded by the moment the finger left the lane.
+        if (const int g = gradeOf(state.windows, note.count, lane.touchCount); g != terms::kMiss) {
+            state.judgeNo = std::max(state.judgeNo, g);
+            state.deviationMs = static_cast<double>(lane.touchMs) - noteTimeMs(index);
+        }
+    }
+}
+
+PlayCore::NoteEnd PlayCore::noteEnd(int32_t index) {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    NoteState& state = states_[static_cast<size_t>(index)];
+    NoteEnd end{index, note.noteNo, state.judgeNo, 0, std::nullopt};
+    if (state.ended) {
+        return end;
+    }
+    state.ended = true;
+    end.points = ScoreRules::pointsFor(state.judgeNo, note.scoreVol);
+    if (state.judgeNo != terms::kMiss) {
+        end.deviationMs = state.deviationMs;
+    }
+    tally_.add(state.judgeNo, end.points);
+    return end;
+}
