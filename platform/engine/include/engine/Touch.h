@@ -153,6 +153,9 @@ class EventDispatcher {
     };
     enum class Kind { OneByOne, AllAtOnce, Keyboard };
     static Kind kindOf(const EventListener* listener);
+    // Still registered, enabled and, when it has a node, on an active one; one taken away by an
+    // earlier listener of the same event (its panel closed) is offered nothing.
+    static bool offered(const EventListener* listener);
     std::vector<Ordered> orderedListeners(Node* sceneRoot, Kind kind) const;
     static bool drawKeyOf(const Node* node, const Node* sceneRoot,
                           std::vector<std::pair<int, uint64_t>>& key);
