@@ -51,9 +51,8 @@ void warnIfNotWritable(const std::string& dir) {
         return;
     }
     // Said under the folder's name: the saves that fail in it later say nothing more.
-    engine::reportOnce(engine::FileUtils::instance().writablePath(),
-                       "the data folder " + dir + " cannot be written (" + std::strerror(errno) +
-                           "): preferences and records will not be kept");
+    Vornix::sayDataFolderProblem("the data folder " + dir + " cannot be written (" + std::strerror(errno) +
+                                 "): preferences and records will not be kept");
 }
 
 // The stores are opened here, before any screen, so that a file that cannot be read is said once.

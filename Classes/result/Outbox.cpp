@@ -8,7 +8,6 @@
 
 #include "engine/FileUtils.h"
 #include "engine/HttpResponse.h"
-#include "engine/ProblemReport.h"
 #include "engine/PropertyList.h"
 #include "shared/BridgeData.h"
 #include "shared/ServerReply.h"
@@ -72,9 +71,8 @@ bool Outbox::write(const engine::VariantList& list) {
     const std::string file = path();
     if (!files.createDirectory(std::filesystem::path(file).parent_path().string()) ||
         !engine::PropertyList::writeList(file, list)) {
-        // Once, like every failure to write in the data folder (see SaveFile::write).
-        engine::reportOnce(files.writablePath(),
-                           "cannot write " + file + "; the results waiting to be sent are not kept");
+        Vornix::sayDataFolderProblem("cannot write " + file +
+                                     "; the results waiting to be sent are not kept");
         return false;
     }
     return true;

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "engine/FileUtils.h"
-#include "engine/ProblemReport.h"
 #include "engine/PropertyList.h"
+#include "shared/Vornix.h"
 
 namespace {
 
@@ -73,11 +73,8 @@ bool SaveFile::write(const engine::VariantList& records) {
     engine::FileUtils& files = engine::FileUtils::instance();
     const std::string file = path();
     const std::string folder = std::filesystem::path(file).parent_path().string();
-    // A data folder that cannot be written has been said once, at the start; the same cause is
-    // not said again at every result.
     if (!files.createDirectory(folder)) {
-        engine::reportOnce(files.writablePath(),
-                           "cannot create the folder " + folder + "; the result is not saved");
+        Vornix::sayDataFolderProblem("cannot create the folder " + folder + "; the result is not saved");
         return false;
     }
     bool broken = false;
@@ -86,8 +83,7 @@ bool SaveFile::write(const engine::VariantList& records) {
         return false;
     }
     if (!engine::PropertyList::writeList(file, records)) {
-        engine::reportOnce(files.writablePath(),
-                           "cannot write the save file " + file + "; the previous one is kept");
+        Vornix::sayDataFolderProblem("cannot write the save file " + file + "; the previous one is kept");
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 
 #include "engine/FileRead.h"
 #include "engine/FileUtils.h"
+#include "engine/ProblemReport.h"
 #include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
@@ -37,6 +38,10 @@ bool secureBytes(void* buffer, size_t size) {
 
 bool Vornix::checkMusic(int songId) {
     return songId >= 1 && songId <= 28;
+}
+
+void Vornix::sayDataFolderProblem(const std::string& message) {
+    engine::reportOnce(engine::FileUtils::instance().writablePath(), message);
 }
 
 std::string Vornix::largeArtworkPath(int group, int art) {
