@@ -1,5 +1,6 @@
 #include "app/TitleScene.h"
 
+#include "app/QuitConfirm.h"
 #include "engine/Action.h"
 #include "engine/Application.h"
 #include "engine/CredentialStore.h"
@@ -23,6 +24,7 @@ constexpr float kTitleDrop = 43;
 constexpr float kPromptDrop = 339;
 constexpr float kNoticeHeight = 13;
 constexpr int kDefaultVolume = 10;
+constexpr int kQuitConfirmDepth = 30;  // over the catalogue update and its dialogs
 
 }  // namespace
 
@@ -117,6 +119,22 @@ void TitleScene::dataCreate() {
         addChild(dataUpdate, 10);
         dataUpdate->runAction(dataUpdate->popUpNoSE());
     }
+}
+
+bool TitleScene::backWithoutButton() {
+    // Once tapped, the title is on its way to the login.
+    if (tapped) {
+        return false;
+    }
+    QuitConfirm* ask = QuitConfirm::create();
+    if (!ask) {
+        return false;
+    }
+    ask->setOpacity(0);
+    ask->setPosition(0, -50);
+    addChild(ask, kQuitConfirmDepth);
+    ask->runAction(ask->popUp());
+    return true;
 }
 
 void TitleScene::xtTouchesBegan(engine::Vec2) {

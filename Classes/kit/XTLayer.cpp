@@ -99,6 +99,9 @@ bool XTLayer::keyPressed(const std::string& name) {
         pressed->activate();
         return true;
     }
+    if (engine::isBackKey(name) && backButton == nullptr && backWithoutButton()) {
+        return true;
+    }
     return takesEveryKey;
 }
 

@@ -96,7 +96,8 @@ constexpr Field kSongFields[] = {
 };
 
 template <size_t N>
-std::optional<engine::VariantMap> checkedRecordFrom(const picojson::value& element, const Field (&fields)[N]) {
+std::optional<engine::VariantMap> checkedRecordFrom(const picojson::value& element,
+                                                    const Field (&fields)[N]) {
     if (!element.is<picojson::object>()) {
         return std::nullopt;
     }

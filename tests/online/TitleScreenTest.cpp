@@ -8,13 +8,17 @@
 #include <filesystem>
 
 #include "LoopbackServer.h"
+#include "NodeFinder.h"
 #include "OnlineFixture.h"
 #include "ScreenProbe.h"
+#include "app/AppDelegate.h"
+#include "app/QuitConfirm.h"
 #include "engine/Application.h"
 #include "engine/CredentialStore.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
+#include "kit/PanelParts.h"
 #include "online/Login.h"
 #include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
@@ -190,6 +194,45 @@ TEST_F(TitleTest, TheRetryDialogIsOpaqueAndSaysThatTheServerCannotBeReached) {
         }
         EXPECT_GT(probes, 20);
     }
+}
+
+// Escape on the title asks whether to quit, in the player's language: Escape again (Cancel)
+// closes the question and the title stays; Enter (Quit) ends the game.
+TEST_F(TitleTest, EscapeOnTheTitleAsksWhetherToQuit) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    const auto key = [this](const char* name) {
+        director.handleKeyEvent(name, true, false);
+        director.handleKeyEvent(name, false, false);
+    };
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        engine::UserDefault::instance().setIntegerForKey("language", language);
+        TitleScene* title = startTitle(server.url());
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(updateDone(title)) << serverLog();
+        key("Escape");
+        step(30);
+        QuitConfirm* ask = testsupport::findFirst<QuitConfirm>(title);
+        ASSERT_NE(ask, nullptr);
+        ASSERT_NE(ask->getQuestion(), nullptr);
+        EXPECT_EQ(ask->getQuestion()->getString(),
+                  language == 0 ? "ゲームを終了しますか？" : "Quit the game?");
+        EXPECT_EQ(PanelParts::captionOf(ask->getQuitButton())->getString(), language == 0 ? "終了" : "Quit");
+        EXPECT_EQ(PanelParts::captionOf(ask->getCancelButton())->getString(),
+                  language == 0 ? "キャンセル" : "Cancel");
+        testsupport::keepPicture(capture(), "title-quit-" + std::to_string(language));
+        tapAt(320, 900);  // the question takes every touch: the title is not entered
+        EXPECT_FALSE(title->isTapped());
+        key("Escape");
+        step(30);
+        EXPECT_EQ(testsupport::findFirst<QuitConfirm>(title), nullptr);
+        EXPECT_FALSE(AppDelegate::quitRequested());
+    }
+    key("Escape");
+    step(30);
+    key("Return");
+    step(2);
+    EXPECT_TRUE(AppDelegate::quitRequested());
 }
 
 // A server whose catalogue replies the test chooses; it records what it was asked.
