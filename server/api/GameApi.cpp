@@ -240,8 +240,16 @@ GameApi::Reply GameApi::getRanking(const Request& request) {
     if (room != kRankedRoom || !catalogue_.song(mid) || diff < 1 || diff > Catalogue::kDifficulties) {
         return {200, "[]"};
     }
+    const Ranking rows = storage_.ranking(mid, diff, kRankingLength);
+    {
+        std::lock_guard<std::mutex> lock(repliesMutex_);
+        const auto kept = rankingReplies_.find({mid, diff});
+        if (kept != rankingReplies_.end() && kept->second.rows == rows) {
+            return {200, kept->second.body};
+        }
+    }
     std::string out = "[";
-    for (const RankingRow& row : storage_.ranking(mid, diff, kRankingLength)) {
+    for (const RankingRow& row : *rows) {
         if (out.size() > 1) {
             out += ',';
         }
@@ -250,6 +258,8 @@ GameApi::Reply GameApi::getRanking(const Request& request) {
         out += ",\"score\":" + std::to_string(row.score) + "}";
     }
     out += ']';
+    std::lock_guard<std::mutex> lock(repliesMutex_);
+    rankingReplies_[{mid, diff}] = RankingReply{rows, out};
     return {200, out};
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "api/RateLimiter.h"
 #include "api/RequestBody.h"
@@ -50,10 +53,19 @@ class GameApi {
     // The player whose entry and pass these are; checks both in constant time.
     std::optional<int64_t> identify(const std::string& entry, const std::string& pass);
 
+    // Each chart's last reply, made once for the rows it was made of (a chart of the catalogue
+    // each, so as many as the catalogue has charts).
+    struct RankingReply {
+        Ranking rows;
+        std::string body;
+    };
+
     Storage& storage_;
     const Catalogue& catalogue_;
     const SecretHasher& hasher_;
     RateLimiter& attempts_;
+    std::mutex repliesMutex_;
+    std::map<std::pair<int64_t, int64_t>, RankingReply> rankingReplies_;
 };
 
 }  // namespace server

@@ -54,6 +54,10 @@ struct RankingRow {
     int64_t at = 0;  // Unix seconds of the result
 };
 
+// A chart's ranking. While it has not changed, a storage hands out the same rows again, so that
+// a caller may keep what it makes of them (a reply) beside them.
+using Ranking = std::shared_ptr<const std::vector<RankingRow>>;
+
 // One best result for a bulk load (benchmarks, imports).
 struct SeedResult {
     int64_t player = 0;
@@ -80,7 +84,7 @@ class Storage {
     virtual Submission submit(int64_t player, const std::string& codeHash, const PlayResult& result,
                               int64_t at) = 0;
     // Best results of one chart: best score first, the earlier result first among equal scores.
-    virtual std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) = 0;
+    virtual Ranking ranking(int64_t mid, int64_t diff, int limit) = 0;
     virtual int64_t playerCount() = 0;
     // Why the database takes no writes now (full, read-only, gone); empty when it does. Makes a
     // small write of its own to find out (for /health).

@@ -74,7 +74,8 @@ std::optional<std::string> RankingsPage::table(int64_t songId, int64_t difficult
     int rank = 0;
     int position = 0;
     int64_t previous = -1;
-    const auto rows = storage_.ranking(songId, difficulty, kRankingLength);
+    const Ranking ranking = storage_.ranking(songId, difficulty, kRankingLength);
+    const auto& rows = *ranking;
     for (const auto& row : rows) {
         ++position;
         if (position == 1 || row.score != previous) {

@@ -24,8 +24,9 @@ class NoStorage : public server::Storage {
     server::Submission submit(int64_t, const std::string&, const server::PlayResult&, int64_t) override {
         return server::Submission::kStored;
     }
-    std::vector<server::RankingRow> ranking(int64_t, int64_t, int) override {
-        return {{1, "a\"b<c", 1000, 0}};
+    server::Ranking ranking(int64_t, int64_t, int) override {
+        return std::make_shared<const std::vector<server::RankingRow>>(
+            std::vector<server::RankingRow>{{1, "a\"b<c", 1000, 0}});
     }
     int64_t playerCount() override { return 0; }
     std::string writeProblem() override { return {}; }

@@ -205,3 +205,34 @@ TEST_F(FullDisk, HealthSaysTheDiskIsFullAndRecovers) {
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST(ServerTls, ServesHttpsWithItsCertificateAndNothingInPlain) {
+    TempFolder folder;
+    const std::string cert = folder.path() + "/cert.pem", key = folder.path() + "/key.pem";
+    const auto made = testsupport::runProgram("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key +
+                                              "' -out '" + cert + "' -days 1 -subj /CN=127.0.0.1 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    writeFile(folder.path() + "/catalogue.json", testCatalogue());
+    ServerProcess server;
+    ASSERT_TRUE(server.start({"--data", folder.path() + "/data", "--catalogue",
+                              folder.path() + "/catalogue.json", "--tls-cert", cert, "--tls-key", key},
+                             folder.path() + "/log"))
+        << readFile(folder.path() + "/log");
+    EXPECT_EQ(server.url().rfind("https://127.0.0.1:", 0), 0u) << server.url();
+    const auto https = testsupport::runProgram(
+        "printf 'GET /health HTTP/1.1\\r\\nHost: x\\r\\nConnection: close\\r\\n\\r\\n' | timeout 20 openssl "
+        "s_client "
+        "-quiet -connect 127.0.0.1:" +
+        std::to_string(server.port()) + " 2>/dev/null");
+    EXPECT_EQ(statusOf(https.output), 200) << https.output;
+    EXPECT_NE(https.output.find("{\"status\":\"ok\"}"), std::string::npos);
+    // Plain HTTP to a TLS port gets no reply.
+    EXPECT_EQ(server.get("/health").status, 0);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace servertest

@@ -194,7 +194,8 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
         }
     }
     closeOutput();
-    const std::string prefix = "listening on http://127.0.0.1:";
+    const std::string prefix = text.rfind("listening on https://", 0) == 0 ? "listening on https://127.0.0.1:"
+                                                                           : "listening on http://127.0.0.1:";
     if (text.rfind(prefix, 0) != 0) {
         stop(SIGKILL);
         return false;

@@ -338,5 +338,35 @@ TEST(SqliteSchema, AnOlderDatabaseIsMigratedAndANewerOneRefused) {
     std::filesystem::remove_all(folder);
 }
 
+// A write moves on only its own chart's ranking: the others are still answered from what was
+// read before it, and the written chart at once shows the write.
+TEST(SqliteRankings, AWriteRenewsOnlyTheRankingOfItsChart) {
+    char folder[] = "/tmp/velnari-cache-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    {
+        SqliteStorage storage(std::string(folder) + "/velnari.db", 2);
+        ASSERT_EQ(storage.registerPlayer({"hash", "20260101000000", "first", "other", 1, "en", 0}).id, 1);
+        storage.startSession(1, "code", "1");
+        const auto normal = storage.ranking(1, 2, 100);
+        const auto hard = storage.ranking(1, 3, 100);
+        EXPECT_TRUE(normal->empty());
+        EXPECT_EQ(storage.ranking(1, 2, 100), normal) << "read twice, kept once";
+
+        ASSERT_EQ(storage.submit(1, "code", PlayResult{1, 3, 3, 500, 0, 0, 0, 0, 30, 0}, 0),
+                  Submission::kStored);
+        EXPECT_EQ(storage.ranking(1, 2, 100), normal) << "another chart's write leaves this one be";
+        const auto written = storage.ranking(1, 3, 100);
+        EXPECT_NE(written, hard);
+        ASSERT_EQ(written->size(), 1u);
+        EXPECT_EQ((*written)[0].score, 500);
+
+        // A rename shows on every chart the player is on, and on those only.
+        ASSERT_TRUE(storage.rename(1, "code", "renamed"));
+        EXPECT_EQ(storage.ranking(1, 2, 100), normal);
+        EXPECT_EQ((*storage.ranking(1, 3, 100))[0].name, "renamed");
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace server

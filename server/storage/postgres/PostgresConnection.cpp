@@ -30,7 +30,9 @@ void PostgresConnection::connect() {
         // The message names host and database, never the password of the URL.
         throw StorageError(std::string("postgresql: cannot connect: ") + PQerrorMessage(db_));
     }
-    check(PQexec(db_, "SET client_min_messages = warning"), "settings");
+    // A statement that takes longer than this is cut off, so that a stuck database holds a
+    // database thread, and a stop, only so long.
+    check(PQexec(db_, "SET client_min_messages = warning; SET statement_timeout = '30s'"), "settings");
     for (const auto& statement : statements_) {
         // Preparing fails before the schema exists; those are prepared again after the migration.
         PGresult* prepared = PQprepare(db_, statement.name, statement.sql, 0, nullptr);

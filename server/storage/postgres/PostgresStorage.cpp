@@ -244,14 +244,14 @@ Submission PostgresStorage::submit(int64_t player, const std::string& codeHash, 
     return Submission::kStored;
 }
 
-std::vector<RankingRow> PostgresStorage::ranking(int64_t mid, int64_t diff, int limit) {
+Ranking PostgresStorage::ranking(int64_t mid, int64_t diff, int limit) {
     auto db = pool_.borrow();
     try {
         // Rows read after the version are at least as new as it, so keeping them under it is safe.
         auto seen = db->run("chart_version", {number(mid), number(diff)});
         const int64_t version = seen.count() == 1 ? seen.integer(0, 0) : 0;
-        if (const auto cached = cache_.find(mid, diff, limit, version)) {
-            return *cached;
+        if (auto cached = cache_.find(mid, diff, limit, version)) {
+            return cached;
         }
         auto rows = db->run("ranking", {number(mid), number(diff), number(limit)});
         auto out = std::make_shared<std::vector<RankingRow>>();
@@ -261,7 +261,7 @@ std::vector<RankingRow> PostgresStorage::ranking(int64_t mid, int64_t diff, int 
                 RankingRow{rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2), rows.integer(i, 3)});
         }
         cache_.store(mid, diff, limit, version, out);
-        return *out;
+        return out;
     } catch (const StorageError&) {
         // The database may have restarted and lost a version's last steps with it.
         cache_.clear();
@@ -289,6 +289,8 @@ void PostgresStorage::bulkLoad(const std::vector<NewPlayer>& players,
     auto db = pool_.borrow();
     db->exec("BEGIN");
     try {
+        // A bulk load may take minutes; it is no request.
+        db->exec("SET LOCAL statement_timeout = 0");
         auto first = db->exec("SELECT coalesce(max(id), 0) FROM players").integer(0, 0);
         std::string data;
         int64_t id = first;

@@ -240,15 +240,15 @@ Submission SqliteStorage::submitIn(SqliteConnection& db, int64_t player, const s
     return Submission::kStored;
 }
 
-std::vector<RankingRow> SqliteStorage::ranking(int64_t mid, int64_t diff, int limit) {
+Ranking SqliteStorage::ranking(int64_t mid, int64_t diff, int limit) {
     auto db = readers_.borrow();
     const auto version = [&] {
         auto q = db->query(kChartVersion);
         q.bind(1, mid).bind(2, diff);
         return q.step() ? q.integer(0) : 0;
     };
-    if (const auto cached = cache_.find(mid, diff, limit, version())) {
-        return *cached;
+    if (auto cached = cache_.find(mid, diff, limit, version())) {
+        return cached;
     }
     // The version and the rows from one snapshot, so the rows kept belong to the version kept.
     SqliteTransaction snapshot(*db, "BEGIN");
@@ -263,7 +263,7 @@ std::vector<RankingRow> SqliteStorage::ranking(int64_t mid, int64_t diff, int li
     }
     snapshot.commit();
     cache_.store(mid, diff, limit, seen, rows);
-    return *rows;
+    return rows;
 }
 
 int64_t SqliteStorage::playerCount() {

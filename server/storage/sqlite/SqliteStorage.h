@@ -31,7 +31,7 @@ class SqliteStorage : public Storage {
     bool rename(int64_t player, const std::string& codeHash, const std::string& name) override;
     Submission submit(int64_t player, const std::string& codeHash, const PlayResult& result,
                       int64_t at) override;
-    std::vector<RankingRow> ranking(int64_t mid, int64_t diff, int limit) override;
+    Ranking ranking(int64_t mid, int64_t diff, int limit) override;
     int64_t playerCount() override;
     std::string writeProblem() override;
     void bulkLoad(const std::vector<NewPlayer>& players, const std::vector<SeedResult>& results) override;
