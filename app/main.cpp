@@ -50,9 +50,10 @@ void warnIfNotWritable(const std::string& dir) {
         ::unlink(probe.c_str());
         return;
     }
-    // Said under the folder's name: the saves that fail in it later say nothing more.
     Vornix::sayDataFolderProblem("the data folder " + dir + " cannot be written (" + std::strerror(errno) +
                                  "): preferences and records will not be kept");
+    // The saves that then fail in it say nothing more: this was the cause.
+    Vornix::dataFolderCannotBeWritten();
 }
 
 // The stores are opened here, before any screen, so that a file that cannot be read is said once.

@@ -9,7 +9,6 @@
 
 #include "engine/FileRead.h"
 #include "engine/FileUtils.h"
-#include "engine/ProblemReport.h"
 #include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
@@ -40,8 +39,18 @@ bool Vornix::checkMusic(int songId) {
     return songId >= 1 && songId <= 28;
 }
 
+namespace {
+bool dataFolderSaid = false;
+}
+
 void Vornix::sayDataFolderProblem(const std::string& message) {
-    engine::reportOnce(engine::FileUtils::instance().writablePath(), message);
+    if (!dataFolderSaid) {
+        std::fprintf(stderr, "velnari: %s\n", message.c_str());
+    }
+}
+
+void Vornix::dataFolderCannotBeWritten() {
+    dataFolderSaid = true;
 }
 
 std::string Vornix::largeArtworkPath(int group, int art) {

@@ -24,10 +24,11 @@ class Vornix {
 
     // Creates writable path + name (relative, ending with '/') unless it is there already.
     static void createFolder(const std::string& name);
-    // A failure to write in the data folder, said on stderr once a run: a folder that cannot be
-    // written is said at the start, and the saves that then fail in it (the result, the outbox,
-    // the replays) are that same cause.
+    // A failure to write in the data folder, said on stderr, unless the folder has been said at
+    // the start to be one that cannot be written: the saves that then fail in it (the result, the
+    // outbox, the replays) are that same cause, said once.
     static void sayDataFolderProblem(const std::string& message);
+    static void dataFolderCannotBeWritten();
 
     // Reseeds the shared generator with one 32-bit value from the system's secure source.
     static void initRand();

@@ -15,7 +15,6 @@
 #include "engine/FileUtils.h"
 #include "engine/HttpRequest.h"
 #include "engine/HttpResponse.h"
-#include "engine/ProblemReport.h"
 #include "engine/PropertyList.h"
 #include "result/Outbox.h"
 #include "shared/BridgeData.h"
@@ -282,10 +281,9 @@ TEST_F(SaveFileTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
     rlimit small = old;
     small.rlim_cur = static_cast<rlim_t>(before.size() + 16);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string err;
-    engine::setProblemReporter([&err](const std::string& message) { err += message + "\n"; });
+    testing::internal::CaptureStderr();
     const bool written = SaveFile::write(many);
-    engine::setProblemReporter(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
