@@ -16,7 +16,8 @@ class Vornix {
   public:
     Vornix() = delete;
 
-    // Songs 1 to 28 are the ones this build offers.
+    // Songs 1 to kLastSong are the ones this build offers.
+    static constexpr int kLastSong = 28;
     static bool checkMusic(int songId);
     // The large artwork of a song: "res/artwork/%i_%if.png" (group, art) when that file exists,
     // else the same name ending ".jpg"; looked up without asking for a missing picture.
