@@ -27,6 +27,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// On X, SDL keeps a D-Bus connection and its X input state, and the GL driver its own, for the
+// life of the process; none of it is ours to free (the offscreen tests need none of these).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11."
+           "so\n";
+}
+
 namespace {
 
 // A child process started with a command line, stopped (and waited for) with the object.
@@ -69,51 +76,38 @@ constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 constexpr engine::Color3B kPicture{200, 40, 40};
 
-// One X server for the tests of this program, started when first needed and stopped after the
-// last test, once SDL has let go of it (Xlib ends a process whose server goes away under it).
-class XServer : public ::testing::Environment {
+// One X server for the tests of this program, started when first needed. It ends with the
+// process (its parent-death signal), after SDL and the GL driver, which keep their connection to
+// it for the life of the process, have had their last word: an X server stopped under a live
+// connection makes Xlib end the process.
+class XServer {
   public:
-    static XServer& instance() {
-        static auto* server = static_cast<XServer*>(::testing::AddGlobalTestEnvironment(new XServer));
-        return *server;
-    }
     // The server's connection; nullptr when it could not be started.
-    Display* display() {
-        if (!started_) {
-            started_ = true;
-            start();
-        }
-        return x_;
-    }
-    void TearDown() override {
-        SDL_Quit();
-        if (x_) {
-            XCloseDisplay(x_);
-            x_ = nullptr;
-        }
-        xvfb_.reset();
+    static Display* display() {
+        static Display* const x = start();
+        return x;
     }
 
   private:
-    void start() {
+    static Display* start() {
         // A display number of this process's own, so that parallel tests do not meet.
         const std::string name = ":" + std::to_string(200 + ::getpid() % 700);
-        xvfb_ = std::make_unique<Child>(std::vector<std::string>{
+        static Child* const xvfb = new Child(std::vector<std::string>{
             "Xvfb", name, "-screen", "0",
             std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp",
             "-noreset"});
-        for (int i = 0; i < 100 && !x_; ++i) {
+        (void)xvfb;
+        Display* x = nullptr;
+        for (int i = 0; i < 100 && !x; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            x_ = XOpenDisplay(name.c_str());
+            x = XOpenDisplay(name.c_str());
         }
-        if (x_) {
+        if (x) {
             ::setenv("DISPLAY", name.c_str(), 1);
             ::setenv("SDL_VIDEODRIVER", "x11", 1);
         }
+        return x;
     }
-    bool started_ = false;
-    std::unique_ptr<Child> xvfb_;
-    Display* x_ = nullptr;
 };
 
 // Whether a window manager owns screen 0 of the display.
@@ -143,7 +137,7 @@ class FullscreenTest : public ::testing::TestWithParam<bool> {
         if (!installed("Xvfb") || (GetParam() && !installed("openbox"))) {
             GTEST_SKIP() << "Xvfb or openbox is not installed (scripts/setup-deps installs them)";
         }
-        x_ = XServer::instance().display();
+        x_ = XServer::display();
         ASSERT_NE(x_, nullptr) << "Xvfb did not start";
         if (GetParam()) {
             wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"});
