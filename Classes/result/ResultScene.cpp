@@ -9,14 +9,13 @@
 #include "engine/UserDefault.h"
 #include "engine/Utf8.h"
 #include "kit/PanelParts.h"
+#include "kit/ScreenChange.h"
 #include "online/RankingList.h"
 #include "online/RankingQuery.h"
 #include "online/RankingReply.h"
-#include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
 #include "replay/ResultLine.h"
 #include "result/Outbox.h"
-#include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/GameTerms.h"
@@ -27,7 +26,6 @@
 
 namespace {
 
-constexpr float kSceneFade = 1.2f;
 constexpr float kButtonFade = 0.6f;
 constexpr int kButtonDepth = 10;
 constexpr int kNoticeDepth = 50;
@@ -92,7 +90,7 @@ void ResultScene::setStoredHandler(std::function<void()> handler) {
     storedHandler() = std::move(handler);
 }
 
-engine::Scene* ResultScene::nextScene() {
+void ResultScene::chooseArtistOfSongPlayed() {
     // The music selection reopens on the songs of the artist played; a play started from the
     // command line chose no artist, so the song's own is taken.
     BridgeData* bridge = BridgeData::sharedData();
@@ -102,7 +100,6 @@ engine::Scene* ResultScene::nextScene() {
             bridge->setSelectedArtist(group->second.asInt());
         }
     }
-    return MusicSelect::scene();
 }
 
 bool ResultScene::init() {
@@ -401,7 +398,7 @@ void ResultScene::nextPressed(engine::Ref* sender) {
     criadx2le::stop(bridge->getPreviewPlaybackId());
     criadx2le::stop(bridge->getMusicPlaybackId());
     bridge->setMusicPlaybackId(criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic));
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(kSceneFade, nextScene()));
+    changeScreen(ScreenChange::SongListAfterResult);
 }
 
 void ResultScene::retryPressed(engine::Ref* sender) {
@@ -410,5 +407,5 @@ void ResultScene::retryPressed(engine::Ref* sender) {
     }
     leaving_ = true;
     buttonMotion(sender);
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(kSceneFade, GameScene::scene()));
+    changeScreen(ScreenChange::PlayAgainAfterResult);
 }

@@ -51,8 +51,9 @@ class ResultScene : public XTLayer {
     void nextPressed(engine::Ref* sender);
     void retryPressed(engine::Ref* sender);
 
-    // The screen the next button leads to.
-    static engine::Scene* nextScene();
+    // The song list after a result opens on the artist played: the one chosen, or, for a play
+    // started from the command line, the song's own.
+    static void chooseArtistOfSongPlayed();
 
     // Called at the end of every init, once the result is stored and the screen stands: the
     // program uses it to end unattended runs.
