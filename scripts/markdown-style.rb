@@ -6,3 +6,5 @@ exclude_rule 'MD013'
 exclude_rule 'MD040'
 # A file quoted as it is (a property list) keeps its tabs.
 rule 'MD010', ignore_code_blocks: true
+# Numbered lists are numbered 1, 2, 3 as they read.
+rule 'MD029', style: :ordered
