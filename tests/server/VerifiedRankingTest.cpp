@@ -84,33 +84,6 @@ class VerifiedRankingTest : public ::testing::Test {
         }
     }
 
-    Player newPlayer(unsigned n) {
-        Player p{token(40, n), "20270102" + std::to_string(100000 + n), "P" + std::to_string(n),
-                 token(16, n + 99), 0};
-        EXPECT_EQ(server_
-                      .post("setEntry.php", {{"entry", p.entry},
-                                             {"lang", "1"},
-                                             {"lcode", "en"},
-                                             {"name", p.name},
-                                             {"os", "other"},
-                                             {"pass", p.pass}})
-                      .status,
-                  200);
-        const auto number = server_.post("getEntry.php", {{"entry", p.entry}, {"pass", p.pass}});
-        picojson::value id;
-        picojson::parse(id, number.body);
-        p.id = id.is<picojson::object>() ? id.get("id").get<int64_t>() : 0;
-        EXPECT_EQ(server_
-                      .post("login.php", {{"code", p.code},
-                                          {"entry", p.entry},
-                                          {"pass", p.pass},
-                                          {"name", p.name},
-                                          {"version", "1"}})
-                      .status,
-                  200);
-        return p;
-    }
-
     // What the game sends for a recorded play, with the replay's base64 in place of the file.
     static std::map<std::string, std::string> submission(const Player& p, const RecordedPlay& play,
                                                          const std::string& replay) {
@@ -183,7 +156,7 @@ TEST_F(VerifiedRankingTest, ForgedAndBrokenSubmissionsAreRefusedWithTheirReasonA
     const RecordedPlay other = recordPlay(folder_.path(), "1:2", "--autoplay", nowhere);
     ASSERT_FALSE(play.replay.empty()) << play.output;
     ASSERT_FALSE(other.replay.empty()) << other.output;
-    const Player p = newPlayer(1);
+    const Player p = registeredPlayer(server_, "P1", 1);
 
     const auto moved = [&](std::map<std::string, std::string> fields,
                            std::initializer_list<std::pair<const char*, int>> changes) {
