@@ -69,6 +69,10 @@ int backup(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("velnari-server %s\n", VELNARI_VERSION);
+        return 0;
+    }
     if (!args.empty() && args[0] == "backup") {
         return backup(args);
     }

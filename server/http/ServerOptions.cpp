@@ -35,7 +35,8 @@ const char* ServerOptions::usage() {
            "  --require-replay     refuse a result that comes without its replay (the default)\n"
            "  --no-require-replay  keep such a result, marked unverified\n"
            "  --rank-autoplay      rank plays made by the autoplay too (a local demo server)\n"
-           "  --help               this text\n";
+           "  --help               this text\n"
+           "  --version            print the version\n";
 }
 
 std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>& args, std::string& error) {
