@@ -15,7 +15,6 @@
 #include "http/ServerOptions.h"
 #include "rules/ChartShelf.h"
 #include "rules/ReplayCheck.h"
-#include "rules/Resimulation.h"
 
 namespace {
 
@@ -93,9 +92,6 @@ int main(int argc, char** argv) {
     if (options->charts.empty()) {
         options->charts = VELNARI_DEFAULT_CHARTS;
     }
-    if (options->replayTool.empty()) {
-        options->replayTool = VELNARI_DEFAULT_REPLAY_TOOL;
-    }
 
     // The signals are taken by one thread of their own, so they never land in a request thread.
     sigset_t stopSignals;
@@ -132,19 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velnari-server: %s cannot be found: plays of it cannot be verified\n",
                      chart.c_str());
     }
-    if (::access(options->replayTool.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "velnari-server: the replay tool %s cannot be run: %s\n",
-                     options->replayTool.c_str(), std::strerror(errno));
-        return 1;
-    }
-    const std::string workFolder = options->dataDir + "/resimulation";
-    if (!makeFolders(workFolder)) {
-        std::fprintf(stderr, "velnari-server: cannot make the folder %s: %s\n", workFolder.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    server::Resimulation resimulation(options->replayTool, workFolder);
-    server::ReplayCheck replays(*charts, resimulation);
+    server::ReplayCheck replays(*charts);
     std::unique_ptr<server::Storage> storage;
     try {
         storage = server::openStorage(options->database, options->dataDir,

@@ -51,6 +51,7 @@ std::optional<ChartShelf> ChartShelf::load(const std::string& folder, const Cata
                 return std::nullopt;
             }
             chart.digest = ChartDigest::of(*bytes);
+            chart.bytes = std::move(*bytes);
             shelf.charts_.emplace(std::make_pair(song.id, int64_t{difficulty}), std::move(chart));
         }
     }

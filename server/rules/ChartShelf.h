@@ -21,6 +21,7 @@ class ChartShelf {
 
     struct Chart {
         std::string path;
+        std::string bytes;
         std::array<uint8_t, 32> digest{};
     };
 
