@@ -13,6 +13,8 @@
 
 #include "http/GameServer.h"
 #include "http/ServerOptions.h"
+#include "rules/ChartShelf.h"
+#include "rules/ReplayCheck.h"
 
 namespace {
 
@@ -67,6 +69,10 @@ int backup(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("velnari-server %s\n", VELNARI_VERSION);
+        return 0;
+    }
     if (!args.empty() && args[0] == "backup") {
         return backup(args);
     }
@@ -82,6 +88,9 @@ int main(int argc, char** argv) {
     }
     if (options->catalogue.empty()) {
         options->catalogue = VELNARI_DEFAULT_CATALOGUE;
+    }
+    if (options->charts.empty()) {
+        options->charts = VELNARI_DEFAULT_CHARTS;
     }
 
     // The signals are taken by one thread of their own, so they never land in a request thread.
@@ -108,6 +117,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
         return 1;
     }
+    std::vector<std::string> chartWarnings;
+    const auto charts = server::ChartShelf::load(options->charts, *catalogue, chartWarnings, error);
+    if (!charts) {
+        std::fprintf(stderr, "velnari-server: %s (--charts names the folder of the catalogue's charts)\n",
+                     error.c_str());
+        return 1;
+    }
+    for (const std::string& warning : chartWarnings) {
+        std::fprintf(stderr, "velnari-server: %s\n", warning.c_str());
+    }
+    server::ReplayCheck replays(*charts);
     std::unique_ptr<server::Storage> storage;
     try {
         storage = server::openStorage(options->database, options->dataDir,
@@ -117,7 +137,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    server::GameServer http(*options, *storage, *catalogue, *hasher);
+    server::GameServer http(*options, *storage, *catalogue, *hasher, &replays);
     if (!http.bind(error)) {
         std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
         return 1;

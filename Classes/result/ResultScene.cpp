@@ -21,6 +21,7 @@
 #include "shared/GameTerms.h"
 #include "shared/KeptReplays.h"
 #include "shared/SaveFile.h"
+#include "shared/Vornix.h"
 #include "shared/criadx2le.h"
 
 namespace {
@@ -110,14 +111,16 @@ bool ResultScene::init() {
     shownDifficulty_ = bridge->getDifficulty();
     // A replay played back is watched, not played: nothing of it is stored or submitted.
     const bool watched = current.replayed;
+    const std::string replay = bridge->getPlayReplay();
+    bridge->setPlayReplay({});
     if (!watched) {
-        keepReplay(current);
+        keepReplay(current, replay);
     }
     bridge->setLatestResult(current);
     // The result is queued for the server before the save file takes it: a run that ends in
     // between then leaves a result that is sent later, never a best recorded on the device only.
     if (!watched && !bridge->getLatestResult().noResult) {
-        upRanking();
+        upRanking(replay);
         saveClearData();
         if (const auto& handler = storedHandler()) {
             handler();
@@ -142,9 +145,7 @@ bool ResultScene::init() {
     return true;
 }
 
-void ResultScene::keepReplay(PlayResult& result) {
-    const std::string replay = bridge->getPlayReplay();
-    bridge->setPlayReplay({});
+void ResultScene::keepReplay(PlayResult& result, const std::string& replay) {
     if (replay.empty()) {
         return;
     }
@@ -192,13 +193,8 @@ void ResultScene::createDisplay() {
     const float h = winSize.height;
     const engine::VariantMap song = bridge->getSelectMusic();
 
-    char artwork[64];
-    std::snprintf(artwork, sizeof artwork, "res/artwork/%i_%if.png", intOf(song, "grp"), intOf(song, "art"));
-    if (!PanelParts::picture(this, artwork, {w / 2, h / 2}, 0)) {
-        std::snprintf(artwork, sizeof artwork, "res/artwork/%i_%if.jpg", intOf(song, "grp"),
-                      intOf(song, "art"));
-        PanelParts::picture(this, artwork, {w / 2, h / 2}, 0);
-    }
+    PanelParts::picture(this, Vornix::largeArtworkPath(intOf(song, "grp"), intOf(song, "art")),
+                        {w / 2, h / 2}, 0);
     PanelParts::picture(this, "res/background_result.png", {w / 2, h / 2}, 0);
     PanelParts::picture(this, "res/header_common.png", {w / 2, h - 48}, 1);
     PanelParts::picture(this, "res/footer_common.png", {w / 2, 48}, 1);
@@ -307,9 +303,9 @@ void ResultScene::createRanking() {
     bestLabel_ = addText(host, best, smallFontSize, {o.x + 274, o.y + 62}, {1, 0.5f}, false);
 }
 
-void ResultScene::upRanking() {
+void ResultScene::upRanking(const std::string& replay) {
     const PlayResult& r = bridge->getLatestResult();
-    Outbox::add(Outbox::fieldsOf(r, r.difficulty));
+    Outbox::add(Outbox::fieldsOf(r, r.difficulty, replay));
 }
 
 void ResultScene::getRanking() {

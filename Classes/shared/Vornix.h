@@ -19,9 +19,17 @@ class Vornix {
     // Songs 1 to kLastSong are the ones this build offers.
     static constexpr int kLastSong = 28;
     static bool checkMusic(int songId);
+    // The large artwork of a song: "res/artwork/%i_%if.png" (group, art) when that file exists,
+    // else the same name ending ".jpg"; looked up without asking for a missing picture.
+    static std::string largeArtworkPath(int group, int art);
 
     // Creates writable path + name (relative, ending with '/') unless it is there already.
     static void createFolder(const std::string& name);
+    // A failure to write in the data folder, said on stderr, unless the folder has been said at
+    // the start to be one that cannot be written: the saves that then fail in it (the result, the
+    // outbox, the replays) are that same cause, said once.
+    static void sayDataFolderProblem(const std::string& message);
+    static void dataFolderCannotBeWritten();
 
     // Reseeds the shared generator with one 32-bit value from the system's secure source.
     static void initRand();
@@ -74,6 +82,10 @@ class Vornix {
     // to handler while owner is alive (a screen that has gone is never called back).
     static void postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
                          engine::Ref* owner, engine::HttpRequest::Callback handler);
+    // GETs the server's URL + path ("replays/1/2/3") with the tag; the reply goes to handler while
+    // owner is alive. A failed exchange is said on stderr as postJson's are.
+    static void getFile(const std::string& path, const std::string& tag, engine::Ref* owner,
+                        engine::HttpRequest::Callback handler);
 
     static constexpr const char* kRandomAlphabet =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

@@ -371,8 +371,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string ours = VELNARI_SERVER_PROGRAM;
-    if (!startTarget(setup->sqlite, ours, {"--data", data}, "sqlite") ||
-        !startTarget(setup->postgres, ours, {"--data", data, "--database", setup->postgresUrl}, "postgres") ||
+    if (!startTarget(setup->sqlite, ours, {"--no-require-replay", "--data", data}, "sqlite") ||
+        !startTarget(setup->postgres, ours,
+                     {"--no-require-replay", "--data", data, "--database", setup->postgresUrl}, "postgres") ||
         (baseline &&
          !startTarget(setup->baseline, baseline, {"--data", baseData, "--threads", "64"}, "baseline"))) {
         std::fprintf(stderr, "velnari-server did not start\n");

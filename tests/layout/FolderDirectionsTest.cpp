@@ -147,8 +147,9 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         return std::nullopt;
     }
     if (area == "server") {
-        // Of the game the server uses only the play core (rules/, beside its own rules/).
-        if (targetIsGame && target != "rules") {
+        // Of the game the server uses only what needs nothing of the engine: the play core
+        // (rules/, beside its own rules/), the replay format (replay/) and the chart reading.
+        if (targetIsGame && target != "rules" && target != "replay" && inc.name != "charts/ChartNotes.h") {
             return "the server never includes the game";
         }
         if (isSdlHeader(inc) || (!inc.angled && target == "sdl")) {
@@ -235,6 +236,9 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/charts/ChartLoader.cpp", {"charts/Note.h", false}, true},
         {"server/rules/ResultRules.h", {"rules/ResultContract.h", false}, true},
         {"server/rules/ResultRules.h", {"play/GameScene.h", false}, false},
+        {"server/rules/ReplayCheck.cpp", {"replay/ReplayReader.h", false}, true},
+        {"server/rules/ReplayCheck.cpp", {"charts/ChartLoader.h", false}, false},
+        {"server/rules/ReplayCheck.cpp", {"charts/ChartNotes.h", false}, true},
         {"Classes/shared/Vornix.cpp", {"kit/XTLayer.h", false}, false},
         {"Classes/charts/ChartLoader.cpp", {"charts/Note.h", false}, true},
         {"Classes/charts/ChartLoader.cpp", {"shared/BridgeData.h", false}, true},

@@ -87,7 +87,7 @@ TEST(Deploy, TwoServersBehindHaproxyServeTheGameAndStop) {
     const auto started =
         testsupport::runProgram("'" + script + "' start --state '" + state + "' --database '" + url +
                                 "' --servers 2 --listen 127.0.0.1:" + std::to_string(port) + " --program '" +
-                                serverProgram() + "' 2>&1");
+                                serverProgram() + "' -- --no-require-replay 2>&1");
     ASSERT_EQ(started.status, 0) << started.output << readFile(state + "/haproxy.log")
                                  << readFile(state + "/server-1.log");
     EXPECT_NE(started.output.find("listening on http://127.0.0.1:" + std::to_string(port) + "/"),

@@ -146,10 +146,10 @@ TEST_F(HostileClients, SlowHeadsAndIdleFloodsLeaveOthersServed) {
 
 TEST_F(HostileClients, ConnectionsOverTheirAddressCapAreClosedAtOnce) {
     ServerProcess capped;
-    ASSERT_TRUE(capped.start(
-        {"--data", data_ + "-capped", "--catalogue", catalogue_, "--database", TestDatabase::fresh(),
-         "--max-connections-per-address", "4", "--max-connections", "9", "--trusted-proxy", "127.0.0.7"},
-        folder_.path() + "/capped.log"));
+    ASSERT_TRUE(capped.start({"--no-require-replay", "--data", data_ + "-capped", "--catalogue", catalogue_,
+                              "--database", TestDatabase::fresh(), "--max-connections-per-address", "4",
+                              "--max-connections", "9", "--trusted-proxy", "127.0.0.7"},
+                             folder_.path() + "/capped.log"));
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<RawConnection>(capped.port(), "127.0.0.5"));
@@ -201,8 +201,9 @@ TEST_F(HostileClients, EachServerOpensItsPoolsConnectionsAndNoMore) {
     std::vector<std::unique_ptr<ServerProcess>> more;
     for (int i = 0; i < 3; ++i) {
         more.push_back(std::make_unique<ServerProcess>());
-        ASSERT_TRUE(more.back()->start({"--data", data_, "--catalogue", catalogue_, "--database", database_},
-                                       folder_.path() + "/more.log"));
+        ASSERT_TRUE(more.back()->start(
+            {"--no-require-replay", "--data", data_, "--catalogue", catalogue_, "--database", database_},
+            folder_.path() + "/more.log"));
     }
     // Load on every server, so that a pool that opened connections on demand would show it.
     for (int round = 0; round < 20; ++round) {
