@@ -117,16 +117,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
         return 1;
     }
-    std::vector<std::string> missingCharts;
-    const auto charts = server::ChartShelf::load(options->charts, *catalogue, missingCharts, error);
+    std::vector<std::string> chartWarnings;
+    const auto charts = server::ChartShelf::load(options->charts, *catalogue, chartWarnings, error);
     if (!charts) {
         std::fprintf(stderr, "velnari-server: %s (--charts names the folder of the catalogue's charts)\n",
                      error.c_str());
         return 1;
     }
-    for (const std::string& chart : missingCharts) {
-        std::fprintf(stderr, "velnari-server: %s cannot be found: plays of it cannot be verified\n",
-                     chart.c_str());
+    for (const std::string& warning : chartWarnings) {
+        std::fprintf(stderr, "velnari-server: %s\n", warning.c_str());
     }
     server::ReplayCheck replays(*charts);
     std::unique_ptr<server::Storage> storage;
