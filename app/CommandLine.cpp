@@ -95,6 +95,17 @@ std::string readPlay(const std::string& value, LaunchOptions& o) {
     return {};
 }
 
+// A file that must be there to be read, kept by its name.
+ValueReader readFileInto(std::string LaunchOptions::*field) {
+    return [field](const std::string& v, LaunchOptions& o) -> std::string {
+        if (!isReadableFile(v)) {
+            return "no such file: \"" + v + "\"";
+        }
+        o.*field = v;
+        return {};
+    };
+}
+
 const std::map<std::string, ValueReader>& valueOptions() {
     static const std::map<std::string, ValueReader> options{
         {"--server", readServer},
@@ -107,22 +118,8 @@ const std::map<std::string, ValueReader>& valueOptions() {
              return readFolder(v, o.assetsDir);
          }},
         {"--play", readPlay},
-        {"--input",
-         [](const std::string& v, LaunchOptions& o) -> std::string {
-             if (!isReadableFile(v)) {
-                 return "no such file: \"" + v + "\"";
-             }
-             o.inputFile = v;
-             return {};
-         }},
-        {"--replay",
-         [](const std::string& v, LaunchOptions& o) -> std::string {
-             if (!isReadableFile(v)) {
-                 return "no such file: \"" + v + "\"";
-             }
-             o.replayFile = v;
-             return {};
-         }},
+        {"--input", readFileInto(&LaunchOptions::inputFile)},
+        {"--replay", readFileInto(&LaunchOptions::replayFile)},
         {"--screenshots",
          [](const std::string& v, LaunchOptions& o) { return readFolder(v, o.screenshotsDir); }},
     };

@@ -1,15 +1,23 @@
 #include "app/DataUpdate.h"
 
+#include <cstdio>
+
 #include "engine/Application.h"
 #include "engine/HttpResponse.h"
 #include "kit/PanelParts.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
+#include "shared/RequestProblem.h"
 #include "shared/ServerReply.h"
 #include "shared/Vornix.h"
 #include "shared/criadx2le.h"
 
 namespace {
+
+constexpr const char* kArtistEndpoint = "getArtist.php";
+constexpr const char* kMusicEndpoint = "getMusic.php";
+constexpr const char* kPackEndpoint = "getPack.php";
+constexpr const char* kVersionEndpoint = "getVersion.php";
 
 constexpr int kLoadingZOrder = 100;
 constexpr int kDialogZOrder = 200;
@@ -65,43 +73,59 @@ void DataUpdate::request(const std::string& endpoint, const std::string& tag,
 }
 
 void DataUpdate::artistList() {
-    request("getArtist.php", "ArtistData", &DataUpdate::artistReply);
+    request(kArtistEndpoint, "ArtistData", &DataUpdate::artistReply);
 }
 
 void DataUpdate::musicList() {
-    request("getMusic.php", "MusicData", &DataUpdate::musicReply);
+    request(kMusicEndpoint, "MusicData", &DataUpdate::musicReply);
 }
 
 void DataUpdate::packList() {
-    request("getPack.php", "PackData", &DataUpdate::packReply);
+    request(kPackEndpoint, "PackData", &DataUpdate::packReply);
 }
 
 void DataUpdate::getVersion() {
-    request("getVersion.php", "GetVersion", &DataUpdate::versionReply);
+    request(kVersionEndpoint, "GetVersion", &DataUpdate::versionReply);
 }
 
-std::optional<engine::VariantList> DataUpdate::records(engine::HttpResponse* response, RecordReader read) {
+std::optional<engine::VariantList> DataUpdate::records(const char* endpoint, engine::HttpResponse* response,
+                                                       RecordReader read) {
     const std::optional<picojson::array> elements = ServerReply::array(response);
     if (!elements) {
         return std::nullopt;
     }
     engine::VariantList list;
     list.reserve(elements->size());
-    for (const picojson::value& element : *elements) {
-        std::optional<engine::VariantMap> record = read(element);
+    for (size_t i = 0; i < elements->size(); ++i) {
+        const picojson::value& element = (*elements)[i];
+        std::string why;
+        std::optional<engine::VariantMap> record = read(element, &why);
         if (!record) {
-            return std::nullopt;
+            std::string which = "element " + std::to_string(i + 1);
+            if (element.is<picojson::object>()) {
+                const std::optional<int64_t> id =
+                    ServerReply::integer<int64_t>(element.get<picojson::object>(), "id");
+                if (id) {
+                    which += " (id " + std::to_string(*id) + ")";
+                }
+            }
+            std::fprintf(stderr, "velnari: %s: %s is left out: %s\n", endpoint, which.c_str(), why.c_str());
+            continue;
         }
         list.emplace_back(std::move(*record));
+    }
+    // Not one usable record is no catalogue at all: the reply is as good as malformed.
+    if (list.empty() && !elements->empty()) {
+        return std::nullopt;
     }
     return list;
 }
 
-void DataUpdate::listReply(engine::HttpResponse* response, RecordReader read,
+void DataUpdate::listReply(const char* endpoint, engine::HttpResponse* response, RecordReader read,
                            void (BridgeData::*store)(engine::VariantList), void (DataUpdate::*next)()) {
-    std::optional<engine::VariantList> list = records(response, read);
+    std::optional<engine::VariantList> list = records(endpoint, response, read);
     if (!list) {
-        failed();
+        failed(endpoint, response, "not a JSON array of records");
         return;
     }
     (bridge->*store)(std::move(*list));
@@ -109,36 +133,39 @@ void DataUpdate::listReply(engine::HttpResponse* response, RecordReader read,
 }
 
 void DataUpdate::artistReply(engine::HttpResponse* response) {
-    listReply(response, &BridgeData::readArtistRecord, &BridgeData::setArtistList, &DataUpdate::musicList);
+    listReply(kArtistEndpoint, response, &BridgeData::readArtistRecord, &BridgeData::setArtistList,
+              &DataUpdate::musicList);
 }
 
 void DataUpdate::musicReply(engine::HttpResponse* response) {
-    listReply(response, &BridgeData::readSongRecord, &BridgeData::setMusicList, &DataUpdate::packList);
+    listReply(kMusicEndpoint, response, &BridgeData::readSongRecord, &BridgeData::setMusicList,
+              &DataUpdate::packList);
 }
 
 void DataUpdate::packReply(engine::HttpResponse* response) {
-    listReply(response, &BridgeData::readPackRecord, &BridgeData::setPackList, &DataUpdate::getVersion);
+    listReply(kPackEndpoint, response, &BridgeData::readPackRecord, &BridgeData::setPackList,
+              &DataUpdate::getVersion);
 }
 
 void DataUpdate::versionReply(engine::HttpResponse* response) {
     // Every element is read; the last one counts. An empty list has no last one: not good.
     const std::optional<picojson::array> elements = ServerReply::array(response);
     if (!elements || elements->empty()) {
-        failed();
+        failed(kVersionEndpoint, response, elements ? "an empty list" : "not a JSON array");
         return;
     }
     std::optional<int32_t> newest;
     std::optional<std::string> store;
     for (const picojson::value& element : *elements) {
         if (!element.is<picojson::object>()) {
-            failed();
+            failed(kVersionEndpoint, response, "an element is not an object");
             return;
         }
         const picojson::object& o = element.get<picojson::object>();
         newest = ServerReply::integer<int32_t>(o, "android");
         store = ServerReply::text(o, "a_url");
         if (!newest || !store) {
-            failed();
+            failed(kVersionEndpoint, response, "an element lacks a whole \"android\" or a text \"a_url\"");
             return;
         }
     }
@@ -158,7 +185,12 @@ void DataUpdate::versionReply(engine::HttpResponse* response) {
     removeFromParent();
 }
 
-void DataUpdate::failed() {
+void DataUpdate::failed(const char* endpoint, engine::HttpResponse* response, const std::string& why) {
+    // A failed exchange has been said where it was sent; a whole reply that is of no use is said
+    // here.
+    if (endpoint && ServerReply::succeeded(response)) {
+        RequestProblem::report(endpoint, RequestProblem::malformed(response, why));
+    }
     removeLoading();
     criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
     showDialog(true, kErrorJapanese, kErrorEnglish, kRetryJapanese, kRetryEnglish);

@@ -56,21 +56,27 @@ class DataUpdate : public XTLayer {
     const std::string& getButtonText() const { return buttonText; }
 
   private:
-    using RecordReader = std::optional<engine::VariantMap> (*)(const picojson::value&);
+    using RecordReader = std::optional<engine::VariantMap> (*)(const picojson::value&, std::string*);
     // The catalogue request: identity block only; the reply goes to handler while this layer lives.
     void request(const std::string& endpoint, const std::string& tag,
                  void (DataUpdate::*handler)(engine::HttpResponse*));
     // A catalogue list: on a good reply it replaces the list in the hand-over state, then the next
     // request goes.
-    void listReply(engine::HttpResponse* response, RecordReader read,
+    void listReply(const char* endpoint, engine::HttpResponse* response, RecordReader read,
                    void (BridgeData::*store)(engine::VariantList), void (DataUpdate::*next)());
     void artistReply(engine::HttpResponse* response);
     void musicReply(engine::HttpResponse* response);
     void packReply(engine::HttpResponse* response);
     void versionReply(engine::HttpResponse* response);
-    // The list of a good reply, every element read; nothing when any element cannot be.
-    static std::optional<engine::VariantList> records(engine::HttpResponse* response, RecordReader read);
-    void failed();
+    // The records of a good reply. An element that cannot be a record (no "id", a member the
+    // screens read missing or out of range) is left out and said on stderr with its place and
+    // why; the others stand. Nothing when the reply itself is not a list, or none of its elements
+    // is a record.
+    static std::optional<engine::VariantList> records(const char* endpoint, engine::HttpResponse* response,
+                                                      RecordReader read);
+    // The retry dialog; a reply that came whole but could not be used is said on stderr first.
+    void failed(const char* endpoint = nullptr, engine::HttpResponse* response = nullptr,
+                const std::string& why = {});
     void removeLoading();
     void showDialog(bool retry, const char* japaneseMessage, const char* englishMessage,
                     const char* japaneseButton, const char* englishButton);

@@ -1,5 +1,6 @@
 #include "app/DemoPlayer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "result/ResultScene.h"
 #include "select/MusicCover.h"
 #include "select/MusicSelect.h"
+#include "shared/RequestProblem.h"
 
 namespace {
 
@@ -34,6 +36,34 @@ const char* viewName(int viewState) {
         default:
             return "MusicSelect";
     }
+}
+
+const char* stageName(DemoPlayer::Stage stage) {
+    switch (stage) {
+        case DemoPlayer::Stage::WayIn:
+            return "the way in (title and login)";
+        case DemoPlayer::Stage::Choosing:
+            return "choosing the song";
+        case DemoPlayer::Stage::Playing:
+            return "the play";
+        case DemoPlayer::Stage::Result:
+            return "the result";
+        case DemoPlayer::Stage::Back:
+            return "the way back to the songs";
+        case DemoPlayer::Stage::Over:
+            break;
+    }
+    return "the demo";
+}
+
+std::string secondsText(float seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f s", static_cast<double>(seconds));
+    return text;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -66,6 +96,7 @@ void DemoPlayer::tapNode(const engine::Node* node) {
 void DemoPlayer::enter(Stage stage) {
     stage_ = stage;
     stageTime_ = 0;
+    stageStarted_ = std::chrono::steady_clock::now();
     view_.clear();
     viewTime_ = 0;
 }
@@ -106,7 +137,11 @@ void DemoPlayer::frame(float dt) {
     }
     stageTime_ += dt;
     if (stageTime_ > kStageGiveUpSeconds) {
-        finish(kStuck, "stopped: a step did not end");
+        const std::string why = std::string("stopped: ") + stageName(stage_) + " did not end in " +
+                                secondsText(kStageGiveUpSeconds) + " of frames (" +
+                                secondsText(static_cast<float>(secondsSince(stageStarted_))) +
+                                " real time): " + RequestProblem::lastOr("no request failed");
+        finish(kStuck, why.c_str());
         return;
     }
     if (director.isInTransition()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,7 @@ class DemoPlayer {
     bool endsRun_;
     Stage stage_ = Stage::WayIn;
     float stageTime_ = 0;
+    std::chrono::steady_clock::time_point stageStarted_ = std::chrono::steady_clock::now();
     std::string view_;
     float viewTime_ = 0;
     bool typed_ = false;

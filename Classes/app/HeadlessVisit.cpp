@@ -4,22 +4,49 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/DataUpdate.h"
 #include "app/TitleScene.h"
 #include "engine/Director.h"
 #include "engine/NodeSearch.h"
 #include "engine/Scene.h"
 #include "online/Login.h"
 #include "select/MusicSelect.h"
+#include "shared/RequestProblem.h"
 
 namespace {
 
 constexpr int kCannotGetIn = 1;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace
 
 void HeadlessVisit::install() {
     auto visit = std::shared_ptr<HeadlessVisit>(new HeadlessVisit());
     engine::Director::instance().addPreFrameHook([visit](float dt) { visit->frame(dt); });
+}
+
+void HeadlessVisit::giveUp() {
+    engine::Scene* scene = engine::Director::instance().getContentScene();
+    std::string why = "no request failed";
+    if (TitleScene* title = engine::firstChildOf<TitleScene>(scene)) {
+        if (title->getDataUpdate() && title->getDataUpdate()->getDialogKind() == DataUpdate::kUpdateDialog) {
+            why = "the server asks for a newer version of the game";
+        }
+    } else if (Login* login = engine::firstChildOf<Login>(scene)) {
+        if (login->getFlow()->getState() == LoginFlow::State::Stuck) {
+            why = "the server did not log the player in";
+        }
+    }
+    // Frames can wait long for a slow server: the real time is said beside the frames' time.
+    std::fprintf(
+        stderr,
+        "velnari: the headless run did not get past the title in %.0f s of frames (%.0f s real time): "
+        "%s\n",
+        static_cast<double>(kGiveUpSeconds), secondsSince(started_), RequestProblem::lastOr(why).c_str());
+    AppDelegate::requestQuit(kCannotGetIn);
 }
 
 void HeadlessVisit::tapAt(float x, float y) {
@@ -38,9 +65,7 @@ void HeadlessVisit::frame(float dt) {
     }
     elapsed_ += dt;
     if (elapsed_ > kGiveUpSeconds) {
-        std::fprintf(stderr, "velnari: the headless run did not get past the title in %.0f s\n",
-                     kGiveUpSeconds);
-        AppDelegate::requestQuit(kCannotGetIn);
+        giveUp();
         return;
     }
     if (director.isInTransition()) {

@@ -21,6 +21,7 @@
 #include "result/Outbox.h"
 #include "result/ResultScene.h"
 #include "shared/BridgeData.h"
+#include "shared/RequestProblem.h"
 #include "shared/Vornix.h"
 
 namespace {
@@ -51,7 +52,8 @@ void quitWhenSettled() {
             }
             if (!settled) {
                 std::fprintf(stderr,
-                             "velnari: the server did not answer in time; the result waits to be sent\n");
+                             "velnari: the server did not answer in %d s (%s); the result waits to be sent\n",
+                             kSettleSeconds, RequestProblem::lastOr("no reply yet").c_str());
             }
             AppDelegate::requestQuit(0);
         },

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/Director.h"
 #include "online/LoginFlow.h"
+#include "shared/RequestProblem.h"
 
 namespace {
 
@@ -62,11 +64,13 @@ void watch(float) {
     // A retry that is due means the server could not be reached or failed: no play waits for
     // the back-off.
     if (attempt->flow->pendingRetryDelay() > 0) {
-        finish("the server cannot be reached");
+        finish(RequestProblem::lastOr("the server cannot be reached").c_str());
     } else if (attempt->flow->getState() == LoginFlow::State::Stuck) {
         finish("the server gave no player number");
     } else if (std::chrono::steady_clock::now() > attempt->deadline) {
-        finish("the server did not answer in time");
+        finish(("the server did not answer in " + std::to_string(static_cast<int>(PlayLogin::kWaitSeconds)) +
+                " s")
+                   .c_str());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/TitleScene.h"
 
+#include <cstdio>
+
 #include "engine/Action.h"
 #include "engine/Application.h"
 #include "engine/CredentialStore.h"
@@ -23,6 +25,7 @@ constexpr float kTitleDrop = 43;
 constexpr float kPromptDrop = 339;
 constexpr float kNoticeHeight = 13;
 constexpr int kDefaultVolume = 10;
+constexpr const char* kInquiryKey = "inquiry";
 
 }  // namespace
 
@@ -57,6 +60,21 @@ void TitleScene::dataLoad() {
     loadStoredData();
 }
 
+std::string TitleScene::keptInquiryId(engine::UserDefault& settings, const std::string& fresh) {
+    if (std::string stored = settings.getStringForKey(kInquiryKey); !stored.empty()) {
+        return stored;
+    }
+    if (fresh.empty()) {
+        std::fprintf(stderr,
+                     "velnari: no secure random value could be had; the inquiry id is made at the next "
+                     "start\n");
+        return {};
+    }
+    settings.setStringForKey(kInquiryKey, fresh);
+    settings.flush();
+    return fresh;
+}
+
 void TitleScene::loadStoredData() {
     BridgeData* bridge = BridgeData::sharedData();
     engine::UserDefault& settings = engine::UserDefault::instance();
@@ -64,9 +82,7 @@ void TitleScene::loadStoredData() {
     PlayerIdentity::load(*bridge, settings, engine::CredentialStore::instance());
     bridge->setSessionCode(Vornix::createRandomString(kSessionCodeLength));
 
-    bridge->setInquiryId(settings.getStringForKey("inquiry", Vornix::createRandomString(kInquiryIdLength)));
-    settings.setStringForKey("inquiry", bridge->getInquiryId());
-    settings.flush();
+    bridge->setInquiryId(keptInquiryId(settings, Vornix::createRandomString(kInquiryIdLength)));
 
     const bool japaneseDevice = engine::Application::currentLanguage() == engine::Language::Japanese;
     bridge->setLanguage(settings.getIntegerForKey("language", japaneseDevice ? 0 : 1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/DataUpdate.h"
 #include "engine/Label.h"
 #include "kit/XTLayer.h"
@@ -7,6 +9,10 @@
 // The first screen of every run that is not a play: it loads the settings and the identity, shows
 // the title with the catalogue update over it, and once the update is through, a tap leads on: a
 // registered player is logged in on the spot, a new one goes to the Login screen to register.
+namespace engine {
+class UserDefault;
+}
+
 class TitleScene : public XTLayer {
   public:
     static constexpr float kLoginDelay = 0.8f;
@@ -28,6 +34,10 @@ class TitleScene : public XTLayer {
     // a new session code, the inquiry id (made once and kept), the language (the stored one, else
     // Japanese on a Japanese device and English elsewhere) and the touch-sound settings.
     static void loadStoredData();
+    // The inquiry id under "inquiry": the stored one, else `fresh`, which is stored for good. An
+    // empty one (the secure random source failed just then) is never stored: the next start
+    // makes it.
+    static std::string keptInquiryId(engine::UserDefault& settings, const std::string& fresh);
 
     engine::Label* getTapPrompt() const { return tapPrompt; }
     DataUpdate* getDataUpdate() const { return dataUpdate; }

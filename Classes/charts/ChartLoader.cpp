@@ -309,6 +309,25 @@ double ChartLoader::songTempo() const {
     return static_cast<double>(std::floor(recordBpm * 100.0f)) * 0.01;
 }
 
+std::vector<PlayNote> ChartLoader::playNotes() {
+    std::unordered_map<const Note*, int32_t> indexOf;
+    for (size_t i = 0; i < noteList.size(); ++i) {
+        noteList[i]->setPlayIndex(static_cast<int32_t>(i));
+        indexOf.emplace(noteList[i], static_cast<int32_t>(i));
+    }
+    std::vector<PlayNote> notes;
+    notes.reserve(noteList.size());
+    for (const Note* note : noteList) {
+        const auto end = indexOf.find(note->getConnectedNote());
+        notes.push_back(note->playNote(end == indexOf.end() ? PlayNote::kNoHoldEnd : end->second));
+    }
+    return notes;
+}
+
+TempoTable ChartLoader::playTempo() const {
+    return TempoTable({tempoTable, tempoTable + std::clamp(tempoCount, 0, kMaxTempos)}, songTempo());
+}
+
 int64_t ChartLoader::getCountFromTime(double seconds) {
     if (!(seconds >= 0)) {
         return 0;

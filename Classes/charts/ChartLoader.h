@@ -7,6 +7,7 @@
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/Variant.h"
+#include "rules/PlayNote.h"
 #include "rules/TempoTable.h"
 
 class Note;
@@ -82,6 +83,10 @@ class ChartLoader {
     int64_t countAt(double seconds, double& tempoInForce) const;
     // The song record's tempo rounded down to hundredths, as the clock uses it.
     double songTempo() const;
+    // The loaded chart as the play core takes it: the notes in the play's order (each note told
+    // its index in it) and the tempo table.
+    std::vector<PlayNote> playNotes();
+    TempoTable playTempo() const;
 
     // Where notes (z-order 6) and bar lines (z-order 4) are added; without one they are kept
     // by an internal node, so nothing is lost while no field exists (the chart tool, tests).

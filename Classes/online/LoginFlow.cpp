@@ -15,6 +15,9 @@
 
 namespace {
 
+// The server's answer to a registration whose pass it already has.
+constexpr long kPassTaken = 409;
+
 picojson::value text(const std::string& s) {
     return picojson::value(s);
 }
@@ -116,6 +119,16 @@ void LoginFlow::userEntry() {
 void LoginFlow::entryReply(engine::HttpResponse* response) {
     // The body is not read: a 2xx reply is the registration.
     if (!ServerReply::succeeded(response)) {
+        if (response && response->isSucceed() && response->getResponseCode() == kPassTaken) {
+            // The pass is registered under another entry time (the entry was lost with the
+            // preferences): the same request would be refused for ever, so a new pass is made.
+            std::fprintf(stderr,
+                         "velnari: the server knows this device's pass under another entry time; a "
+                         "new player is registered with a new pass\n");
+            BridgeData* bridge = BridgeData::sharedData();
+            bridge->setPass("");
+            bridge->setEntry("");
+        }
         retryLater(&LoginFlow::userEntry);
         return;
     }

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/CredentialStore.h"
 #include "engine/UserDefault.h"
@@ -54,6 +56,48 @@ void PlayerIdentity::writePlayerNumber(engine::UserDefault& settings, uint64_t p
     }
 }
 
+bool PlayerIdentity::keepBesidePass(uint64_t playerNumber, const std::string& name, const std::string& entry,
+                                    engine::CredentialStore& credentials) {
+    bool kept = credentials.set(kPlayerIdKey, std::to_string(playerNumber));
+    kept = credentials.set(kEntryKey, entry) && kept;
+    return credentials.set(kNameKey, name) && kept;
+}
+
+void PlayerIdentity::restoreFromCredentials(BridgeData& bridge, engine::UserDefault& settings,
+                                            const engine::CredentialStore& credentials) {
+    const std::optional<std::string> number = credentials.get(kPlayerIdKey);
+    const std::optional<std::string> entry = credentials.get(kEntryKey);
+    if (!number || !allDigits(*number) || !entry || entry->empty() || bridge.getPass().empty()) {
+        return;
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(number->c_str(), nullptr, 10);
+    if (errno == ERANGE || value == 0) {
+        return;
+    }
+    std::string name = settings.getStringForKey(kNameKey, "");
+    if (name.empty()) {
+        name = credentials.get(kNameKey).value_or("");
+    }
+    if (name.empty()) {
+        name = kDefaultName;
+    }
+    bridge.setPlayerNumber(value);
+    bridge.setEntry(*entry);
+    bridge.setUserName(name);
+    writePlayerNumber(settings, value);
+    settings.setStringForKey(kEntryKey, *entry);
+    settings.setStringForKey(kNameKey, name);
+    const bool written = settings.flush();
+    std::fprintf(
+        stderr,
+        "velnari: the preferences %s hold no player%s%s; player %llu is restored from the credential "
+        "store%s\n",
+        settings.filePath().c_str(), settings.loadError().empty() ? "" : " (",
+        settings.loadError().empty() ? "" : (settings.loadError() + ")").c_str(), value,
+        written ? "" : " (the preferences cannot be written: restored again at the next start)");
+}
+
 void PlayerIdentity::load(BridgeData& bridge, engine::UserDefault& settings,
                           engine::CredentialStore& credentials) {
     bridge.setPlayerNumber(readPlayerNumber(settings));
@@ -73,15 +117,44 @@ void PlayerIdentity::load(BridgeData& bridge, engine::UserDefault& settings,
             settings.flush();
         }
     }
+    if (bridge.getPlayerNumber() == 0) {
+        restoreFromCredentials(bridge, settings, credentials);
+        return;
+    }
+    if (bridge.getPass().empty()) {
+        std::fprintf(stderr,
+                     "velnari: player %llu has no pass on this device%s%s%s; the server cannot log it in\n",
+                     static_cast<unsigned long long>(bridge.getPlayerNumber()),
+                     credentials.loadError().empty() ? "" : " (", credentials.loadError().c_str(),
+                     credentials.loadError().empty() ? "" : ")");
+        return;
+    }
+    // An identity stored by an older version has the pass alone in the credential store.
+    if (credentials.get(kPassKey) && !credentials.get(kPlayerIdKey) && !bridge.getEntry().empty()) {
+        keepBesidePass(bridge.getPlayerNumber(), bridge.getUserName(), bridge.getEntry(), credentials);
+    }
 }
 
 bool PlayerIdentity::save(uint64_t playerNumber, const std::string& name, const std::string& pass,
                           const std::string& entry, engine::UserDefault& settings,
                           engine::CredentialStore& credentials) {
-    const bool passKept = credentials.set(kPassKey, pass);
+    const bool passKept =
+        credentials.set(kPassKey, pass) && keepBesidePass(playerNumber, name, entry, credentials);
     writePlayerNumber(settings, playerNumber);
     settings.setStringForKey(kNameKey, name);
     settings.setStringForKey(kEntryKey, entry);
-    settings.removeKey(kPassKey);
+    if (passKept) {
+        settings.removeKey(kPassKey);
+    } else {
+        // A registered player without a pass on disk could never log in again: until the
+        // credential store takes it, the pass stays in the preferences, closed to others.
+        settings.keepOwnerOnly();
+        settings.setStringForKey(kPassKey, pass);
+        std::fprintf(stderr,
+                     "velnari: the pass of player %llu cannot be written to the credential store %s; it is "
+                     "kept in the preferences %s (owner-only) until it can be\n",
+                     static_cast<unsigned long long>(playerNumber), credentials.filePath().c_str(),
+                     settings.filePath().c_str());
+    }
     return settings.flush() && passKept;
 }

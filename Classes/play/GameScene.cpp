@@ -22,6 +22,7 @@
 #include "play/panels/GameOption.h"
 #include "play/panels/Pause.h"
 #include "replay/ChartDigest.h"
+#include "replay/PlayOutcome.h"
 #include "replay/ReplayReader.h"
 #include "result/ResultScene.h"
 #include "rules/PlaySettings.h"
@@ -749,16 +750,7 @@ void GameScene::dataMove(bool noResult) {
     criadx2le::setVolume(terms::kTouchPlayer, 1.0f);
     criadx2le::releaseAcbFile(terms::kSongPlayer);
     PlayResult& r = bridge->getCurrentResult();
-    if (r.score == 0 || r.maxChain == 0 || noResult) {
-        r.clearState = terms::kClearNoResult;
-        r.judgeTotal = 0;
-        r.noResult = true;
-    } else {
-        r.rank = ScoreRules::rankFor(r.score);
-        r.clearState = ScoreRules::clearStateFor(r.maxChain, r.noteCount, getGroove());
-        r.judgeTotal = ScoreRules::judgeTotal(r.perfect, r.great, r.good);
-        r.noResult = false;
-    }
+    PlayOutcome::finish(r, playCore.tally(), noResult);
     if (!replayDeck.watching()) {
         replayDeck.header().musicMissing = !r.musicPlayed;
         bridge->setPlayReplay(replayDeck.recordedFile());
@@ -803,20 +795,7 @@ int GameScene::gradeOf(const Note& note, int64_t count) {
 }
 
 void GameScene::loadPlayCore() {
-    std::unordered_map<const Note*, int32_t> indexOf;
-    for (size_t i = 0; i < noteList.size(); ++i) {
-        noteList[i]->setPlayIndex(static_cast<int32_t>(i));
-        indexOf.emplace(noteList[i], static_cast<int32_t>(i));
-    }
-    std::vector<PlayNote> notes;
-    notes.reserve(noteList.size());
-    for (const Note* note : noteList) {
-        const auto end = indexOf.find(note->getConnectedNote());
-        notes.push_back(note->playNote(end == indexOf.end() ? PlayNote::kNoHoldEnd : end->second));
-    }
-    playCore.loadChart(
-        std::move(notes),
-        TempoTable({tempoTable, tempoTable + std::clamp(tempoCount, 0, kMaxTempos)}, songTempo()));
+    playCore.loadChart(playNotes(), playTempo());
 }
 
 void GameScene::showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore) {

@@ -40,6 +40,11 @@ std::function<void(ResultScene&)>& builtHandler() {
     return handler;
 }
 
+std::function<void()>& storedHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 std::string textOf(const engine::VariantMap& record, const char* key) {
     const auto it = record.find(key);
     return it == record.end() ? std::string() : it->second.asString();
@@ -82,6 +87,10 @@ void ResultScene::setBuiltHandler(std::function<void(ResultScene&)> handler) {
     builtHandler() = std::move(handler);
 }
 
+void ResultScene::setStoredHandler(std::function<void()> handler) {
+    storedHandler() = std::move(handler);
+}
+
 engine::Scene* ResultScene::nextScene() {
     // The music selection reopens on the songs of the artist played; a play started from the
     // command line chose no artist, so the song's own is taken.
@@ -108,14 +117,16 @@ bool ResultScene::init() {
         keepReplay(current);
     }
     bridge->setLatestResult(current);
-    const bool counts = !watched && !bridge->getLatestResult().noResult;
-    if (counts) {
+    // The result is queued for the server before the save file takes it: a run that ends in
+    // between then leaves a result that is sent later, never a best recorded on the device only.
+    if (!watched && !bridge->getLatestResult().noResult) {
+        upRanking();
         saveClearData();
+        if (const auto& handler = storedHandler()) {
+            handler();
+        }
     }
     createDisplay();
-    if (counts) {
-        upRanking();
-    }
     // The query waits for the submissions, so that the list already holds this play; a screen
     // that has gone by then asks nothing.
     Outbox::flush([screen = engine::WeakRef<ResultScene>(this)] {

@@ -33,7 +33,8 @@ class ResultScene : public XTLayer {
     void createDetail();
     void createScore();
     void createRanking();
-    // Puts the latest result into the outbox and sends what waits there, oldest first.
+    // Puts the latest result into the outbox; the screen then sends what waits there, oldest
+    // first.
     void upRanking();
     // Asks for the ranking of the song and difficulty just played.
     void getRanking();
@@ -56,6 +57,9 @@ class ResultScene : public XTLayer {
     // Called at the end of every init, once the result is stored and the screen stands: the
     // program uses it to end unattended runs.
     static void setBuiltHandler(std::function<void(ResultScene&)> handler);
+    // Called once a counting result is both queued for the server and in the save file, before
+    // anything is sent: the moment a test stops the program at to see that nothing is lost.
+    static void setStoredHandler(std::function<void()> handler);
 
     // The max-chain row: max chain in percent of the notes, no decimals; "0%" without notes.
     static std::string chainPercent(int maxChain, int noteCount);

@@ -17,6 +17,19 @@ std::string touchText(const char* phase, int touchId, TouchPoint p) {
     return text;
 }
 
+// The diagnostic labels, their texts made only for a view that shows them.
+void showLane(LaneInputView& view, int lane, int touchId, bool released) {
+    if (view.showsLabels()) {
+        view.showLaneLabel(lane, laneText(touchId, released));
+    }
+}
+
+void showTouch(LaneInputView& view, const char* phase, int touchId, TouchPoint p) {
+    if (view.showsLabels()) {
+        view.showTouchLabel(touchId, touchText(phase, touchId, p));
+    }
+}
+
 }  // namespace
 
 int LaneInput::laneOf(float x) {
@@ -35,7 +48,7 @@ void LaneInput::began(int touchId, TouchPoint p, int64_t nowCount, LaneInputView
     if (!tracks(touchId)) {
         return;
     }
-    view.showTouchLabel(touchId, touchText("Began", touchId, p));
+    showTouch(view, "Began", touchId, p);
     const int n = laneOf(p.x);
     LaneState& l = lane(n);
     laneLocated_[static_cast<size_t>(n - 1)] = true;
@@ -49,7 +62,7 @@ void LaneInput::began(int touchId, TouchPoint p, int64_t nowCount, LaneInputView
     touchLane_[static_cast<size_t>(touchId)] = n;
     down_[static_cast<size_t>(touchId)] = {++lastSerial_, p};
     view.showLight(false, n);
-    view.showLaneLabel(n, laneText(touchId, false));
+    showLane(view, n, touchId, false);
     touchesChanged_ = true;
 }
 
@@ -57,7 +70,7 @@ void LaneInput::moved(int touchId, TouchPoint p, LaneInputView& view) {
     if (!tracks(touchId)) {
         return;
     }
-    view.showTouchLabel(touchId, touchText("Moved", touchId, p));
+    showTouch(view, "Moved", touchId, p);
     const int old = touchLane_[static_cast<size_t>(touchId)];
     const int now = laneOf(p.x);
     if (old != now && old >= 1) {
@@ -74,14 +87,14 @@ void LaneInput::moved(int touchId, TouchPoint p, LaneInputView& view) {
         t.location = p;
     }
     view.showLight(false, now);
-    view.showLaneLabel(now, laneText(touchId, false));
+    showLane(view, now, touchId, false);
 }
 
 void LaneInput::ended(int touchId, TouchPoint p, int64_t nowCount, LaneInputView& view, int64_t songMs) {
     if (!tracks(touchId)) {
         return;
     }
-    view.showTouchLabel(touchId, touchText("End", touchId, p));
+    showTouch(view, "End", touchId, p);
     int old = touchLane_[static_cast<size_t>(touchId)];
     if (old == 0) {
         old = 1;
@@ -102,7 +115,7 @@ void LaneInput::ended(int touchId, TouchPoint p, int64_t nowCount, LaneInputView
     touchLane_[static_cast<size_t>(touchId)] = 0;
     down_[static_cast<size_t>(touchId)] = {};
     view.showLight(true, now);
-    view.showLaneLabel(now, laneText(touchId, true));
+    showLane(view, now, touchId, true);
 }
 
 void LaneInput::cancelled(int touchId, LaneInputView& view) {
@@ -113,7 +126,7 @@ void LaneInput::cancelled(int touchId, LaneInputView& view) {
     if (n >= 1) {
         lane(n).clear();
         laneLocated_[static_cast<size_t>(n - 1)] = false;
-        view.showLaneLabel(n, laneText(0, true));
+        showLane(view, n, 0, true);
     }
     touchLane_[static_cast<size_t>(touchId)] = 0;
     down_[static_cast<size_t>(touchId)] = {};
@@ -138,7 +151,7 @@ void LaneInput::syncLights(LaneInputView& view) const {
         return;
     }
     for (int n = 1; n <= kLanes; ++n) {
-        view.showLaneLabel(n, laneText(lane(n).touchId, lane(n).released));
+        showLane(view, n, lane(n).touchId, lane(n).released);
         view.showLight(lane(n).released, n);
     }
 }
@@ -168,6 +181,6 @@ void LaneInput::reset() {
 void LaneInput::release(int n, LaneInputView& view) {
     lane(n).clear();
     laneLocated_[static_cast<size_t>(n - 1)] = false;
-    view.showLaneLabel(n, laneText(0, true));
+    showLane(view, n, 0, true);
     view.showLight(true, n);
 }

@@ -16,6 +16,8 @@ class LaneInputView {
     virtual void showLight(bool released, int lane) = 0;
     virtual void showLaneLabel(int lane, const std::string& text) = 0;
     virtual void showTouchLabel(int touchId, const std::string& text) = 0;
+    // A view without the labels (the re-simulation of a replay) spares their texts being made.
+    virtual bool showsLabels() const { return true; }
 };
 
 // Turns fingers into lane state: which of the five lanes is pressed, since when, by which touch

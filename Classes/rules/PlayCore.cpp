@@ -32,6 +32,18 @@ void PlayCore::loadChart(std::vector<PlayNote> notes, TempoTable tempo) {
         noteTimesMs_.push_back(tempo_.timeFromCount(notes_[i].count) * 1000.0);
         waiting_.push_back(static_cast<int32_t>(i));
     }
+    firstActs_.clear();
+    firstActs_.reserve(notes_.size());
+    for (size_t i = 0; i < notes_.size(); ++i) {
+        firstActs_.push_back(firstActCount(static_cast<int32_t>(i)));
+    }
+    byCount_ = waiting_;
+    std::stable_sort(byCount_.begin(), byCount_.end(), [this](int32_t a, int32_t b) {
+        return firstActs_[static_cast<size_t>(a)] < firstActs_[static_cast<size_t>(b)];
+    });
+    nextInView_ = 0;
+    inView_.clear();
+    endedSinceFinish_ = false;
     tally_ = Tally{};
     nowCount_ = 0;
     nowMs_ = 0;
@@ -73,7 +85,11 @@ void PlayCore::touch(const TouchEvent& event) {
 PlayCore::FrameReport PlayCore::frame(const Frame& frame) {
     FrameReport report;
     advanceClock(frame);
-    for (const int32_t index : waiting_) {
+    bringIntoView();
+    // Only the notes in view can change in a frame (ruleNote does nothing to the rest), so a frame
+    // costs the notes at hand, not what is left of the chart; they are taken in the play's note
+    // order, as the play screen takes its notes.
+    for (const int32_t index : inView_) {
         if (ruleNote(index, report)) {
             report.ended.push_back(noteEnd(index));
         }
@@ -111,8 +127,36 @@ bool PlayCore::ruleNote(int32_t index, FrameReport& report) {
     return state.judged && note.count <= nowCount_;
 }
 
+int64_t PlayCore::firstActCount(int32_t index) const {
+    // Before this count ruleNote does nothing to the note: it is not judged yet (kJudgeLeadCounts),
+    // it cannot time out (its good window, as yet the one it was made with, or a hold's end).
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    int64_t first = std::min(note.count - kJudgeLeadCounts + 1,
+                             note.count + states_[static_cast<size_t>(index)].windows.good);
+    if (note.isHoldStartWithEnd()) {
+        first = std::min(first, note.holdEndCount);
+    }
+    return first;
+}
+
+void PlayCore::bringIntoView() {
+    const size_t before = inView_.size();
+    while (nextInView_ < byCount_.size() &&
+           firstActs_[static_cast<size_t>(byCount_[nextInView_])] <= nowCount_) {
+        inView_.push_back(byCount_[nextInView_++]);
+    }
+    if (inView_.size() > before) {
+        std::sort(inView_.begin(), inView_.end());
+    }
+}
+
 void PlayCore::finishFrame() {
-    std::erase_if(waiting_, [this](int32_t index) { return states_[static_cast<size_t>(index)].ended; });
+    if (endedSinceFinish_) {
+        const auto ended = [this](int32_t index) { return states_[static_cast<size_t>(index)].ended; };
+        std::erase_if(waiting_, ended);
+        std::erase_if(inView_, ended);
+        endedSinceFinish_ = false;
+    }
     lanes_.countHeldFrames();
     lanes_.syncLights(view());
 }
@@ -320,6 +364,7 @@ PlayCore::NoteEnd PlayCore::noteEnd(int32_t index) {
         return end;
     }
     state.ended = true;
+    endedSinceFinish_ = true;
     end.points = ScoreRules::pointsFor(state.judgeNo, note.scoreVol);
     if (state.judgeNo != terms::kMiss) {
         end.deviationMs = state.deviationMs;

@@ -135,9 +135,14 @@ class PlayCore {
         void showLight(bool, int) override {}
         void showLaneLabel(int, const std::string&) override {}
         void showTouchLabel(int, const std::string&) override {}
+        bool showsLabels() const override { return false; }
     };
 
     int64_t countOf(int64_t songMs) const;
+    // The count from which ruleNote may change a note, and the notes in view once the clock has
+    // reached theirs.
+    int64_t firstActCount(int32_t index) const;
+    void bringIntoView();
     void timeOut(int32_t index);
     void followTempo(NoteState& state) const;
     LaneInputView& view() { return view_ != nullptr ? *view_ : nullView_; }
@@ -146,6 +151,13 @@ class PlayCore {
     std::vector<NoteState> states_;
     std::vector<double> noteTimesMs_;
     std::vector<int32_t> waiting_;
+    // Each note's first count to act, the notes by it (ties in note order), how many of them have
+    // come into view, and those in view that have not ended, in note order.
+    std::vector<int64_t> firstActs_;
+    std::vector<int32_t> byCount_;
+    size_t nextInView_ = 0;
+    std::vector<int32_t> inView_;
+    bool endedSinceFinish_ = false;
     TempoTable tempo_;
     LaneInput lanes_;
     Tally tally_;

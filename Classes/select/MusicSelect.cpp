@@ -1,6 +1,7 @@
 #include "select/MusicSelect.h"
 
 #include <cstdio>
+#include <set>
 
 #include "engine/Action.h"
 #include "engine/Application.h"
@@ -289,11 +290,30 @@ void MusicSelect::createArtist() {
         first = false;
         addRow(artist_.list, height, true, entry, {kRowWidth / 2, entry->getContentSize().height / 2});
     }
-    engine::Sprite* comingSoon = createComingSoon();
-    addRow(artist_.list, kRowHeight, false, comingSoon,
-           {kRowWidth / 2, comingSoon ? comingSoon->getContentSize().height / 2 : 0});
+    addComingSoon(artist_.list);
     artist_.list->addEventListener(
         [this](engine::Ref* sender, engine::ListView::EventType type) { selectArtist(sender, type); });
+}
+
+bool MusicSelect::catalogueComplete() const {
+    std::set<int> offered;
+    for (const engine::Variant& item : bridge->getMusicList()) {
+        const int id = SelectParts::intOf(item.asMap(), "id");
+        if (Vornix::checkMusic(id)) {
+            offered.insert(id);
+        }
+    }
+    return static_cast<int>(offered.size()) == Vornix::kLastSong;
+}
+
+// The last row of a list, which takes no touch, while songs are still to come.
+void MusicSelect::addComingSoon(engine::ListView* list) {
+    if (catalogueComplete()) {
+        return;
+    }
+    engine::Sprite* comingSoon = createComingSoon();
+    addRow(list, kRowHeight, false, comingSoon,
+           {kRowWidth / 2, comingSoon ? comingSoon->getContentSize().height / 2 : 0});
 }
 
 engine::Sprite* MusicSelect::createComingSoon() {
@@ -607,9 +627,7 @@ void MusicSelect::createListen() {
         addRow(listen_.list, first ? kFirstRowHeight : kRowHeight, true, entry, {kRowWidth / 2, 0});
         first = false;
     }
-    engine::Sprite* comingSoon = createComingSoon();
-    addRow(listen_.list, kRowHeight, false, comingSoon,
-           {kRowWidth / 2, comingSoon ? comingSoon->getContentSize().height / 2 : 0});
+    addComingSoon(listen_.list);
     listen_.list->addEventListener(
         [this](engine::Ref* sender, engine::ListView::EventType type) { selectListen(sender, type); });
 }

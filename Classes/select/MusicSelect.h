@@ -42,6 +42,8 @@ class MusicSelect : public XTLayer {
     void createArtist();
     void createMusic(int artistNumber);
     engine::Sprite* createComingSoon();
+    // Every song this build offers is in the catalogue: nothing is left to come.
+    bool catalogueComplete() const;
     void backGroundChange(int tab);
     // The slide of a list panel: out to the left (1), out to the right (3), or to the centre;
     // input comes back when it ends.
@@ -109,6 +111,7 @@ class MusicSelect : public XTLayer {
     void slideOutAndRemove(ListPanel& panel);
     engine::Layout* addRow(engine::ListView* list, float height, bool touchEnabled, engine::Node* entry,
                            engine::Vec2 entryPosition);
+    void addComingSoon(engine::ListView* list);
     void fadeBackButton(int opacity);
     // Stops a playing preview, bringing the menu music back if it had ended.
     void stopPreview();

@@ -21,8 +21,10 @@ class BridgeData {
     virtual ~BridgeData() = default;
 
     // Catalogue records made from one element of the server's replies. Keys missing from the
-    // element, or of the wrong JSON type, are left out of the record. A record with a number out
-    // of its range (an "id" beyond an int) is refused: the result is empty and `refusal` says why.
+    // element, or of the wrong JSON type, are left out of the record. A member the screens read
+    // with a number out of its range (an "id" beyond an int) refuses the record: the result is
+    // empty and `refusal` says why. A member no screen reads ("music", "preview", "end",
+    // "release") is left out when it cannot be held.
     static engine::VariantMap artistRecord(const picojson::value& element, std::string* refusal);
     static engine::VariantMap songRecord(const picojson::value& element, std::string* refusal);
     static engine::VariantMap packRecord(const picojson::value& element, std::string* refusal);
@@ -35,11 +37,14 @@ class BridgeData {
     static engine::VariantMap packRecord(const picojson::value& element) {
         return packRecord(element, nullptr);
     }
-    // The same for a server reply, where a record that cannot be kept spoils the reply: nothing
-    // when the element is not an object or a number is refused.
-    static std::optional<engine::VariantMap> readArtistRecord(const picojson::value& element);
-    static std::optional<engine::VariantMap> readSongRecord(const picojson::value& element);
-    static std::optional<engine::VariantMap> readPackRecord(const picojson::value& element);
+    // The same for an element of a server reply, which must also hold every member the screens
+    // read ("id" first): nothing when it does not, with the reason in `why`.
+    static std::optional<engine::VariantMap> readArtistRecord(const picojson::value& element,
+                                                              std::string* why = nullptr);
+    static std::optional<engine::VariantMap> readSongRecord(const picojson::value& element,
+                                                            std::string* why = nullptr);
+    static std::optional<engine::VariantMap> readPackRecord(const picojson::value& element,
+                                                            std::string* why = nullptr);
 
     // The server base URL also sets the base of every endpoint ("php/" below it).
     virtual void setServerUrl(std::string url);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "rules/ResultContract.h"
@@ -17,6 +18,17 @@ int64_t numberOf(const engine::VariantMap& record, const char* key) {
 
 int intOf(const engine::VariantMap& record, const char* key) {
     return static_cast<int>(numberOf(record, key));
+}
+
+// The play count stops at the largest int rather than wrapping. A negative count on disk is one
+// that wrapped in an older version: it had reached the limit.
+int playsAfter(const engine::VariantMap& previous) {
+    constexpr int64_t kMaxPlays = std::numeric_limits<int>::max();
+    const int64_t before = numberOf(previous, "play");
+    if (before < 0 || before >= kMaxPlays) {
+        return static_cast<int>(kMaxPlays);
+    }
+    return static_cast<int>(before + 1);
 }
 
 std::string scoreText(int64_t score) {
@@ -68,7 +80,7 @@ engine::VariantMap ClearRecords::merged(const engine::VariantMap* previous, cons
     n[terms::field::kChain] = std::max(intOf(p, terms::field::kChain), r.maxChain);
     n[terms::field::kScore] =
         scoreText(std::max(numberOf(p, terms::field::kScore), static_cast<int64_t>(r.score)));
-    n["play"] = intOf(p, "play") + 1;
+    n["play"] = playsAfter(p);
     return n;
 }
 

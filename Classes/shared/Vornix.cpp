@@ -35,7 +35,7 @@ bool secureBytes(void* buffer, size_t size) {
 }  // namespace
 
 bool Vornix::checkMusic(int songId) {
-    return songId >= 1 && songId <= 28;
+    return songId >= 1 && songId <= kLastSong;
 }
 
 void Vornix::createFolder(const std::string& name) {

@@ -16,7 +16,8 @@ class Vornix {
   public:
     Vornix() = delete;
 
-    // Songs 1 to 28 are the ones this build offers.
+    // Songs 1 to kLastSong are the ones this build offers.
+    static constexpr int kLastSong = 28;
     static bool checkMusic(int songId);
 
     // Creates writable path + name (relative, ending with '/') unless it is there already.

@@ -4,6 +4,7 @@
 
 #include "engine/HttpClient.h"
 #include "shared/BridgeData.h"
+#include "shared/RequestProblem.h"
 
 void Vornix::sendData(engine::HttpRequest* request) {
     engine::HttpClient* client = engine::HttpClient::getInstance();
@@ -16,7 +17,18 @@ void Vornix::postJson(const std::string& endpoint, const std::string& tag, const
     const engine::RefPtr<engine::HttpRequest> request = engine::adopt(new engine::HttpRequest());
     request->setUrl(BridgeData::sharedData()->getPhpUrl() + endpoint);
     request->setRequestType(engine::HttpRequest::Type::Post);
-    request->setResponseCallback(owner, std::move(handler));
+    // Every failed exchange is said on stderr, once for as long as it keeps failing the same way.
+    request->setResponseCallback(owner, [endpoint, handler = std::move(handler)](
+                                            engine::HttpClient* client, engine::HttpResponse* response) {
+        if (const std::string problem = RequestProblem::of(response); problem.empty()) {
+            RequestProblem::clear(endpoint);
+        } else {
+            RequestProblem::report(endpoint, problem);
+        }
+        if (handler) {
+            handler(client, response);
+        }
+    });
     request->setTag(tag);
     request->setRequestData(jsonBody(fields));
     sendData(request);

@@ -169,9 +169,29 @@ TEST(VelnariProgram, AHeadlessRunWithoutItsServerShowsTheTitleTakesAScreenshotAn
                                       "data --screenshots " + dir.path() + "shots");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("design 640 x 1136"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("did not get past the title"), std::string::npos) << run.output;
+    // Once, with its cause and its real time.
+    const std::string cause = "http://127.0.0.1:9/php/getArtist.php: the server cannot be reached (";
+    EXPECT_NE(run.output.find("did not get past the title in 60 s of frames ("), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" s real time): " + cause), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("velnari: " + cause), run.output.rfind("velnari: " + cause)) << run.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "data"));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "shots/01-TitleScene.png")) << run.output;
+}
+
+TEST(VelnariProgram, ADemoThatCannotGetInStopsNamingTheStepItsCauseAndItsRealTime) {
+    TempDir dir;
+    const ProgramRun run =
+        runVelnari("--headless --demo --server http://127.0.0.1:9/ --data " + dir.path() + "data");
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find(
+                  "velnari: demo stopped: the way in (title and login) did not end in 240 s of frames ("),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(
+                  " s real time): http://127.0.0.1:9/php/getArtist.php: the server cannot be reached ("),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(AppDelegate, DesignHeightIsTheFrameHeightAtWidth640CappedAt1136) {

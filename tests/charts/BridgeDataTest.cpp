@@ -1,7 +1,9 @@
 #include "shared/BridgeData.h"
 
 #include <gtest/gtest.h>
+
 #include <picojson.h>
+#include <optional>
 
 namespace {
 
@@ -148,7 +150,6 @@ TEST(CatalogueRecords, NumbersOutOfTheirRangeRefuseTheRecord) {
                   "\"id\" 1099511627776 is outside the range of an integer", 0},
              Case{R"({"id": -1099511627776})", "\"id\" -1099511627776 is outside the range of an integer", 0},
              Case{R"({"id": 2147483648})", "\"id\" 2147483648 is outside the range of an integer", 0},
-             Case{R"({"id": 3, "v1": 1e300})", "\"v1\" 1.0000000000000001e+300 is outside the range of an integer", 0},
              Case{R"({"id": 3, "grp": -2147483649})",
                   "\"grp\" -2147483649 is outside the range of an integer", 0},
              Case{R"({"id": 1.9})", "", 1},
@@ -169,9 +170,55 @@ TEST(CatalogueRecords, NumbersOutOfTheirRangeRefuseTheRecord) {
     std::string refusal;
     EXPECT_TRUE(BridgeData::artistRecord(parse(R"({"id": 1099511627776, "artist": "a"})"), &refusal).empty());
     EXPECT_EQ(refusal, "\"id\" 1099511627776 is outside the range of an integer");
-    refusal.clear();
-    EXPECT_TRUE(BridgeData::packRecord(parse(R"({"id": 1, "pack": 4294967296})"), &refusal).empty());
-    EXPECT_EQ(refusal, "\"pack\" 4294967296 is outside the range of an integer");
+}
+
+// A member no screen reads cannot spoil its record: beyond its range it is only left out.
+TEST(CatalogueRecords, AnUnreadNumberOutOfItsRangeIsLeftOutAndTheRecordStands) {
+    for (const char* key : {"music", "preview", "end", "v1", "v3"}) {
+        SCOPED_TRACE(key);
+        std::string refusal;
+        const engine::VariantMap song = BridgeData::songRecord(
+            parse(std::string(R"({"id": 3, "bpm": "120", ")") + key + R"(": 1e300})"), &refusal);
+        EXPECT_EQ(refusal, "");
+        EXPECT_EQ(song.at("id"), engine::Variant(3));
+        EXPECT_EQ(song.count(key), 0u);
+    }
+    std::string refusal;
+    const engine::VariantMap pack =
+        BridgeData::packRecord(parse(R"({"id": 1, "pack": 4294967296})"), &refusal);
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(pack.at("id"), engine::Variant(1));
+    EXPECT_EQ(pack.count("pack"), 0u);
+}
+
+// An element of a server reply must hold what the screens need; each refusal says what is missing.
+TEST(CatalogueRecords, AReplyElementWithoutWhatTheScreensNeedIsRefusedWithTheReason) {
+    const std::string song = R"("id": 1, "grp": 1, "art": 1, "pack": 1, "title": "T", "bpm": "120")";
+    struct Case {
+        std::string json;
+        std::optional<engine::VariantMap> (*read)(const picojson::value&, std::string*);
+        const char* why;  // "" when the record stands
+    };
+    for (const Case& c : {
+             Case{"{}", &BridgeData::readArtistRecord, R"(it has no "id" (a number))"},
+             Case{R"({"id": 4})", &BridgeData::readArtistRecord, R"(it has no "artist" (text))"},
+             Case{R"({"id": 4, "artist": "A"})", &BridgeData::readArtistRecord, ""},
+             Case{"[]", &BridgeData::readArtistRecord, "it is not an object"},
+             Case{"{" + song + "}", &BridgeData::readSongRecord, ""},
+             Case{R"({"id": 1, "grp": 1, "art": 1, "pack": 1, "title": "T"})", &BridgeData::readSongRecord,
+                  R"(it has no "bpm" (text))"},
+             Case{R"({"id": 1, "grp": "1", "art": 1, "pack": 1, "title": "T", "bpm": "1"})",
+                  &BridgeData::readSongRecord, R"(it has no "grp" (a number))"},
+             Case{"{" + song + R"(, "end": 1e300, "release": 1})", &BridgeData::readSongRecord, ""},
+             Case{R"({"grp": 1})", &BridgeData::readPackRecord, R"(it has no "id" (a number))"},
+             Case{R"({"id": 2})", &BridgeData::readPackRecord, ""},
+         }) {
+        SCOPED_TRACE(c.json);
+        std::string why;
+        const std::optional<engine::VariantMap> record = c.read(parse(c.json), &why);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(record.has_value(), *c.why == '\0');
+    }
 }
 
 }  // namespace

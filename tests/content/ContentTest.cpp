@@ -216,13 +216,15 @@ TEST(PackagedCatalogue, AgreesWithTheLimitsAndTheContent) {
         EXPECT_TRUE(a.get("release").is<double>());
         artists.insert(id);
     }
-    EXPECT_GE(artists.size(), 3u);
+    EXPECT_EQ(artists.size(), 7u);  // as many as the artist list shows
     // The artist list is shown in "id" order from 1, row n being artist n.
     int expected = 1;
     for (int id : artists) {
         EXPECT_EQ(id, expected++);
     }
     std::set<int> ids;
+    std::map<int, int> songsOfArtist;
+    std::set<std::pair<int, int>> packsOfSongs;  // (artist, pack)
     for (const auto& s : c.get("songs").get<picojson::array>()) {
         const int id = static_cast<int>(s.get("id").get<double>());
         SCOPED_TRACE(id);
@@ -237,16 +239,30 @@ TEST(PackagedCatalogue, AgreesWithTheLimitsAndTheContent) {
             EXPECT_TRUE(s.get(k).is<double>()) << k;
         }
         const double bpm = std::atof(s.get("bpm").get<std::string>().c_str());
-        EXPECT_GE(bpm, 90);
-        EXPECT_LE(bpm, 200);
+        EXPECT_GE(bpm, 60);   // from the slowest ballad
+        EXPECT_LE(bpm, 230);  // to the fastest run
+        const int artist = static_cast<int>(s.get("grp").get<double>());
+        ++songsOfArtist[artist];
+        packsOfSongs.insert({artist, static_cast<int>(s.get("pack").get<double>())});
         EXPECT_LT(s.get("v1").get<double>(), s.get("v2").get<double>());
         EXPECT_LT(s.get("v2").get<double>(), s.get("v3").get<double>());
     }
-    EXPECT_GE(ids.size(), 8u);
+    // Every id the selection lists admit, four songs by each artist.
+    EXPECT_EQ(ids.size(), 28u);
+    for (int id : artists) {
+        EXPECT_EQ(songsOfArtist[id], 4) << "artist " << id;
+    }
+    std::set<int> packIds;
     for (const auto& p : c.get("packs").get<picojson::array>()) {
-        EXPECT_TRUE(artists.count(static_cast<int>(p.get("grp").get<double>())));
+        const int artist = static_cast<int>(p.get("grp").get<double>());
+        EXPECT_TRUE(artists.count(artist));
+        EXPECT_TRUE(packIds.insert(static_cast<int>(p.get("id").get<double>())).second);
         EXPECT_TRUE(p.get("detail").is<std::string>());
         EXPECT_TRUE(p.get("detail_e").is<std::string>());
+        packsOfSongs.erase({artist, static_cast<int>(p.get("pack").get<double>())});
+    }
+    for (const auto& [artist, pack] : packsOfSongs) {
+        ADD_FAILURE() << "no pack record for pack " << pack << " of artist " << artist;
     }
     const auto& version = c.get("version").get<picojson::array>();
     ASSERT_FALSE(version.empty());
@@ -535,6 +551,17 @@ TEST(PackagedCharts, CanBePlayedWithTwoThumbs) {
                 EXPECT_LE(together + static_cast<int>(holds.size()), 2) << "at " << n.time << " s";
                 for (const auto& h : holds) {
                     EXPECT_NE(h.second, n.lane) << "a note under a held finger at " << n.time;
+                    // The free thumb stays on its own side of the held one: no crossing over.
+                    if (h.second < 3) {
+                        EXPECT_GT(n.lane, h.second) << "a crossing over a held left thumb at " << n.time;
+                    } else if (h.second > 3) {
+                        EXPECT_LT(n.lane, h.second) << "a crossing over a held right thumb at " << n.time;
+                    }
+                }
+                if (d == 1) {
+                    // Easy is played with one finger: one note at a time, none while it holds.
+                    EXPECT_EQ(together, 1) << "a chord on Easy at " << n.time;
+                    EXPECT_TRUE(holds.empty()) << "a note during a hold on Easy at " << n.time;
                 }
                 if (n.kind == 6) {
                     holds.push_back({n.endTime, n.lane});
@@ -551,6 +578,9 @@ TEST(PackagedCharts, CanBePlayedWithTwoThumbs) {
     }
 }
 
+constexpr int kHoldEndingInAFlick = 20;  // kinds of note beyond the chart's own, for the count
+constexpr int kChordOfTwo = 21;
+
 TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
     std::set<int> kindsOfHard;
     for (int song : songIds()) {
@@ -560,7 +590,8 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
         for (int d = 1; d <= 3; ++d) {
             const Chart chart = readChart(chartPath(song, d));
             length = std::max(length, chart.notes.back().time);
-            mean[d] = chart.notes.size() / chart.notes.back().time;
+            // Over the notes' own span: a long opening without notes makes no chart easier.
+            mean[d] = chart.notes.size() / (chart.notes.back().time - chart.notes.front().time);
             if (d == 1) {
                 EXPECT_GE(mean[1], 0.8);
                 EXPECT_LE(peakPerSecond(chart), 4);
@@ -572,10 +603,21 @@ TEST(PackagedCharts, DensityRisesFromEasyToHardAndUsesEveryKind) {
                 }
             }
             std::set<int> kinds;
-            for (const ChartNote& n : chart.notes) {
-                kinds.insert(n.kind);
+            for (std::size_t i = 0; i < chart.notes.size(); ++i) {
+                const ChartNote& n = chart.notes[i];
+                kinds.insert(n.kind == 7 && n.endFlick ? kHoldEndingInAFlick : n.kind);
+                if (n.kind != 7 && i + 1 < chart.notes.size() && chart.notes[i + 1].kind != 7 &&
+                    std::fabs(chart.notes[i + 1].time - n.time) < 1e-6) {
+                    kinds.insert(kChordOfTwo);
+                }
             }
             EXPECT_TRUE(kinds.count(1) && kinds.count(6)) << "taps and holds at difficulty " << d;
+            if (d >= 2) {
+                // From Normal up every chart has every kind of note.
+                for (int k : {1, 2, 3, 4, 5, 6, 7, kHoldEndingInAFlick, kChordOfTwo}) {
+                    EXPECT_TRUE(kinds.count(k)) << "kind " << k << " at difficulty " << d;
+                }
+            }
         }
         EXPECT_LT(mean[1], mean[2]);
         EXPECT_LT(mean[2], mean[3]);
@@ -621,13 +663,21 @@ TEST(PackagedCharts, PassTheChartCheck) {
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
 }
 
-// The game's own clock puts every note where this reading of the chart (and so the music) has it.
+// The game's own clock puts every note where this reading of the chart (and so the music) has it,
+// and the catalogue counts the notes as the game does.
 TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
     const std::string tool = chartTool();
     if (tool.empty()) {
         GTEST_SKIP() << "velnari-chart is not built";
     }
+    std::map<int, picojson::array> counted;  // song id -> its catalogue "note_counts"
+    const picojson::value c = catalogue();
+    for (const auto& s : c.get("songs").get<picojson::array>()) {
+        ASSERT_TRUE(s.get("note_counts").is<picojson::array>());
+        counted[static_cast<int>(s.get("id").get<double>())] = s.get("note_counts").get<picojson::array>();
+    }
     for (int song : songIds()) {
+        ASSERT_EQ(counted[song].size(), 3u);
         for (int d = 1; d <= 3; ++d) {
             SCOPED_TRACE(chartPath(song, d));
             const testsupport::ProgramRun ran =
@@ -645,6 +695,7 @@ TEST(PackagedCharts, TheGameTimesTheNotesAsTheMusicDoes) {
             const Chart chart = readChart(chartPath(song, d));
             ASSERT_EQ(game.size(), chart.notes.size());
             EXPECT_EQ(v.get("noteCount").get<double>(), static_cast<double>(chart.notes.size()));
+            EXPECT_EQ(counted[song][d - 1].get<double>(), static_cast<double>(chart.notes.size()));
             for (std::size_t i = 0; i < game.size(); ++i) {
                 EXPECT_NEAR(game[i], chart.notes[i].time * 1000, 1.0) << i;
             }

@@ -32,7 +32,7 @@ const std::map<std::string, std::set<std::string>, std::less<>>& gameFolders() {
         {"result", {}},
         {"info", {}},
         {"app", {}},
-        {"replay", {"replay"}},
+        {"replay", {"replay", "rules"}},
     };
     return folders;
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -210,19 +213,39 @@ TEST_F(HttpClientTest, AServerThatIsNotThereOrTooSlowOrTooLargeEndsInAFailedResp
     ASSERT_TRUE(refused.called);
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.code, 0);
-    EXPECT_NE(refused.error, "");
+    EXPECT_EQ(refused.error.rfind("the server cannot be reached (", 0), 0u) << refused.error;
 
     client->setTimeouts(1000, 300);
     const Reply slow = fetch(server.url() + "slow");
     ASSERT_TRUE(slow.called);
     EXPECT_FALSE(slow.succeeded);
-    EXPECT_NE(slow.error.find("imed out"), std::string::npos) << slow.error;
+    EXPECT_EQ(slow.error.rfind("timed out after 0.3 s (", 0), 0u) << slow.error;
 
     client->setTimeouts(HttpClient::kConnectTimeoutMs, HttpClient::kTotalTimeoutMs);
     const Reply huge = fetch(server.url() + "huge");
     ASSERT_TRUE(huge.called);
     EXPECT_FALSE(huge.succeeded);
     EXPECT_EQ(huge.body, "");
+    EXPECT_EQ(huge.error, "the reply is larger than the limit of 16 MiB");
+}
+
+TEST_F(HttpClientTest, TheTemporaryCookieFileOfAKilledRunIsRemovedWhenTheCookiesAreFirstUsed) {
+    // A process that has ended: its number names the leftover as a killed writer's would.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string jar = dir.path() + "cookies.txt";
+    const std::string leftover = jar + ".tmp." + std::to_string(gone) + ".0";
+    const std::string live = jar + ".tmp." + std::to_string(::getpid()) + ".7";  // a writer at work
+    for (const std::string& file : {leftover, live}) {
+        std::ofstream(file) << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tabc123\n";
+    }
+    client->enableCookies();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(HttpClientTest, PlainHttpReachesOnlyLoopbackAndNamedServersAndNoOtherSchemeIsFetched) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "LoopbackServer.h"
 #include "OnlineFixture.h"
 #include "engine/Application.h"
@@ -299,6 +302,102 @@ TEST(PlayerIdentityStore, APassInThePlainStoreIsReadThenMovedToTheCredentialStor
     PlayerIdentity::load(*bridge, settingsAgain, credentialsAgain);
     EXPECT_EQ(bridge->getPass(), "plainPASSplainPASSplainPASSplainPASS1234");
     bridge->resetForTesting();
+}
+
+// A credential store that cannot be written must not cost the registered player its pass: it
+// stays in the preferences, closed to others, said, and moves over once the store takes it.
+TEST(PlayerIdentityStore, APassTheCredentialStoreCannotTakeIsKeptInThePreferencesUntilItCan) {
+    TempDir dir;
+    const std::string pass = "keepMEkeepMEkeepMEkeepMEkeepMEkeepME1234";
+    dir.write("blocked", "a file where the credential store's folder should be");
+    {
+        engine::UserDefault settings(dir.path() + "UserDefault.plist");
+        engine::CredentialStore refusing(dir.path() + "blocked/credentials.plist");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(PlayerIdentity::save(31, "Aki", pass, "20260101120000", settings, refusing));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("the pass of player 31 cannot be written to the credential store"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find(pass), std::string::npos) << "never said: " << err;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() + "UserDefault.plist").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The next start, the credential store writable again: the same player, and the pass moves.
+    engine::UserDefault settings(dir.path() + "UserDefault.plist");
+    engine::CredentialStore credentials(dir.path() + "credentials.plist");
+    BridgeData* bridge = BridgeData::sharedData();
+    bridge->resetForTesting();
+    PlayerIdentity::load(*bridge, settings, credentials);
+    EXPECT_EQ(bridge->getPlayerNumber(), 31u);
+    EXPECT_EQ(bridge->getPass(), pass);
+    EXPECT_EQ(credentials.get("pass"), pass);
+    EXPECT_FALSE(settings.hasKey("pass"));
+    EXPECT_EQ(servertest::readFile(dir.path() + "UserDefault.plist").find(pass), std::string::npos);
+    bridge->resetForTesting();
+}
+
+// Either file restores the other: preferences torn by a crash lose the player's number, but the
+// credential store keeps it with the pass and the entry time, so the next start logs the same
+// player in instead of registering the pass again (which the server refuses for good).
+TEST_F(LoginFlowTest, TornPreferencesWithTheCredentialsWholeLogTheSamePlayerIn) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    bridge->setUserName("Ren");
+    engine::RefPtr<LoginFlow> flow = newFlow();
+    flow->start();
+    ASSERT_TRUE(stepUntil([&] { return flow->getState() == LoginFlow::State::LoggedIn; }, 30)) << serverLog();
+    const uint64_t number = bridge->getPlayerNumber();
+    const std::string prefs = engine::UserDefault::instance().filePath();
+    const std::string credentials = engine::CredentialStore::instance().filePath();
+
+    std::ofstream(prefs, std::ios::trunc) << "<?xml version=\"1.0\"?><plist><dict><key>playerID</key><rea";
+    engine::UserDefault torn(prefs);
+    engine::CredentialStore whole(credentials);
+    bridge->resetForTesting();
+    bridge->setServerUrl(server.url());
+    bridge->setSessionCode(Vornix::createRandomString(16));
+    testing::internal::CaptureStderr();
+    PlayerIdentity::load(*bridge, torn, whole);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bridge->getPlayerNumber(), number);
+    EXPECT_EQ(bridge->getUserName(), "Ren");
+    EXPECT_NE(err.find("player " + std::to_string(number) + " is restored from the credential store"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(PlayerIdentity::readPlayerNumber(engine::UserDefault(prefs)), number);  // written back
+
+    engine::RefPtr<LoginFlow> again = newFlow();
+    again->start();
+    ASSERT_TRUE(stepUntil([&] { return again->getState() == LoginFlow::State::LoggedIn; }, 10))
+        << serverLog();
+    EXPECT_EQ(bridge->getPlayerNumber(), number);
+    const std::string log = servertest::readFile(serverLog());
+    EXPECT_EQ(log.find("setEntry.php"), log.rfind("setEntry.php")) << "registered once: " << log;
+
+    // An older version kept the pass alone: with the preferences torn, the entry time is gone
+    // and the server refuses that pass for good (409), so a new player is registered, said.
+    for (const char* key : {"playerID", "entry", "name"}) {
+        ASSERT_TRUE(whole.remove(key));
+    }
+    std::ofstream(prefs, std::ios::trunc) << "torn";
+    engine::UserDefault tornAgain(prefs);
+    bridge->resetForTesting();
+    bridge->setServerUrl(server.url());
+    bridge->setSessionCode(Vornix::createRandomString(16));
+    PlayerIdentity::load(*bridge, tornAgain, whole);
+    EXPECT_EQ(bridge->getPlayerNumber(), 0u);
+    bridge->setEntry("20200101000000");  // another second than the first registration's
+    testing::internal::CaptureStderr();
+    engine::RefPtr<LoginFlow> fresh = newFlow();
+    fresh->start();
+    const bool in = stepUntil([&] { return fresh->getState() == LoginFlow::State::LoggedIn; },
+                              5 * 60);  // past the 1 s back-off
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(in) << said << serverLog();
+    EXPECT_NE(bridge->getPlayerNumber(), number);
+    EXPECT_NE(said.find("a new player is registered with a new pass"), std::string::npos) << said;
 }
 
 TEST(LoginRules, TheEntryTimeAndTheBackOff) {

@@ -12,6 +12,7 @@
 #include "engine/Application.h"
 #include "engine/CredentialStore.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
 #include "online/Login.h"
@@ -217,7 +218,6 @@ TEST_F(CatalogueServerTest, EveryReplyThatIsNotGoodShowsTheRetryDialogAndRetrySt
         {"four bytes that parse", "getArtist.php", 200, "[  ]"},
         {"not JSON", "getVersion.php", 200, "Service Unavailable"},
         {"an object for a list", "getPack.php", 200, R"({"id":1})"},
-        {"an id beyond an int", "getMusic.php", 200, R"([{"id":1e30}])"},
         {"a version without a number", "getVersion.php", 200, R"([{"android":"5","a_url":""}])"},
         {"a list of numbers", "getArtist.php", 200, "[1,2,3]"},
     };
@@ -238,6 +238,35 @@ TEST_F(CatalogueServerTest, EveryReplyThatIsNotGoodShowsTheRetryDialogAndRetrySt
         ASSERT_EQ(paths.size(), before + 4);
         EXPECT_EQ(paths[before], "getArtist.php");
     }
+}
+
+// One bad record costs only itself: a number beyond its range in a member no screen reads is left
+// out, an element without what the screens need is left out and said, the rest of the list stands.
+TEST_F(CatalogueServerTest, ARecordThatCannotStandIsLeftOutAndSaidAndTheRestOfTheCatalogueComesIn) {
+    answer("getArtist.php", 200,
+           R"([{"id":1,"artist":"A","artist_e":"A","link":"https://a.example/"},{},)"
+           R"({"id":2,"artist":"B","release":1e300},{"id":1e30,"artist":"C"}])");
+    answer("getMusic.php", 200,
+           R"([{"id":1,"grp":1,"art":1,"pack":1,"title":"T","bpm":"120","music":1e30,"preview":-1e12,)"
+           R"("end":4294967296}])");
+    testing::internal::CaptureStderr();
+    TitleScene* title = startTitle(catalogue.url());
+    const bool done = updateDone(title);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done) << err;
+    ASSERT_EQ(bridge->getArtistList().size(), 2u);
+    EXPECT_EQ(bridge->getArtistList()[1].asMap().at("artist"), engine::Variant("B"));
+    EXPECT_EQ(bridge->getArtistList()[1].asMap().count("release"), 1u);  // 1e300 is a double
+    ASSERT_EQ(bridge->getMusicList().size(), 1u);
+    const engine::VariantMap& song = bridge->getMusicList()[0].asMap();
+    EXPECT_EQ(song.at("id"), engine::Variant(1));
+    for (const char* unread : {"music", "preview", "end"}) {
+        EXPECT_EQ(song.count(unread), 0u) << unread;
+    }
+    EXPECT_EQ(
+        err,
+        "velnari: getArtist.php: element 2 is left out: it has no \"id\" (a number)\n"
+        "velnari: getArtist.php: element 4 is left out: \"id\" 1e+30 is outside the range of an integer\n");
 }
 
 // Enter is the dialog's one button; Escape has nothing to press there. While the catalogue
@@ -361,6 +390,23 @@ TEST_F(TitleTest, TheLanguageIsTheStoredOneElseTheDevicesAndTheInquiryIdIsMadeOn
     EXPECT_EQ(bridge->getTouchSound(), 0);  // off at every start
     EXPECT_EQ(bridge->getSoundVolume(), 10);
     EXPECT_EQ(bridge->getTouchSoundNo(), 100);
+}
+
+// The first inquiry id made stays for good, so an empty one (the secure random source failed at
+// that start) must never be the one kept: the next start makes it.
+TEST_F(TitleTest, AnInquiryIdIsNeverKeptEmptyAndTheNextStartMakesIt) {
+    engine::UserDefault settings(engine::FileUtils::instance().writablePath() + "inquiry-test.plist");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TitleScene::keptInquiryId(settings, ""), "");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the inquiry id is made at the next start"),
+              std::string::npos);
+    EXPECT_FALSE(settings.hasKey("inquiry"));
+    EXPECT_EQ(TitleScene::keptInquiryId(settings, "abcdefghijklmnop"), "abcdefghijklmnop");
+    EXPECT_EQ(TitleScene::keptInquiryId(settings, "qrstuvwxyzABCDEF"), "abcdefghijklmnop");
+    // One stored empty by an older version is made again as well.
+    settings.setStringForKey("inquiry", "");
+    EXPECT_EQ(TitleScene::keptInquiryId(settings, "qrstuvwxyzABCDEF"), "qrstuvwxyzABCDEF");
+    EXPECT_EQ(settings.getStringForKey("inquiry"), "qrstuvwxyzABCDEF");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // play of a chart and the last plays are kept, and a replay that does not fit is refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -41,6 +42,11 @@ constexpr const char* kScript =
     "7200 key down Space\n8400 key down K\n8450 key up K\n8900 key up Space\n"
     "12000 key down F\n12050 key down Up\n12100 key up Up\n12100 key up F\n"
     "14400 key down J\n16800 key down Left\n16850 key up J\n16850 key up Left\n";
+
+std::string replayTool() {
+    const char* build = std::getenv("VELNARI_BINARY_DIR");
+    return (fs::path(build ? build : ".") / "tools" / "replay" / "velnari-replay").string();
+}
 
 std::string resultLine(const PlayRun& run) {
     const size_t at = run.out.find("RESULT ");
@@ -194,6 +200,40 @@ TEST_F(ReplayProgram, AReplayRecordedInAWindowReplaysHeadlessToTheSameFigures) {
     const PlayRun watched = assets.play({"--replay", (assets.dataDir() / replayOf(line)).string()});
     ASSERT_EQ(watched.status, 0) << watched.err;
     EXPECT_EQ(resultLine(watched), figures(line));
+}
+
+// velnari-replay, the play core alone: the figures of the play, its verdict on an expected line,
+// and exit status 2 for what it cannot read.
+TEST_F(ReplayProgram, VelnariReplayGivesThePlaysFiguresAndJudgesAnExpectedLine) {
+    const PlayRun played = record(false);
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::string line = resultLine(played);
+    const std::string replay = (assets.dataDir() / replayOf(line)).string();
+    const std::string chart = (assets.dir() / "note/941-1.bms").string();
+    const auto tool = [](const std::string& args) {
+        return testsupport::runProgram(replayTool() + " " + args + " 2>&1");
+    };
+    const testsupport::ProgramRun simulated = tool(replay + " " + chart);
+    EXPECT_EQ(simulated.status, 0) << simulated.output;
+    EXPECT_EQ(simulated.output, figures(line) + "\n");
+
+    EXPECT_EQ(tool("verify " + replay + " " + chart + " --expect '" + line + "'").status, 0);
+    std::string raised = line;
+    raised.replace(raised.find("\"score\":") + 8, 1, "9");
+    const testsupport::ProgramRun other =
+        tool("verify " + replay + " " + chart + " --expect '" + raised + "'");
+    EXPECT_EQ(other.status, 1) << other.output;
+    EXPECT_NE(other.output.find(figures(line)), std::string::npos) << other.output;
+
+    const std::string cut = assets.writeFile("work/cut.vrp", bytesOf(replay).substr(0, 40));
+    const testsupport::ProgramRun broken = tool("verify " + cut + " " + chart + " --expect '" + line + "'");
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.output.find("cut short"), std::string::npos) << broken.output;
+    const std::string otherChart = assets.writeFile("work/other.bms", std::string(kChart) + "#00913:01\n");
+    const testsupport::ProgramRun wrongChart = tool(replay + " " + otherChart);
+    EXPECT_EQ(wrongChart.status, 2);
+    EXPECT_NE(wrongChart.output.find("another chart"), std::string::npos) << wrongChart.output;
+    EXPECT_EQ(tool(replay).status, 2);
 }
 
 }  // namespace

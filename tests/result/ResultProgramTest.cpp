@@ -6,6 +6,7 @@
 
 #include <picojson.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,25 @@ picojson::array plistOf(const PlayAssets& assets, const std::string& relative) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(error.empty() && v.is<picojson::array>()) << run.output;
     return v.is<picojson::array>() ? v.get<picojson::array>() : picojson::array{};
+}
+
+// The results waiting in the outbox, oldest first: each file of "save/outbox/" holds one.
+picojson::array outboxOf(const PlayAssets& assets) {
+    const std::filesystem::path folder = assets.dataDir() / "save/outbox";
+    std::vector<std::string> files;
+    if (std::filesystem::is_directory(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            files.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    picojson::array waiting;
+    for (const std::string& file : files) {
+        const picojson::array one = plistOf(assets, "save/outbox/" + file);
+        EXPECT_EQ(one.size(), 1u) << file;
+        waiting.insert(waiting.end(), one.begin(), one.end());
+    }
+    return waiting;
 }
 
 int64_t num(const picojson::value& record, const char* key) {
@@ -181,7 +201,7 @@ TEST_F(ResultProgramOnServer, APlayIsStoredSubmittedAndRankedUnderOneIdentity) {
     EXPECT_EQ(resulttest::requestsIn(log(), "setEntry.php", 1), 1);
     EXPECT_EQ(resulttest::requestsIn(log(), "login.php", 2), 2);
     EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 2), 2);
-    EXPECT_TRUE(plistOf(assets, "save/outbox.plist").empty());
+    EXPECT_TRUE(outboxOf(assets).empty());
 }
 
 TEST_F(ResultProgramOnServer, ResultsMadeWhileTheServerIsDownAreSentWhenItIsBack) {
@@ -195,7 +215,7 @@ TEST_F(ResultProgramOnServer, ResultsMadeWhileTheServerIsDownAreSentWhenItIsBack
     const PlayRun offline = playOn(deadUrl, {"--input", greatScript});
     ASSERT_EQ(offline.status, 0) << offline.err;
     ASSERT_TRUE(offline.result.has_value()) << offline.out;
-    picojson::array waiting = plistOf(assets, "save/outbox.plist");
+    picojson::array waiting = outboxOf(assets);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].get("score").get<std::string>(), "833333");
     EXPECT_EQ(waiting[0].get("total").get<std::string>(), "5");
@@ -204,7 +224,7 @@ TEST_F(ResultProgramOnServer, ResultsMadeWhileTheServerIsDownAreSentWhenItIsBack
     // Back online: the waiting result goes first, then the new one; the server keeps the best.
     const PlayRun back = playOn(server.url(), {"--autoplay"});
     ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_TRUE(plistOf(assets, "save/outbox.plist").empty());
+    EXPECT_TRUE(outboxOf(assets).empty());
     EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 2), 2);
     auto ranking = resulttest::rankingOf(server, 921, 2);
     ASSERT_EQ(ranking.size(), 1u);
@@ -214,7 +234,7 @@ TEST_F(ResultProgramOnServer, ResultsMadeWhileTheServerIsDownAreSentWhenItIsBack
     const PlayRun later = playOn(server.url(), {"--input", greatScript});
     ASSERT_EQ(later.status, 0) << later.err;
     EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 3), 3);
-    EXPECT_TRUE(plistOf(assets, "save/outbox.plist").empty());
+    EXPECT_TRUE(outboxOf(assets).empty());
 }
 
 }  // namespace

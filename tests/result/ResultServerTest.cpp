@@ -1,6 +1,7 @@
 // The result screen against the real velnari-server on loopback, in this process: the result is
 // stored, submitted and shown in the ranking board with the server's ranks and average; a play
 // without a result is neither stored nor submitted, but its ranking is shown.
+#include <csignal>
 #include <filesystem>
 
 #include "../field/FieldFixture.h"
@@ -185,6 +186,38 @@ TEST_F(ResultServerTest, TheOutboxDropsWhatIsRefusedForGoodAndKeepsWhatMustWait)
     EXPECT_EQ(Outbox::entries().size(), 2u);
     EXPECT_EQ(engine::HttpClient::getInstance()->pendingCount(), 0u);
     EXPECT_EQ(resulttest::requestsIn(log(), "ranking.php", 3 + 2 + 1), 3 + 2 + 1);
+}
+
+// A run killed at the worst moment, just after the save file took the new best: the result must
+// already be queued, so that the next run sends it (the server would otherwise never see a best
+// the device shows).
+TEST_F(ResultServerTest, ARunKilledRightAfterTheSaveFileTookTheResultSendsItAtTheNextRun) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child must write into this test's folder
+    bridge_->setCurrentResult(result(820000, 32, 5, 3));
+    bridge_->setDifficulty(2);
+    ResultScene::setStoredHandler([] { std::raise(SIGKILL); });
+    EXPECT_EXIT(ResultScene::scene(), testing::KilledBySignal(SIGKILL), "");
+    ResultScene::setStoredHandler(nullptr);
+
+    // What the killed run left: the best in the save file and the result waiting to be sent.
+    EXPECT_EQ(ClearRecords::bestScore(SaveFile::read(), 12, 2), 820000);
+    Outbox::reload();
+    const engine::VariantList waiting = Outbox::entries();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].asMap().at("score"), engine::Variant("820000"));
+
+    // The next run, once logged in, sends it.
+    bool finished = false;
+    Outbox::flush([&finished] { finished = true; });
+    for (int frame = 0; frame < 300 && !finished; ++frame) {
+        engine::HttpClient::getInstance()->deliverResponses(true);
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(Outbox::entries().empty());
+    const auto ranking = resulttest::rankingOf(server_, 12, 2);
+    ASSERT_EQ(ranking.size(), 4u);
+    EXPECT_EQ(ranking[3].player, me_.id);
+    EXPECT_EQ(ranking[3].score, 820000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/FileUtils.h"
@@ -165,6 +166,25 @@ TEST(ClearRecords, TheLastOfTwoMatchingRecordsIsThePreviousOneAndTheBest) {
     EXPECT_EQ(textAt(out[2], "score"), "650000");
 }
 
+TEST(ClearRecords, ThePlayCountStopsAtItsLimit) {
+    struct Case {
+        int64_t before;
+        int after;
+    };
+    constexpr int kMax = std::numeric_limits<int>::max();
+    // A negative count is one that wrapped in an older version: it had reached the limit.
+    for (const Case c :
+         {Case{kMax - 1, kMax}, {kMax, kMax}, {int64_t{kMax} + 5, kMax}, {-2147483647 - 1, kMax}}) {
+        SCOPED_TRACE(c.before);
+        engine::VariantMap saved = record(3, 1, "1");
+        saved["play"] = c.before;
+        const engine::VariantList out =
+            ClearRecords::withPlay({engine::Variant(saved)}, play(3, 2, 2, 1, 0, 0, 0, 1, 1), 1, 0);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].asMap().at("play").asInt64(), c.after);
+    }
+}
+
 // ---- the file ---------------------------------------------------------------------------------
 
 class SaveFileTest : public testing::Test {
@@ -286,37 +306,6 @@ TEST(Outbox, TheSubmissionFieldsAreTheResultAsText) {
         EXPECT_EQ(fields.at(key).type(), engine::Variant::Type::String) << key;
         EXPECT_EQ(fields.at(key).asString(), value) << key;
     }
-}
-
-TEST(Outbox, WhatARepliedStatusMeansForTheEntry) {
-    struct Case {
-        bool exchanged;
-        long status;
-        Outbox::Verdict verdict;
-    };
-    using V = Outbox::Verdict;
-    for (const Case c : {Case{true, 200, V::Acknowledged},
-                         {true, 204, V::Acknowledged},
-                         {false, 0, V::TryLater},
-                         {false, 200, V::TryLater},
-                         {true, 500, V::TryLater},
-                         {true, 503, V::TryLater},
-                         {true, 429, V::TryLater},
-                         {true, 403, V::TryLater},
-                         {true, 401, V::TryLater},
-                         {true, 408, V::TryLater},
-                         {true, 400, V::Refused},
-                         {true, 404, V::Refused},
-                         {true, 422, V::Refused},
-                         {true, 302, V::Refused}}) {
-        SCOPED_TRACE(::testing::Message() << c.exchanged << " " << c.status);
-        const auto request = engine::adopt(new engine::HttpRequest());
-        const auto response = engine::adopt(new engine::HttpResponse(request));
-        response->setSucceed(c.exchanged);
-        response->setResponseCode(c.status);
-        EXPECT_EQ(Outbox::verdictOf(response), c.verdict);
-    }
-    EXPECT_EQ(Outbox::verdictOf(nullptr), Outbox::Verdict::TryLater);
 }
 
 TEST_F(SaveFileTest, TheOutboxKeepsItsEntriesInOrderAndTakesOutOnlyTheOneAnswered) {

@@ -1,5 +1,9 @@
+#include <filesystem>
+#include <fstream>
+
 #include "SelectFixture.h"
 #include "audio/Engine.h"
+#include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
 #include "online/Ranking.h"
@@ -215,13 +219,13 @@ TEST_F(DifficultyTest, SelectHandsTheSongOverToTheCountIn) {
 
 TEST_F(DifficultyTest, WithoutTheSongsBankTheEntriesDoNothing) {
     loadCatalogue();
-    // Song 2 points at a bank that is not there.
-    engine::VariantList& songs = BridgeData::sharedData()->getMusicList();
-    for (engine::Variant& s : songs) {
-        if (s.asMap().at("id").asInt() == 2) {
-            s.asMap()["id"] = 27;
-        }
+    // Song 2's bank is found first in a folder where it is empty: there is no bank to load.
+    const std::filesystem::path shadow = writable_ / "shadow";
+    std::filesystem::create_directories(shadow / "cue");
+    for (const char* name : {"cue/2.acb", "cue/2.awb"}) {
+        std::ofstream(shadow / name).flush();
     }
+    engine::FileUtils::instance().setSearchPaths({shadow.string() + "/", assets()});
     MusicSelect* screen = openSelect();
     ASSERT_NE(screen, nullptr);
     tapNode(MusicSelect::entryOf(screen->getArtistList(), 0));

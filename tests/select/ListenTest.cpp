@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+
 #include "SelectFixture.h"
 #include "engine/ScrollView.h"
 #include "select/ListenData.h"
@@ -11,8 +14,12 @@ using selecttest::findAll;
 
 class ListenTest : public selecttest::SelectTest {
   protected:
-    MusicSelect* openListen() {
+    // The Listen tab over the packaged catalogue, or over its first `songs` songs only.
+    MusicSelect* openListen(std::size_t songs = SIZE_MAX) {
         loadCatalogue();
+        engine::VariantList music = BridgeData::sharedData()->getMusicList();
+        music.resize(std::min(songs, music.size()));
+        BridgeData::sharedData()->setMusicList(music);
         MusicSelect* screen = openSelect();
         if (!screen) {
             return nullptr;
@@ -37,20 +44,26 @@ class ListenTest : public selecttest::SelectTest {
     }
 };
 
-TEST_F(ListenTest, ListsEverySongThenComingSoon) {
-    MusicSelect* screen = openListen();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->getViewState(), MusicSelect::kListenView);
-    engine::ListView* list = screen->getListenList();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->getItemCount(), 9u);  // the eight packaged songs and "Coming Soon"
-    for (long row = 0; row < 8; ++row) {
-        ASSERT_NE(entry(screen, row), nullptr);
-        EXPECT_EQ(entry(screen, row)->getMid(), row + 1);
-        EXPECT_TRUE(entry(screen, row)->getPlayIcon()->isVisible());
+// Every song of the catalogue; "Coming Soon" closes the list only while songs are still to come.
+TEST_F(ListenTest, ListsEverySongAndComingSoonOnlyWhileSongsAreToCome) {
+    for (const std::size_t songs : {std::size_t{28}, std::size_t{8}}) {
+        SCOPED_TRACE(songs);
+        MusicSelect* screen = openListen(songs);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->getViewState(), MusicSelect::kListenView);
+        engine::ListView* list = screen->getListenList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->getItemCount(), songs == 28 ? 28u : songs + 1);
+        for (long row = 0; row < static_cast<long>(songs); ++row) {
+            ASSERT_NE(entry(screen, row), nullptr);
+            EXPECT_EQ(entry(screen, row)->getMid(), row + 1);
+            EXPECT_TRUE(entry(screen, row)->getPlayIcon()->isVisible());
+        }
+        if (songs < 28) {
+            EXPECT_FALSE(static_cast<engine::Layout*>(list->getItem(songs))->isTouchEnabled());
+        }
+        EXPECT_EQ(stopIconsShown(screen), 0);
     }
-    EXPECT_FALSE(static_cast<engine::Layout*>(list->getItem(8))->isTouchEnabled());
-    EXPECT_EQ(stopIconsShown(screen), 0);
 }
 
 TEST_F(ListenTest, ThreeSongsInTurnLeaveOneStopIconAndOnePreview) {
@@ -108,7 +121,7 @@ TEST_F(ListenTest, AnotherTabStopsThePreviewAndRestartsTheMenuMusic) {
 }
 
 TEST_F(ListenTest, ScrollingKeepsThePreviewAndComingSoonTakesNoTap) {
-    MusicSelect* screen = openListen();
+    MusicSelect* screen = openListen(8);  // eight songs, and more to come
     ASSERT_NE(screen, nullptr);
     tapNode(entry(screen, 0));
     step(5);

@@ -37,21 +37,20 @@ class MusicSelectTest : public selecttest::SelectTest {
     }
 };
 
-TEST_F(MusicSelectTest, ListsTheCatalogueArtistsThenComingSoon) {
+TEST_F(MusicSelectTest, ListsTheSevenCatalogueArtists) {
     loadCatalogue();
     MusicSelect* screen = openSelect();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->getViewState(), MusicSelect::kArtistView);
     engine::ListView* list = screen->getArtistList();
     ASSERT_NE(list, nullptr);
-    // Three artists and the "Coming Soon" row, which takes no touch.
-    ASSERT_EQ(list->getItemCount(), 4u);
-    for (long row = 0; row < 3; ++row) {
+    // All seven artists, and no "Coming Soon" row: the catalogue holds every song there is.
+    ASSERT_EQ(list->getItemCount(), 7u);
+    for (long row = 0; row < 7; ++row) {
         auto* entry = dynamic_cast<ArtistData*>(MusicSelect::entryOf(list, row));
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getArtistId(), row + 1);
     }
-    EXPECT_FALSE(static_cast<engine::Layout*>(list->getItem(3))->isTouchEnabled());
     EXPECT_EQ(list->getItem(0)->getContentSize().height, 126);
     EXPECT_EQ(list->getItem(1)->getContentSize().height, 108);
     EXPECT_EQ(screen->getBackButton()->getOpacity(), 0);
@@ -70,7 +69,7 @@ TEST_F(MusicSelectTest, AnArtistSlidesInItsSongsAndBackReturnsToTheArtists) {
     // The artist list has gone out to the left; the songs of artist 2 are centred, in catalogue order.
     EXPECT_FLOAT_EQ(screen->getArtistPanel()->getPositionX(), -320);
     EXPECT_FLOAT_EQ(screen->getSongPanel()->getPositionX(), 320);
-    EXPECT_EQ(songIdsOf(screen->getSongList()), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(songIdsOf(screen->getSongList()), (std::vector<int>{4, 5, 6, 10}));
     EXPECT_EQ(screen->getBackButton()->getOpacity(), 255);
 
     tapNode(screen->getBackButton());
@@ -94,7 +93,7 @@ TEST_F(MusicSelectTest, ASecondTapWhileAPanelSlidesIsIgnored) {
     tapNode(screen->getBackButton());
     EXPECT_EQ(screen->getViewState(), MusicSelect::kSongView);
     step(30);
-    EXPECT_EQ(songIdsOf(screen->getSongList()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(songIdsOf(screen->getSongList()), (std::vector<int>{1, 2, 3, 9}));
 
     // The same while the difficulties slide in.
     tapNode(MusicSelect::entryOf(screen->getSongList(), 1));
@@ -114,7 +113,9 @@ TEST_F(MusicSelectTest, ArtistsOutOfIdOrderOpenTheArtistTapped) {
                           song(29, 3, "beyond"), song(0, 3, "zero")});
     MusicSelect* screen = openSelect();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->getArtistList()->getItemCount(), 4u);  // 3, 1, 7 and "Coming Soon"
+    // 3, 1, 7 and, with songs still to come, the "Coming Soon" row, which takes no touch.
+    ASSERT_EQ(screen->getArtistList()->getItemCount(), 4u);
+    EXPECT_FALSE(static_cast<engine::Layout*>(screen->getArtistList()->getItem(3))->isTouchEnabled());
 
     struct Case {
         long row;
@@ -139,7 +140,7 @@ TEST_F(MusicSelectTest, ReopensOnTheSongsOfTheArtistPlayed) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->getViewState(), MusicSelect::kSongView);
     EXPECT_FLOAT_EQ(screen->getArtistPanel()->getPositionX(), -320);
-    EXPECT_EQ(songIdsOf(screen->getSongList()), (std::vector<int>{7, 8}));
+    EXPECT_EQ(songIdsOf(screen->getSongList()), (std::vector<int>{7, 8, 11, 12}));
     tapNode(screen->getBackButton());
     step(30);
     EXPECT_EQ(screen->getViewState(), MusicSelect::kArtistView);
@@ -201,7 +202,7 @@ TEST_F(MusicSelectTest, ThePlayTabOverTheDifficultiesGoesBackToOneArtistList) {
     EXPECT_EQ(screen->getSongPanel(), nullptr);
     EXPECT_EQ(screen->getDifficultyPanel(), nullptr);
     // One artist list, centred; the preview has stopped and the menu music plays again.
-    EXPECT_EQ(findAll<ArtistData>(screen).size(), 3u);
+    EXPECT_EQ(findAll<ArtistData>(screen).size(), 7u);
     EXPECT_FLOAT_EQ(screen->getArtistPanel()->getPositionX(), 320);
     EXPECT_EQ(criadx2le::getStatus(preview), 3);
     EXPECT_TRUE(playing(0).empty());
@@ -266,7 +267,7 @@ TEST_F(ResultToSelectTest, TheResultsNextButtonReopensTheSongsOfTheArtistPlayed)
         ASSERT_NE(select, nullptr);
         EXPECT_EQ(select->getViewState(), MusicSelect::kSongView);
         EXPECT_EQ(bridge->getSelectedArtist(), 2);
-        EXPECT_EQ(songIdsOf(select->getSongList()), (std::vector<int>{4, 5, 6}));
+        EXPECT_EQ(songIdsOf(select->getSongList()), (std::vector<int>{4, 5, 6, 10}));
         // The menu music was started afresh, and plays alone.
         EXPECT_NE(bridge->getMusicPlaybackId(), menuBefore);
         EXPECT_EQ(playing(1), std::vector<uint32_t>{bridge->getMusicPlaybackId()});

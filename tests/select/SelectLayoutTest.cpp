@@ -4,6 +4,7 @@
 // does; or a text colour somewhere within a small box around where a label is placed. Every
 // screen is checked in Japanese and in English.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,27 @@ class SelectLayoutTest : public selecttest::SelectTest {
         return pictures_.back().second;
     }
 
+    // The screen as drawn, also kept as a picture beside the test for a person to look at.
+    static const sdl::Image& keep(const sdl::Image& shot, const std::string& name, int language) {
+        std::filesystem::create_directories("shots");
+        EXPECT_TRUE(shot.savePNG("shots/" + name + (language == 1 ? "-eng" : "-jpn") + ".png"));
+        return shot;
+    }
+
     MusicSelect* open(int language) {
         BridgeData::sharedData()->setLanguage(language);
         BridgeData::sharedData()->setSelectedArtist(0);
         loadCatalogue();
         return openSelect();
+    }
+
+    MusicSelect* openListen(int language) {
+        MusicSelect* screen = open(language);
+        if (screen) {
+            tapNode(screen->getTabButton(MusicSelect::kListenTab));
+            step(40);
+        }
+        return screen;
     }
 
     std::vector<std::pair<std::string, sdl::Image>> pictures_;
@@ -114,6 +131,9 @@ class SelectLayoutTest : public selecttest::SelectTest {
 const Layer kPlayBackground{"res/background_play.jpg", {320, 568}};
 const Layer kHeader{"res/header_common.png", {320, 1088}};
 const Layer kFooter{"res/footer_common.png", {320, 48}};
+const Layer kListenBackground{"res/background_listen.jpg", {320, 568}};
+constexpr int kArtists = 7;  // the packaged catalogue's
+constexpr int kSongs = 28;
 
 std::vector<Probe> frameProbes(const Layer& background, const char* title, int selectedTab) {
     const char* tabs[3] = {"play", "listen", "others"};
@@ -145,9 +165,12 @@ TEST_F(SelectLayoutTest, TheArtistList) {
         ASSERT_NE(screen, nullptr);
         std::vector<Probe> probes = frameProbes(kPlayBackground, "res/character_play.png", 0);
         // Row 1 is 126 high, the others 108; each board (104 high) sits at the bottom of its row.
-        const float rowY[4] = {1040 - 126 + 52, 1040 - 126 - 108 + 52, 1040 - 126 - 216 + 52,
-                               1040 - 126 - 324 + 52};
-        for (int row = 0; row < 3; ++row) {
+        // All seven artists of the catalogue fit on the screen, and no "Coming Soon" follows them.
+        float rowY[kArtists];
+        for (int row = 0; row < kArtists; ++row) {
+            rowY[row] = 1040 - 126 - 108 * static_cast<float>(row) + 52;
+        }
+        for (int row = 0; row < kArtists; ++row) {
             const Layer board{"res/board_common01.png", {320, rowY[row]}};
             const std::string artist = "res/artist/" + std::to_string(row + 1) + ".png";
             probes.push_back({"artist board", {470, rowY[row] - 35}, {kPlayBackground, board}});
@@ -158,18 +181,14 @@ TEST_F(SelectLayoutTest, TheArtistList) {
                               {100, rowY[row] - 30},
                               {kPlayBackground, board, {artist, {72, rowY[row]}}}});
         }
-        const Layer soon{"res/board_common03.png", {320, rowY[3]}, kHalf};
-        probes.push_back({"coming soon board", {470, rowY[3] - 35}, {kPlayBackground, soon}});
-        probes.push_back({"coming soon icon",
-                          {72, rowY[3] + 30},
-                          {kPlayBackground, soon, {"res/icon_comingsoon.png", {72, rowY[3]}, kHalf}}});
         // The back button is transparent here: the header shows through it.
         probes.push_back({"hidden back button", {48, 1088}, {kPlayBackground, kHeader}});
         std::vector<TextProbe> texts;
-        for (int row = 0; row < 3; ++row) {
+        for (int row = 0; row < kArtists; ++row) {
             texts.push_back({"artist name", {{145, rowY[row] - 10}, {120, 22}}, kWhite});
         }
-        check(capture(), probes, texts);
+        EXPECT_EQ(screen->getArtistList()->getItemCount(), static_cast<std::size_t>(kArtists));
+        check(keep(capture(), "artist-list", language), probes, texts);
     }
 }
 
@@ -292,33 +311,30 @@ TEST_F(SelectLayoutTest, TheDifficultiesAndTheCover) {
 }
 
 TEST_F(SelectLayoutTest, ListenAndOthers) {
-    const Layer listenBackground{"res/background_listen.jpg", {320, 568}};
     const Layer othersBackground{"res/background_others.jpg", {320, 568}};
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
-        MusicSelect* screen = open(language);
+        MusicSelect* screen = openListen(language);
         ASSERT_NE(screen, nullptr);
-        tapNode(screen->getTabButton(MusicSelect::kListenTab));
-        step(40);
         tapNode(MusicSelect::entryOf(screen->getListenList(), 1));
         step(40);  // the row's highlight has faded
-        std::vector<Probe> probes = frameProbes(listenBackground, "res/character_listen.png", 1);
+        std::vector<Probe> probes = frameProbes(kListenBackground, "res/character_listen.png", 1);
         // Entries stand on the bottom of their rows: the first row is 126 high.
         for (int row = 0; row < 3; ++row) {
             const float y = 1040 - 126 - 108 * row + 52;
             const Layer board{"res/board_common01.png", {320, y}};
             const std::string icon = row == 1 ? "res/button_stop.png" : "res/button_play.png";
-            probes.push_back({"listen board", {470, y - 35}, {listenBackground, board}});
-            probes.push_back({"play or stop icon", {568, y}, {listenBackground, board, {icon, {568, y}}}});
+            probes.push_back({"listen board", {470, y - 35}, {kListenBackground, board}});
+            probes.push_back({"play or stop icon", {568, y}, {kListenBackground, board, {icon, {568, y}}}});
             probes.push_back(
-                {"play or stop icon", {555, y + 20}, {listenBackground, board, {icon, {568, y}}}});
+                {"play or stop icon", {555, y + 20}, {kListenBackground, board, {icon, {568, y}}}});
             probes.push_back(
                 {"artwork",
                  {72, y},
-                 {listenBackground, board, {"res/artwork/1_" + std::to_string(row + 1) + ".png", {72, y}}}});
+                 {kListenBackground, board, {"res/artwork/1_" + std::to_string(row + 1) + ".png", {72, y}}}});
         }
         const float first = 1040 - 126 + 52;
-        check(capture(), probes,
+        check(keep(capture(), "listen-list", language), probes,
               {{"title", {{145, first + 6}, {140, 22}}, kWhite},
                {"artist", {{145, first - 28}, {140, 20}}, kWhite}});
 
@@ -335,6 +351,33 @@ TEST_F(SelectLayoutTest, ListenAndOthers) {
             others.push_back({"others icon", {50, y + 25}, {othersBackground, board, {icon, {72, y}}}});
         }
         check(capture(), others, {{"entry text", {{145, first - 10}, {120, 22}}, kWhite}});
+    }
+}
+
+// Scrolled to its end, the listen list ends with the last artist's four songs: no "Coming Soon".
+TEST_F(SelectLayoutTest, TheEndOfTheListenList) {
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        MusicSelect* screen = openListen(language);
+        ASSERT_NE(screen, nullptr);
+        engine::ListView* list = screen->getListenList();
+        ASSERT_EQ(list->getItemCount(), static_cast<std::size_t>(kSongs));
+        list->jumpToBottom();
+        step(2);
+        std::vector<Probe> probes = frameProbes(kListenBackground, "res/character_listen.png", 1);
+        std::vector<TextProbe> texts;
+        for (int art = 1; art <= 4; ++art) {
+            const engine::Vec2 centre = selecttest::centreOf(MusicSelect::entryOf(list, kSongs - 5 + art));
+            const float y = centre.y;
+            const Layer board{"res/board_common01.png", {320, y}};
+            const std::string artwork = "res/artwork/7_" + std::to_string(art) + ".png";
+            probes.push_back({"listen board", {470, y - 35}, {kListenBackground, board}});
+            probes.push_back(
+                {"play icon", {568, y}, {kListenBackground, board, {"res/button_play.png", {568, y}}}});
+            probes.push_back({"artwork", {72, y}, {kListenBackground, board, {artwork, {72, y}}}});
+            texts.push_back({"title", {{145, y + 6}, {140, 22}}, kWhite});
+        }
+        check(keep(capture(), "listen-list-end", language), probes, texts);
     }
 }
 

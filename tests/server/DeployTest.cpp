@@ -4,8 +4,12 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <picojson.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "ApiFixture.h"
 #include "PostgresCluster.h"
@@ -32,6 +36,26 @@ std::string pidIn(const std::string& file) {
     std::string pid;
     in >> pid;
     return pid;
+}
+
+// The note count of song 1's Normal chart in the packaged catalogue the servers serve, which a
+// submitted result must add up to.
+std::string normalNotesOfSong1() {
+    std::ifstream in(VELNARI_PACKAGED_CATALOGUE);
+    std::stringstream text;
+    text << in.rdbuf();
+    picojson::value v;
+    if (!picojson::parse(v, text.str()).empty() || !v.get("songs").is<picojson::array>()) {
+        return "";
+    }
+    for (const picojson::value& song : v.get("songs").get<picojson::array>()) {
+        if (song.get("id").is<double>() && song.get("id").get<double>() == 1 &&
+            song.get("note_counts").is<picojson::array>()) {
+            return std::to_string(
+                std::lround(song.get("note_counts").get<picojson::array>().at(1).get<double>()));
+        }
+    }
+    return "";
 }
 
 bool alive(const std::string& pid) {
@@ -92,6 +116,8 @@ TEST(Deploy, TwoServersBehindHaproxyServeTheGameAndStop) {
                   .body,
               "{\"id\":1}");
     // Whichever server takes each request, the ranking shows the result at once.
+    const std::string notes = normalNotesOfSong1();
+    ASSERT_FALSE(notes.empty());
     for (int score = 1; score <= 6; ++score) {
         ASSERT_EQ(post("ranking.php", {{"player", "1"},
                                        {"code", code},
@@ -103,7 +129,7 @@ TEST(Deploy, TwoServersBehindHaproxyServeTheGameAndStop) {
                                        {"perfect", "0"},
                                        {"great", "0"},
                                        {"good", "0"},
-                                       {"miss", "293"},
+                                       {"miss", notes},
                                        {"chain", "0"}})
                       .body,
                   "{\"stored\":true}");

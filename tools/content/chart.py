@@ -17,6 +17,8 @@ from fractions import Fraction
 
 UP, DOWN, LEFT, RIGHT = 2, 3, 4, 5
 FIRST_NOTE_SECONDS = 1.5
+FLICK_ROOM = 0.2  # seconds free after a note for it to be flicked now and then
+FILL_FLICKS = (LEFT, RIGHT, UP, DOWN)
 LEFT_HAND, RIGHT_HAND = {1, 2}, {4, 5}
 
 
@@ -58,11 +60,11 @@ LEVELS = {
     # grid: melody notes on multiples of this many sixteenths; drum_grid the same for the drum
     # and arpeggio notes that fill in; gap the shortest time between two notes; a melody note
     # becomes a hold from hold_steps sixteenths and hold seconds; peak the notes in any second.
-    1: dict(grid=4, drum_grid=4, gap=0.42, hold=0.85, hold_steps=8, doubles=False, peak=2, accents=False,
+    1: dict(grid=4, drum_grid=4, gap=0.42, hold=0.85, hold_steps=8, doubles=False, one_hand=True, peak=2, accents=False,
             drums=("kick", "snare", "clap"), rests_only=False, flick_every=0),
-    2: dict(grid=2, drum_grid=2, gap=0.23, hold=0.5, hold_steps=6, doubles=False, peak=5, accents=True,
-            drums=("kick", "snare", "clap"), rests_only=False, flick_every=8),
-    3: dict(grid=1, drum_grid=1, gap=0.11, hold=0.45, hold_steps=6, doubles=True, peak=8, accents=True,
+    2: dict(grid=2, drum_grid=2, gap=0.23, hold=0.5, hold_steps=6, doubles=True, one_hand=False, peak=5, accents=True,
+            drums=("kick", "snare", "clap", "arp"), rests_only=False, flick_every=8),
+    3: dict(grid=1, drum_grid=1, gap=0.11, hold=0.45, hold_steps=6, doubles=True, one_hand=False, peak=8, accents=True,
             drums=("kick", "snare", "clap", "arp", "keys", "hat"), rests_only=False, flick_every=6),
 }
 
@@ -80,12 +82,22 @@ def phrase_ends(song):
     return ends
 
 
+def grid(song, bar, steps):
+    """A grid of a quarter note becomes the beat of three eighths in a compound metre."""
+    return 6 if steps == 4 and song.compound(bar) else steps
+
+
+def on_beat(song, step):
+    bar, pos = song.bar_of(step)
+    return pos % grid(song, bar, 4) == 0
+
+
 def candidates(song, level):
     lead_steps = set()
     out = []
     for n in song.lead:
         bar, pos = song.bar_of(n.step)
-        if pos % level["grid"] == 0:
+        if pos % grid(song, bar, level["grid"]) == 0:
             out.append(ChartNote(n.step, 0, "tap", source="lead", pitch=n.pitch, end=n.step + n.length))
         for s in range(n.step, n.step + n.length):
             lead_steps.add(s)
@@ -99,7 +111,7 @@ def candidates(song, level):
         if inst not in level["drums"]:
             continue
         bar, pos = song.bar_of(step)
-        if pos % level["drum_grid"]:
+        if pos % grid(song, bar, level["drum_grid"]):
             continue
         # Easy takes the drums only where the melody rests, so it keeps singing the tune; the
         # others fill in between the melody's notes.
@@ -122,13 +134,16 @@ def candidates(song, level):
 
 def thin(song, cands, level):
     kept = []
-    last = None
     for c in cands:
         t = song.seconds(c.step)
-        if last is not None and t - last < level["gap"] - 1e-9:
+        if kept and t - song.seconds(kept[-1].step) < level["gap"] - 1e-9:
+            # A note on the beat wins over the off-beat note just before it (the short note of a
+            # swung pair), where the note before that leaves room.
+            room = len(kept) < 2 or t - song.seconds(kept[-2].step) >= level["gap"] - 1e-9
+            if room and on_beat(song, c.step) and not on_beat(song, kept[-1].step):
+                kept[-1] = c
             continue
         kept.append(c)
-        last = t
     # Keep every second of the chart under the peak density, dropping drum notes first.
     changed = True
     while changed:
@@ -193,7 +208,8 @@ def shape(song, kept, level, difficulty):
             if secs >= level["hold"] and c.end <= nxt and length >= level["hold_steps"] \
                     and c.end < song.steps_total():
                 n.kind, n.end = "hold", c.end
-            accent = level["accents"] and c.step in accented and n.kind == "tap"
+            # Where two notes can come at once the accents are doubled (add_doubles) instead.
+            accent = level["accents"] and not level["doubles"] and c.step in accented and n.kind == "tap"
             # A leap of the tune (a fifth or more) is flicked when there is room after it.
             leap = level["accents"] and n.kind == "tap" and c.step in leaps and \
                 song.seconds(nxt) - song.seconds(c.step) >= 0.25
@@ -205,18 +221,19 @@ def shape(song, kept, level, difficulty):
                     n.kind, n.direction = "flick", -1
         # Now and then a note with room after it is flicked (every sixth on Hard, eighth on
         # Normal), so the flicks keep coming between the phrase ends.
-        if level["flick_every"] and n.kind == "tap" and song.seconds(nxt_any) - song.seconds(c.step) >= 0.22:
+        if level["flick_every"] and n.kind == "tap" and song.seconds(nxt_any) - song.seconds(c.step) >= FLICK_ROOM:
             roomy += 1
             if roomy % level["flick_every"] == 0:
                 n.kind = "flick"
-                n.direction = -1 if c.source == "lead" else (LEFT, RIGHT)[roomy // level["flick_every"] % 2]
+                # The fill has no tune to follow: its flicks go every way in turn.
+                n.direction = -1 if c.source == "lead" else FILL_FLICKS[roomy // level["flick_every"] % 4]
         notes.append(n)
     # Lanes, in time order, keeping to two thumbs.
     last_lane, last_time = 3, -10.0
     lane_free = {k: -10.0 for k in range(1, 6)}
     hold_lane, hold_end = 0, -1
     prev_pitch = None
-    turn = 0
+    turns = {True: 0, False: 0}
     fills = 0
     for n in notes:
         t = song.seconds(n.step)
@@ -249,10 +266,11 @@ def shape(song, kept, level, difficulty):
                     break
         n.lane = want
         if n.direction == -1:
-            # The flick follows the tune: up or right when it rises, down or left when it falls.
+            # The flick follows the tune: up or right when it rises, down or left when it falls,
+            # each pair taken in turn.
             rising = prev_pitch is None or n.pitch >= prev_pitch
-            n.direction = (UP, RIGHT)[turn % 2] if rising else (DOWN, LEFT)[turn % 2]
-            turn += 1
+            n.direction = (UP, RIGHT)[turns[rising] % 2] if rising else (DOWN, LEFT)[turns[rising] % 2]
+            turns[rising] += 1
         if n.kind == "hold":
             hold_lane, hold_end = n.lane, n.end
             lane_free[n.lane] = song.seconds(n.end)
@@ -262,29 +280,119 @@ def shape(song, kept, level, difficulty):
             prev_pitch = n.pitch
         last_lane, last_time = n.lane, t
     if level["doubles"]:
-        notes = add_doubles(song, notes)
+        accents = {song.bar_start[b] for b, _ in song.section_starts}
+        accents |= {n.step for n in song.lead if n.velocity > 110}
+        notes = add_doubles(song, notes, accents, level["peak"] + 1)
+        if not any(a.step == b.step for a, b in zip(notes, notes[1:])):
+            # A chart without accents where both thumbs are free: the first notes that leave room.
+            notes = add_doubles(song, notes, {n.step for n in notes}, level["peak"] + 1, FEWEST_DOUBLES)
+        notes = every_flick(song, notes)
+    if level["one_hand"]:
+        notes = one_hand(song, notes)
+    return keep_peak(song, notes, level["peak"] + 1)
+
+
+def keep_peak(song, notes, peak):
+    """No second with more than `peak` notes and hold ends: single fill taps give way."""
+    while True:
+        times = [song.seconds(n.step) for n in notes]
+        events = sorted(times + [song.seconds(n.end) for n in notes if n.kind == "hold"])
+        steps = [n.step for n in notes]
+        spare = [i for i, n in enumerate(notes) if n.kind == "tap" and n.source != "lead" and steps.count(n.step) == 1]
+        over = [i for i in spare if busiest_second(events, times[i]) > peak]
+        if not over:
+            return notes
+        del notes[over[0]]
+
+
+FEWEST_DOUBLES = 2  # two notes at once this often at least, from Normal up
+
+
+def every_flick(song, notes):
+    """Every way of flicking at least once: a way the chart lacks goes to the single tap with the
+    most room after it (a note of the tune that moves that way first)."""
+    times = [song.seconds(n.step) for n in notes]
+    taken = {n.direction for n in notes if n.kind == "flick"}
+    together = {n.step for a, n in zip(notes, notes[1:]) if a.step == n.step}
+    prev, rising = None, {}
+    for i, n in enumerate(notes):
+        if n.source == "lead":
+            rising[i] = prev is None or n.pitch >= prev
+            prev = n.pitch
+    for way in (UP, DOWN, LEFT, RIGHT):
+        if way in taken:
+            continue
+        wants_rise = way in (UP, RIGHT)
+
+        def fit(i):
+            room = (times[i + 1] if i + 1 < len(notes) else times[i] + 1.0) - times[i]
+            return (rising.get(i, wants_rise) == wants_rise, room)
+
+        taps = [i for i, n in enumerate(notes) if n.kind == "tap" and n.step not in together]
+        if taps:
+            best = max(taps, key=fit)
+            notes[best].kind, notes[best].direction = "flick", way
     return notes
 
 
-def add_doubles(song, notes):
-    """Two notes at once on the accents (the first beat of a section and accented melody notes),
-    where both thumbs are free."""
-    accents = {song.bar_start[b] for b, _ in song.section_starts}
-    accents |= {n.step for n in song.lead if n.velocity > 110}
-    out = list(notes)
-    holds = [(n.step, n.end) for n in notes if n.kind == "hold"]
-    for i, n in enumerate(notes):
-        if n.step not in accents or n.kind != "tap":
-            continue
+ONE_HAND_LIFT = 0.2  # seconds a finger needs between the end of a hold and its next note
+
+
+def one_hand(song, notes):
+    """Nothing starts while a hold is held or just after it, so that one finger plays the chart."""
+    out, free = [], -1.0
+    for n in notes:
         t = song.seconds(n.step)
-        before = song.seconds(notes[i - 1].step) if i else -10
-        after = song.seconds(notes[i + 1].step) if i + 1 < len(notes) else 1e9
-        if t - before < 0.2 or after - t < 0.2:
+        if t < free:
+            continue
+        out.append(n)
+        if n.kind == "hold":
+            free = song.seconds(n.end) + ONE_HAND_LIFT
+    return out
+
+
+DOUBLE_ROOM = 0.2  # seconds free of other notes around two notes at once
+DOUBLE_LANE_FREE = 0.3  # seconds the second lane of a chord is free before and after it
+
+
+def busiest_second(events, t):
+    """The most events (sorted times) in any one second that holds the time t."""
+    lo = bisect.bisect_left(events, t - 1.0 + 1e-9)
+    best = 0
+    for start in events[lo:bisect.bisect_right(events, t)] + [t]:
+        best = max(best, bisect.bisect_left(events, start + 1.0 - 1e-9) - bisect.bisect_left(events, start))
+    return best
+
+
+def add_doubles(song, notes, accents, peak, most=None):
+    """Two notes at once on the accents (the first beat of a section and accented melody notes),
+    where both thumbs are free: the fill notes next to an accent give way, the melody's do not.
+    No second holds more than `peak` notes and hold ends with them; at most `most` of them."""
+    holds = [(n.step, n.end) for n in notes if n.kind == "hold"]
+    times = [song.seconds(n.step) for n in notes]
+    events = sorted(times + [song.seconds(n.end) for n in notes if n.kind == "hold"])
+    dropped, added = set(), []
+    for i, n in enumerate(notes):
+        if n.step not in accents or n.kind != "tap" or i in dropped or len(added) == most:
             continue
         if any(a <= n.step <= b for a, b in holds):
             continue
+        t = times[i]
+        near = [k for k in range(len(notes)) if k != i and k not in dropped and abs(times[k] - t) < DOUBLE_ROOM]
+        if any(notes[k].source == "lead" or notes[k].kind != "tap" for k in near):
+            continue
         lane = 6 - n.lane if n.lane != 3 else 1
-        out.append(ChartNote(n.step, lane, "tap", source=n.source, pitch=n.pitch))
+        if any(m.lane == lane and abs(times[k] - t) < DOUBLE_LANE_FREE
+               for k, m in enumerate(notes) if k not in dropped and k not in near):
+            continue
+        if busiest_second(events, t) + 1 - len(near) > peak:
+            continue
+        dropped.update(near)
+        for k in near:
+            events.remove(times[k])
+        bisect.insort(events, t)
+        added.append(ChartNote(n.step, lane, "tap", source=n.source, pitch=n.pitch))
+    out = [n for k, n in enumerate(notes) if k not in dropped] + added
     out.sort(key=lambda n: (n.step, n.lane))
     return out
 

@@ -5,7 +5,8 @@ the start of bar 001, level-normalised and encoded to Ogg Vorbis) and the three 
 "note/%i-%i.bms", so that every note of a chart lies on an event of the music.
 
     tools/content/songs.py charts [ASSETS]    write the charts of every song
-    tools/content/songs.py render [SONG_ID…]  render the music of the songs (all by default)
+    tools/content/songs.py render [SONG_ID…]  render the music of the songs (all, and the effect
+                                              bank, by default)
     tools/content/songs.py info               tempos, lengths and note counts of every song
 """
 
@@ -99,9 +100,11 @@ class Song:
     sections: dict = field(default_factory=dict)
     form: list = field(default_factory=list)
     preview_section: str = ""
+    fade_bar: int = 0  # the music fades out from the start of this bar to its end (0: no fade)
     artist_name: str = ""
     # Built by arrange():
     bar_steps: list = field(default_factory=list)  # steps of each bar, index 0 = bar 001
+    bar_meters: list = field(default_factory=list)  # (numerator, denominator) of each bar
     bar_start: list = field(default_factory=list)  # first absolute step of each bar
     notes: list = field(default_factory=list)
     lead: list = field(default_factory=list)
@@ -129,6 +132,11 @@ class Song:
                 t += (s - last_step) * 15.0 / last_bpm
             last_step, last_bpm = s, bpm
         return t + (step - last_step) * 15.0 / last_bpm
+
+    def compound(self, bar):
+        """Whether a bar (index 0 = bar 001) counts its beats in three eighths: 6/8, 9/8, 12/8."""
+        n, d = self.bar_meters[bar]
+        return d == 8 and n % 3 == 0
 
     def bar_of(self, step):
         i = bisect.bisect_right(self.bar_start, step) - 1
@@ -202,6 +210,9 @@ def parse_line(song, current, line):
         bar, _, step = words[1].partition(":")
         song.tempos.append((int(bar), int(step or 0), float(words[2])))
         return None
+    if head == "fade":
+        song.fade_bar = int(words[1])
+        return None
     if head == "meter":
         n, d = words[2].split("/")
         song.meters.append((int(words[1]), int(n), int(d)))
@@ -248,6 +259,12 @@ DRUM_STYLES = {
     "light": {"kick": ([0, 8], 90), "rim": ([4, 12], 80), "shaker": (list(range(0, 16, 2)), 55)},
     "waltz": {"kick": ([0], 100), "snare": ([4, 8], 70), "hat": ([0, 2, 4, 6, 8, 10], 55)},
     "pulse": {"kick": ([0, 4, 8, 12], 100)},
+    # Compound and odd metres: 6/8 (12 steps, two beats of three eighths), 12/8 swing (24 steps,
+    # four beats, the ride on the first and third eighth of each) and 7/8 (14 steps, 2+2+3).
+    "six": {"kick": ([0], 105), "snare": ([6], 90), "hat": ([0, 2, 4, 6, 8, 10], 60)},
+    "swing": {"kick": ([0, 12], 100), "snare": ([6, 18], 85), "ride": ([0, 4, 6, 10, 12, 16, 18, 22], 75),
+              "hat": ([6, 18], 60)},
+    "seven": {"kick": ([0, 8], 110), "snare": ([4, 10], 100), "hat": ([0, 2, 4, 6, 8, 10, 12], 70)},
     "none": {},
 }
 
@@ -263,8 +280,8 @@ def fill(steps):
     return out
 
 
-BASS_STYLES = ("root8", "root4", "drive", "walk", "long", "waltz", "octave", "none")
-KEYS_STYLES = ("pad", "stab", "arp", "waltz", "piano", "none")
+BASS_STYLES = ("root8", "root4", "drive", "walk", "long", "waltz", "octave", "six", "none")
+KEYS_STYLES = ("pad", "stab", "arp", "waltz", "piano", "six", "none")
 
 
 def chords_of(section, bar_steps):
@@ -320,6 +337,7 @@ def arrange(song):
     steps, meter = [], (4, 4)
     for b in range(1, bars + 1):
         meter = meter_at.get(b, meter)
+        song.bar_meters.append(meter)
         if 16 * meter[0] % meter[1] != 0:
             raise SongError(f"bar {b}: meter {meter} is not a whole number of sixteenths")
         steps.append(16 * meter[0] // meter[1])
@@ -368,6 +386,10 @@ def add_bass(song, start, chords, style, octave, channel):
         pos = start + s
         if style == "long":
             song.notes.append(Note(pos, n, base, 100, channel))
+        elif style == "six":
+            # Root and fifth on the beats of a compound metre (a beat is three eighths).
+            for k in range(0, n, 6):
+                song.notes.append(Note(pos + k, min(5, n - k), base if k % 12 == 0 else base + 7, 100, channel))
         elif style == "waltz":
             for k in range(0, n, 12):
                 song.notes.append(Note(pos + k, 4, base, 105, channel))
@@ -411,6 +433,13 @@ def add_keys(song, start, chords, style, octave, channel):
                 if q < n:
                     for p in tones:
                         song.notes.append(Note(pos + q, 2 if q % 8 else 4, p, 85 if q % 8 == 0 else 70, channel))
+        elif style == "six":
+            # The second and third eighth of every beat of a compound metre.
+            for k in range(0, n, 6):
+                for q in (2, 4):
+                    if k + q < n:
+                        for p in tones:
+                            song.notes.append(Note(pos + k + q, 2, p, 70, channel))
         elif style == "waltz":
             for k in range(0, n, 12):
                 for q in (4, 8):
@@ -524,9 +553,13 @@ def normalise(data, target_rms=0.12, peak=0.89):
     return data
 
 
-def render_midi(mid_bytes, seconds, out_ogg, loop=False, quality=2):
+FADE_FLOOR_DB = -30.0  # where a song's long fade ends, at its last bar line
+
+
+def render_midi(mid_bytes, seconds, out_ogg, loop=False, quality=2, fade_from=None):
     """Renders MIDI with fluidsynth, keeps `seconds` from time 0 (plus a faded tail unless it is
-    a loop, whose tail is folded back onto its start so that it repeats without a click)."""
+    a loop, whose tail is folded back onto its start so that it repeats without a click). From
+    `fade_from` seconds on, the music fades out evenly in decibels down to FADE_FLOOR_DB."""
     import numpy as np
     with tempfile.TemporaryDirectory() as tmp:
         mid = os.path.join(tmp, "song.mid")
@@ -547,6 +580,11 @@ def render_midi(mid_bytes, seconds, out_ogg, loop=False, quality=2):
             body = np.zeros((n + tail, data.shape[1]), np.float32)
             body[:min(len(body), len(data))] = data[:len(body)]
             ramp = np.linspace(1.0, 0.0, tail)[:, None]
+            if fade_from is not None:
+                a = int(round(fade_from * rate))
+                db = np.linspace(0.0, FADE_FLOOR_DB, n - a)
+                body[a:n] *= (10.0 ** (db / 20.0))[:, None]
+                ramp *= 10.0 ** (FADE_FLOOR_DB / 20.0)
             body[n:] *= ramp
         body = normalise(body)
         out_wav = os.path.join(tmp, "out.wav")
@@ -560,7 +598,8 @@ def render_midi(mid_bytes, seconds, out_ogg, loop=False, quality=2):
 
 def render(song):
     out = os.path.join(AUDIO, f"song{song.id}.ogg")
-    render_midi(midi(song), song.seconds(song.steps_total()), out)
+    fade = song.seconds(song.bar_start[song.fade_bar - 1]) if song.fade_bar else None
+    render_midi(midi(song), song.seconds(song.steps_total()), out, fade_from=fade)
     return out
 
 
@@ -586,8 +625,9 @@ def main(argv):
         for i, s in enumerate(songs, 1):
             print(f"  music [{i}/{len(songs)}] song {s.id} {s.title} ({s.seconds(s.steps_total()):.0f} s)", flush=True)
             render(s)
-        import effects
-        effects.render_all()
+        if not wanted:  # the effect bank too, when every song is rendered again
+            import effects
+            effects.render_all()
     elif cmd == "charts":
         assets = argv[2] if len(argv) > 2 else os.path.join(catalogue.ROOT, "assets")
         songs = all_songs()

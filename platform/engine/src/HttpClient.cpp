@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -92,6 +93,31 @@ bool isLoopbackHost(std::string host) {
     return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
+std::string secondsText(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, ms % 1000 == 0 ? "%.0f s" : "%.1f s", ms / 1000.0);
+    return text;
+}
+
+// Why a transfer failed, its kind first: what a player or a log reader needs to act on.
+std::string failureText(const Transfer& transfer, CURLcode result) {
+    const std::string detail = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(result);
+    if (transfer.tooLarge) {
+        return "the reply is larger than the limit of " +
+               std::to_string(HttpClient::kMaxResponseBytes >> 20) + " MiB";
+    }
+    switch (result) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return "timed out after " + secondsText(transfer.job.totalMs) + " (" + detail + ")";
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return "the server cannot be reached (" + detail + ")";
+        default:
+            return detail;
+    }
+}
+
 }  // namespace
 
 struct HttpClient::Impl {
@@ -147,8 +173,13 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::enableCookies(const std::string& cookieFile) {
-    impl_->cookieFile =
+    const std::string file =
         cookieFile.empty() ? FileUtils::instance().writablePath() + kDefaultCookieFile : cookieFile;
+    if (file != impl_->cookieFile) {
+        // A run killed while writing the cookies left their temporary copy, session cookie and all.
+        FileUtils::removeStaleTemporaries(file);
+        impl_->cookieFile = file;
+    }
 }
 
 std::string HttpClient::getCookieFilename() const {
@@ -430,10 +461,8 @@ void HttpClient::Impl::finish(Transfer& transfer, CURLcode result, std::string& 
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &done.code);
     if (done.succeeded) {
         done.body = std::move(transfer.received);
-    } else if (transfer.tooLarge) {
-        done.error = "the reply is larger than 16 MiB";
     } else {
-        done.error = transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(result);
+        done.error = failureText(transfer, result);
     }
     if (!transfer.job.cookieFile.empty()) {
         saveCookies(transfer.easy, transfer.job.cookieFile, savedCookies);

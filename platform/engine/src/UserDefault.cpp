@@ -1,7 +1,5 @@
 #include "engine/UserDefault.h"
 
-#include <dirent.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,29 +15,6 @@
 namespace engine {
 
 namespace {
-
-// A killed writer leaves its temporary file ("<file>.tmp.<pid>.<n>") behind; remove the ones whose
-// process is gone, so repeated crashes do not pile them up.
-void removeStaleTemporaries(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp.";
-    DIR* listing = ::opendir(dir.c_str());
-    if (!listing) {
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) {
-            continue;
-        }
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            ::unlink((dir + name).c_str());
-        }
-    }
-    ::closedir(listing);
-}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -74,8 +49,14 @@ UserDefault::UserDefault(std::string filePath, unsigned filePermissions)
     load();
 }
 
+void UserDefault::keepOwnerOnly() {
+    constexpr unsigned kOwnerOnly = 0600;
+    permissions_ = kOwnerOnly;
+    ::chmod(path_.c_str(), kOwnerOnly);
+}
+
 void UserDefault::load() {
-    removeStaleTemporaries(path_);
+    FileUtils::removeStaleTemporaries(path_);
     // The file is read at its own path: a relative one is never looked up in the search paths,
     // where it would not be found and the next flush would write an empty set over it.
     std::string text;

@@ -48,6 +48,11 @@ class FileUtils {
     // The same, the file getting the given permission bits (0600: for its owner only).
     bool writeFileAtomically(const std::string& absolutePath, std::string_view data, unsigned permissions);
 
+    // A writer killed in the middle of writeFileAtomically leaves its temporary file
+    // ("<file>.tmp.<pid>.<n>") behind, holding what the file was to hold (a cookie, a secret).
+    // Removes those of `absolutePath` whose process is gone; a live writer's are left alone.
+    static void removeStaleTemporaries(const std::string& absolutePath);
+
   private:
     FileUtils();
     std::string resolve(const std::string& path) const;

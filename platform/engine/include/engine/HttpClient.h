@@ -20,7 +20,8 @@ class HttpRequest;
 // - Time-outs: 10 s to connect and 30 s for the whole exchange by default, so a dead server
 //   ends in a failed response. Bodies above 16 MiB fail too.
 // - Cookies: once enabled, cookies that servers set are sent back on later requests and kept
-//   in a file (owner-only permissions) for later runs.
+//   in a file (owner-only permissions) for later runs; the temporary copies of that file that a
+//   killed run left behind are removed when it is first used.
 // - Nothing is added to a request: no headers of the caller's, the body as given.
 class HttpClient {
   public:

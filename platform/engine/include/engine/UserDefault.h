@@ -45,6 +45,10 @@ class UserDefault {
     // file could not be written (the values stay in memory and the next flush tries again).
     bool flush();
 
+    // From now on the file is readable by its owner only (at once, and at every later flush):
+    // for a store that has to hold a secret.
+    void keepOwnerOnly();
+
     const std::string& filePath() const { return path_; }
     // Why the file read as empty when it was opened; "" when it was read or did not exist.
     const std::string& loadError() const { return loadError_; }

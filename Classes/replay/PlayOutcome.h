@@ -1,0 +1,15 @@
+#pragma once
+
+#include "replay/PlayResult.h"
+
+struct Tally;
+
+// What a play's tally comes to on the result record, once every note has ended: the same for a
+// play, a replay played back and a replay re-simulated.
+class PlayOutcome {
+  public:
+    PlayOutcome() = delete;
+    // Writes the tally's counts and what they come to into `result` (song, difficulty and note
+    // count are the caller's). A play that scored nothing, or one quit, has no result.
+    static void finish(PlayResult& result, const Tally& tally, bool quit);
+};
