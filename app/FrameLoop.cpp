@@ -14,10 +14,13 @@ FrameLoop::FrameLoop(sdl::Window& window, std::shared_ptr<audio::NullOutput> fix
     const bool waitForReplies = audio_ != nullptr;
     repliesHook_ = engine::Director::instance().addPreFrameHook(
         [waitForReplies](float) { engine::HttpClient::getInstance()->deliverResponses(waitForReplies); });
+    // A window at rest shows nothing new: a frame that draws what is on the screen is not drawn.
+    engine::Director::instance().setFramesShownOnlyWhenChanged(!window_.isHeadless());
 }
 
 FrameLoop::~FrameLoop() {
     engine::Director::instance().removePreFrameHook(repliesHook_);
+    engine::Director::instance().setFramesShownOnlyWhenChanged(false);
     DemoPlayer::setViewHandler({});
 }
 
@@ -56,6 +59,7 @@ void FrameLoop::frame(float dt, bool forceScreenshot) {
         screenshots_ && (screenshots_->dueAt(frameTime) || (forceScreenshot && screenshots_->pending()));
     if (capture) {
         window_.requestCapture();
+        director.showNextFrame();  // read back, so drawn whatever it shows
     }
     director.setFramesRasterised(capture || rasteriseEveryFrame_ || !window_.isHeadless());
     director.mainLoop(dt);

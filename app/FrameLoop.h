@@ -21,7 +21,8 @@ class Window;
 // same input gives the same frames, however fast the server answers.
 //
 // Without a window no one sees a frame but in its screenshot, so a headless run rasterises only
-// the frames it captures; the others still visit the whole scene, so the play is the same.
+// the frames it captures; the others still visit the whole scene, so the play is the same. A
+// window shows a frame only when it draws something other than what is on the screen.
 class FrameLoop {
   public:
     static constexpr float kFixedStep = 1.0f / 60;

@@ -128,6 +128,12 @@ int runGame(const LaunchOptions& options, sdl::Window& window, std::shared_ptr<a
     std::fprintf(stderr, "velnari: %s renderer, frame %.0f x %.0f, design %.0f x %.2f%s\n",
                  window.rendererName().c_str(), frame.width, frame.height, design.width, design.height,
                  options.fixedStep ? ", fixed step" : "");
+    if (!window.softwareInsteadOf().empty()) {
+        std::fprintf(stderr,
+                     "velnari: the software renderer, as OpenGL here is %s, which rasterises on the "
+                     "processor (VELNARI_RENDERER=opengl to use it all the same)\n",
+                     window.softwareInsteadOf().c_str());
+    }
 
     FramePacer pacer(director.getAnimationInterval());
     while (pump.poll() && !AppDelegate::quitRequested()) {

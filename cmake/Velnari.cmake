@@ -19,8 +19,11 @@ get_filename_component(VELNARI_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE
 # velnari_library(NAME DIR [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library from every .cpp below DIR/src, with DIR/include as its public headers.
 function(velnari_library name dir)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT sources)
     set(sources ${VELNARI_SOURCE_ROOT}/cmake/empty.cpp)
   endif()

@@ -13,6 +13,9 @@
 
 #include "http/GameServer.h"
 #include "http/ServerOptions.h"
+#include "rules/ChartShelf.h"
+#include "rules/ReplayCheck.h"
+#include "rules/Resimulation.h"
 
 namespace {
 
@@ -83,6 +86,12 @@ int main(int argc, char** argv) {
     if (options->catalogue.empty()) {
         options->catalogue = VELNARI_DEFAULT_CATALOGUE;
     }
+    if (options->charts.empty()) {
+        options->charts = VELNARI_DEFAULT_CHARTS;
+    }
+    if (options->replayTool.empty()) {
+        options->replayTool = VELNARI_DEFAULT_REPLAY_TOOL;
+    }
 
     // The signals are taken by one thread of their own, so they never land in a request thread.
     sigset_t stopSignals;
@@ -108,6 +117,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
         return 1;
     }
+    std::vector<std::string> missingCharts;
+    const auto charts = server::ChartShelf::load(options->charts, *catalogue, missingCharts, error);
+    if (!charts) {
+        std::fprintf(stderr, "velnari-server: %s (--charts names the folder of the catalogue's charts)\n",
+                     error.c_str());
+        return 1;
+    }
+    for (const std::string& chart : missingCharts) {
+        std::fprintf(stderr, "velnari-server: %s cannot be found: plays of it cannot be verified\n",
+                     chart.c_str());
+    }
+    if (::access(options->replayTool.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "velnari-server: the replay tool %s cannot be run: %s\n",
+                     options->replayTool.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const std::string workFolder = options->dataDir + "/resimulation";
+    if (!makeFolders(workFolder)) {
+        std::fprintf(stderr, "velnari-server: cannot make the folder %s: %s\n", workFolder.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    server::Resimulation resimulation(options->replayTool, workFolder);
+    server::ReplayCheck replays(*charts, resimulation);
     std::unique_ptr<server::Storage> storage;
     try {
         storage = server::openStorage(options->database, options->dataDir,
@@ -117,7 +150,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    server::GameServer http(*options, *storage, *catalogue, *hasher);
+    server::GameServer http(*options, *storage, *catalogue, *hasher, &replays);
     if (!http.bind(error)) {
         std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
         return 1;

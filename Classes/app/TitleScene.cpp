@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/UserDefault.h"
 #include "kit/PanelParts.h"
+#include "kit/ScreenChange.h"
 #include "online/Login.h"
 #include "online/PlayerIdentity.h"
 #include "shared/BridgeData.h"
@@ -150,7 +151,6 @@ void TitleScene::xtTouchesBegan(engine::Vec2) {
         return;
     }
     runAction(engine::Sequence::create({engine::DelayTime::create(kLoginDelay), engine::CallFunc::create([] {
-                                            engine::Director::instance().replaceScene(
-                                                engine::TransitionFade::create(kLoginFade, Login::scene()));
+                                            changeScreen(ScreenChange::LoginAfterTitle);
                                         })}));
 }

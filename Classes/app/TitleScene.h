@@ -16,7 +16,6 @@ class UserDefault;
 class TitleScene : public XTLayer {
   public:
     static constexpr float kLoginDelay = 0.8f;
-    static constexpr float kLoginFade = 1.2f;
     static constexpr float kBlinkSeconds = 1.2f;
     static constexpr int kSessionCodeLength = 16;
     static constexpr int kInquiryIdLength = 16;

@@ -1,9 +1,9 @@
 #include "charts/BmsConverter.h"
 
-#include "charts/ChartLoader.h"
+#include "charts/ChartPlanner.h"
 #include "charts/ChartRowInfo.h"
 #include "engine/Utf8.h"
-#include "shared/GameTerms.h"
+#include "rules/Terms.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -93,10 +93,8 @@ std::string hexText(int value) {
     return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
-engine::VariantMap rowWithInfo(const ChartRowInfo& info) {
-    engine::VariantMap row;
-    row.emplace("info", info.format());
-    return row;
+ChartRow rowWithInfo(const ChartRowInfo& info) {
+    return ChartRow{info.format(), std::nullopt, std::nullopt};
 }
 
 }  // namespace
@@ -412,10 +410,10 @@ bool BmsConverter::loadBmsData(const std::vector<BmsLine>& lines) {
 }
 
 void BmsConverter::bmsToPlistHeader() {
-    engine::VariantMap row = rowWithInfo({.type = ChartRowInfo::kHeader,
-                                          .measureCount = std::clamp(bmsBarCount, 0, kMaxBars),
-                                          .songId = songId});
-    row["mid"] = songId;
+    ChartRow row = rowWithInfo({.type = ChartRowInfo::kHeader,
+                                .measureCount = std::clamp(bmsBarCount, 0, kMaxBars),
+                                .songId = songId});
+    row.songId = songId;
     chartRows.emplace_back(std::move(row));
     rowLines.push_back(0);
 }
@@ -447,9 +445,9 @@ void BmsConverter::bmsToPlistBpm(int barIndex, int channel, int split, int posit
         return;
     }
     ++tempoRowsMade_;
-    engine::VariantMap row = rowWithInfo(
+    ChartRow row = rowWithInfo(
         {.type = ChartRowInfo::kTempo, .barIndex = barIndex, .position = position, .split = split});
-    row["bpm"] = bpm;
+    row.bpm = bpm;
     tempoRows.emplace_back(std::move(row));
     tempoRowLines.push_back(currentLine_);
 }
@@ -514,7 +512,7 @@ void BmsConverter::bmsToPlistNotes(int barIndex, int channel, int value, int spl
 void BmsConverter::bpmOrderChange() {
     std::vector<TempoKey> keys;
     keys.reserve(tempoRows.size());
-    for (const engine::Variant& row : tempoRows) {
+    for (const ChartRow& row : tempoRows) {
         keys.push_back(TempoKey::of(row));
     }
     for (size_t i : chartOrder(keys)) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "charts/ChartProblem.h"
-#include "engine/Variant.h"
+#include "charts/ChartRow.h"
 
 // One line of a chart file with its line number: a view into the file's text, which must outlive it.
 struct BmsLine {
@@ -58,9 +58,9 @@ class BmsConverter {
     static Fraction barFraction(float ratio);
 
     int songId;
-    engine::VariantList chartRows;
+    std::vector<ChartRow> chartRows;
     std::vector<int> rowLines;  // source line of each chart row (0 for the header row)
-    engine::VariantList tempoRows;
+    std::vector<ChartRow> tempoRows;
     std::vector<int> tempoRowLines;
     float bpmDefinitions[256] = {};
     bool bpmDefined[256] = {};

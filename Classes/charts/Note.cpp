@@ -247,18 +247,3 @@ void Note::showState(const PlayCore::NoteState& state) {
     judgePermit = state.judgePermit;
     comp = state.ended;
 }
-
-PlayNote Note::playNote(int32_t holdEnd) const {
-    PlayNote note;
-    note.noteNo = noteNo;
-    note.kind = kind;
-    note.lane = line;
-    note.count = endCount;
-    note.pairNo = pairNo;
-    note.scoreVol = scoreVol;
-    note.bpm = bpm;
-    note.holdEnd = holdEnd;
-    note.holdEndCount = holdTime;
-    note.holdData = holdData;
-    return note;
-}

@@ -45,9 +45,6 @@ class Note : public engine::Sprite {
     void setOpenDel();
     // Takes the play core's state of this note: its windows, grade and flags.
     void showState(const PlayCore::NoteState& state);
-    // The plain note the play core judges, in the play's note order at `index`; `holdEnd` is the
-    // index of its end note, for a hold start that has one.
-    PlayNote playNote(int32_t holdEnd) const;
     int32_t getPlayIndex() const { return playIndex; }
     void setPlayIndex(int32_t index) { playIndex = index; }
 

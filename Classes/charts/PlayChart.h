@@ -12,6 +12,6 @@ struct PlayChart {
     std::vector<PlayNote> notes;
     TempoTable tempo;
 
-    // Its notes are made as sprites, so a renderer must be set that takes any picture.
+    // Read by the chart reading alone (ChartNotes): no engine, no renderer.
     static PlayChart load(std::string_view text, int songId, float recordBpm, int noteOffset, int noteSpeed);
 };

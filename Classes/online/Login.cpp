@@ -5,7 +5,7 @@
 #include "engine/Label.h"
 #include "engine/Scene.h"
 #include "kit/PanelParts.h"
-#include "select/MusicSelect.h"
+#include "kit/ScreenChange.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
@@ -141,9 +141,7 @@ void Login::leaveForMusicSelect() {
     criadx2le::stop(bridge->getPreviewPlaybackId());
     criadx2le::stop(bridge->getMusicPlaybackId());
     bridge->setMusicPlaybackId(criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic));
-    runAction(
-        engine::Sequence::create({engine::DelayTime::create(kLeaveDelay), engine::CallFunc::create([] {
-                                      engine::Director::instance().replaceScene(
-                                          engine::TransitionFade::create(kLeaveFade, MusicSelect::scene()));
-                                  })}));
+    runAction(engine::Sequence::create({engine::DelayTime::create(kLeaveDelay), engine::CallFunc::create([] {
+                                            changeScreen(ScreenChange::MusicSelectAfterLogin);
+                                        })}));
 }

@@ -20,7 +20,6 @@ class HttpResponse;
 class Login : public XTLayer, public engine::EditBoxDelegate {
   public:
     static constexpr float kLeaveDelay = 1.2f;
-    static constexpr float kLeaveFade = 1.6f;
     static constexpr int kMaxNameLength = 12;
 
     static engine::Scene* scene();

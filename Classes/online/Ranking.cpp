@@ -1,17 +1,21 @@
 #include "online/Ranking.h"
 
+#include "engine/HttpResponse.h"
 #include "kit/PanelParts.h"
 #include "online/RankingList.h"
 #include "online/RankingQuery.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/SaveFile.h"
+#include "shared/Vornix.h"
 
 namespace {
 
 constexpr int kDepth = 2;
 // The packaged popup's size; a missing picture still gives the list its room.
 constexpr engine::Size kPopupSize{600, 700};
+// A replay is a few kilobytes; a reply larger than the largest replay file is not one.
+constexpr std::size_t kMaxReplayBytes = 4u << 20;
 
 }  // namespace
 
@@ -92,7 +96,43 @@ void Ranking::showRanking(const RankingReply& reply) {
     const float width = popup_->getContentSize().width;
     list_ = RankingList::create(reply, {{width, 525.5f}, 33, 33, 6, 302, 20, 568}, fontFile, largeFontSize);
     popup_->addChild(list_);
+    rows_ = reply.rows;
+    list_->addEventListener([this](engine::Ref*, engine::ListView::EventType type) {
+        if (type == engine::ListView::EventType::Selected && list_->getCurSelectedIndex() >= 0) {
+            watchEntry(static_cast<std::size_t>(list_->getCurSelectedIndex()));
+        }
+    });
     averageLabel_->setString(RankingReply::scoreText(reply.average));
+}
+
+void Ranking::watchEntry(std::size_t row) {
+    if (!watchHandler_ || fetching_ || row >= rows_.size() || rows_[row].player == 0) {
+        return;
+    }
+    fetching_ = true;
+    const std::string path = "replays/" + std::to_string(rows_[row].player) + "/" + std::to_string(songId_) +
+                             "/" + std::to_string(difficulty_);
+    Vornix::getFile(path, "Replay", this,
+                    [this](engine::HttpClient*, engine::HttpResponse* response) { watchRequest(response); });
+}
+
+void Ranking::watchRequest(engine::HttpResponse* response) {
+    fetching_ = false;
+    const bool fetched = response && response->isSucceed() && response->getResponseCode() / 100 == 2 &&
+                         !response->getResponseData().empty() &&
+                         response->getResponseData().size() <= kMaxReplayBytes;
+    if (fetched) {
+        watchHandler_(response->getResponseData());
+        return;
+    }
+    const bool english = bridge->getLanguage() != 0;
+    const std::string note = english ? "This play cannot be watched now." : "このプレイは今は見られません。";
+    if (!watchNote_) {
+        watchNote_ = engine::Label::createWithTTF(note, fontFile, smallFontSize);
+        watchNote_->setPosition(winSize.width / 2, 100);
+        addChild(watchNote_, kDepth);
+    }
+    watchNote_->setString(note);
 }
 
 void Ranking::closePressed(engine::Ref* sender) {

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "kit/XTLayer.h"
+#include "online/RankingReply.h"
 
 namespace engine {
 class HttpClient;
 class HttpResponse;
 }  // namespace engine
-
-class RankingReply;
 
 // The best-score ranking of one song and difficulty outside a play, over a dimmed screen: the
 // same list, average and player's best as the result screen's ranking board, in a taller popup.
@@ -29,6 +30,15 @@ class Ranking : public XTLayer {
     // Shows a usable reply: the list, and the average in place of "0".
     void showRanking(const RankingReply& reply);
     void closePressed(engine::Ref* sender);
+
+    // An entry of the list tapped: its ranked play's replay is fetched from the server and, once
+    // it has come, handed to the watch handler (the screen beneath plays it back). A failed fetch
+    // says so on the popup and changes nothing.
+    using WatchHandler = std::function<void(const std::string& replay)>;
+    void setWatchHandler(WatchHandler handler) { watchHandler_ = std::move(handler); }
+    void watchEntry(std::size_t row);
+    void watchRequest(engine::HttpResponse* response);
+    engine::Label* getWatchNote() const { return watchNote_; }
 
     int getSongId() const { return songId_; }
     int getDifficulty() const { return difficulty_; }
@@ -46,4 +56,8 @@ class Ranking : public XTLayer {
     engine::Label* averageLabel_ = nullptr;
     engine::Label* bestLabel_ = nullptr;
     engine::MenuItem* closeButton_ = nullptr;
+    engine::Label* watchNote_ = nullptr;
+    std::vector<RankingReply::Row> rows_;
+    WatchHandler watchHandler_;
+    bool fetching_ = false;
 };

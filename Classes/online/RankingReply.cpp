@@ -37,6 +37,7 @@ std::optional<RankingReply> RankingReply::fromEntries(const picojson::array& ent
         row.name = o.at("name").get<std::string>();
         row.score = *score;
         row.own = player && *player == playerNumber;
+        row.player = player.value_or(0);
         const int position = static_cast<int>(reply.rows.size()) + 1;
         if (reply.rows.empty()) {
             row.rank = 1;

@@ -16,7 +16,8 @@ class RankingReply {
         int rank = 0;
         std::string name;
         int64_t score = 0;
-        bool own = false;  // the entry's player number is the player's own
+        bool own = false;     // the entry's player number is the player's own
+        uint64_t player = 0;  // the entry's player number; 0 for one that is no one's
     };
 
     std::vector<Row> rows;

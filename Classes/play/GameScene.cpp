@@ -16,6 +16,7 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 #include "engine/Utf8.h"
+#include "kit/ScreenChange.h"
 #include "play/field/ClearAnime.h"
 #include "play/field/Core.h"
 #include "play/field/Judge.h"
@@ -24,7 +25,6 @@
 #include "replay/ChartDigest.h"
 #include "replay/PlayOutcome.h"
 #include "replay/ReplayReader.h"
-#include "result/ResultScene.h"
 #include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
@@ -525,7 +525,7 @@ void GameScene::leave() {
         return;
     }
     leaving = true;
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(1.6f, Pause::sceneAfterQuit()));
+    changeScreen(ScreenChange::SongListAfterQuit);
 }
 
 void GameScene::update(float dt) {
@@ -785,7 +785,7 @@ void GameScene::handOver() {
         handler();
         return;
     }
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(1.2f, ResultScene::scene()));
+    changeScreen(ScreenChange::ResultAfterPlay);
 }
 
 // ---- judgement ----
@@ -795,6 +795,10 @@ int GameScene::gradeOf(const Note& note, int64_t count) {
 }
 
 void GameScene::loadPlayCore() {
+    // The sprites stand in the planner's order, so a note's index there is its index in the core.
+    for (size_t i = 0; i < noteList.size(); ++i) {
+        noteList[i]->setPlayIndex(static_cast<int32_t>(i));
+    }
     playCore.loadChart(playNotes(), playTempo());
 }
 
@@ -843,12 +847,7 @@ void GameScene::noteEnd(Note& note) {
     note.showState(playCore.noteState(note.getPlayIndex()));
     const Tally& tally = playCore.tally();
     PlayResult& r = bridge->getCurrentResult();
-    r.score = tally.score;
-    r.perfect = tally.perfect;
-    r.great = tally.great;
-    r.good = tally.good;
-    r.miss = tally.miss;
-    r.maxChain = tally.maxChain;
+    PlayOutcome::count(r, tally);
     const int n = end.grade;
     if (judgeDisplay) {
         judgeDisplay->setJudgeKind(n, tally.chain);

@@ -10,6 +10,7 @@
 #include "charts/ChartLoader.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
+#include "engine/Variant.h"
 #include "engine/Touch.h"
 #include "kit/XTLayer.h"
 #include "play/ReplayDeck.h"

@@ -9,6 +9,8 @@ struct Tally;
 class PlayOutcome {
   public:
     PlayOutcome() = delete;
+    // The tally's counts so far, as the play screen shows them while it plays.
+    static void count(PlayResult& result, const Tally& tally);
     // Writes the tally's counts and what they come to into `result` (song, difficulty and note
     // count are the caller's). A play that scored nothing, or one quit, has no result.
     static void finish(PlayResult& result, const Tally& tally, bool quit);

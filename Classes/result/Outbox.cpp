@@ -20,6 +20,7 @@
 #include "engine/FileUtils.h"
 #include "engine/HttpResponse.h"
 #include "engine/PropertyList.h"
+#include "replay/ReplayBase64.h"
 #include "shared/BridgeData.h"
 #include "shared/BrokenFile.h"
 #include "shared/ServerReply.h"
@@ -321,6 +322,19 @@ engine::VariantMap Outbox::fieldsOf(const PlayResult& r, int difficulty) {
     return fields;
 }
 
+engine::VariantMap Outbox::fieldsOf(const PlayResult& r, int difficulty, const std::string& replay) {
+    engine::VariantMap fields = fieldsOf(r, difficulty);
+    if (replay.size() > terms::kMaxSubmittedReplayBytes) {
+        std::fprintf(stderr,
+                     "velnari: the replay of this play is larger than %zu bytes, so it is not sent and the "
+                     "server will not rank the result\n",
+                     terms::kMaxSubmittedReplayBytes);
+    } else if (!replay.empty()) {
+        fields[terms::field::kReplay] = ReplayBase64::encode(replay);
+    }
+    return fields;
+}
+
 engine::VariantList Outbox::entries() {
     engine::VariantList list;
     for (const Waiting& entry : loaded().entries) {
@@ -431,6 +445,9 @@ void Outbox::sendOldest() {
     for (const char* key : kFields) {
         const auto it = oldest.fields.find(key);
         body[key] = picojson::value(it == oldest.fields.end() ? std::string("0") : it->second.asString());
+    }
+    if (const auto replay = oldest.fields.find(terms::field::kReplay); replay != oldest.fields.end()) {
+        body[terms::field::kReplay] = picojson::value(replay->second.asString());
     }
     const engine::VariantMap fields = oldest.fields;
     Vornix::postJson("ranking.php", "Ranking", body, nullptr,

@@ -45,6 +45,9 @@ class Outbox {
     // The submission fields of a result, every value text as the server takes it: "mid",
     // "diff", "clear", "score", "total", "perfect", "great", "good", "miss", "chain".
     static engine::VariantMap fieldsOf(const PlayResult& result, int difficulty);
+    // The same with the play's replay (its file's bytes), which the server re-simulates before
+    // it ranks the result; a replay too large to submit is left out, said on stderr.
+    static engine::VariantMap fieldsOf(const PlayResult& result, int difficulty, const std::string& replay);
 
     // The waiting entries, oldest first.
     static engine::VariantList entries();

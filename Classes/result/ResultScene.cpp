@@ -9,14 +9,13 @@
 #include "engine/UserDefault.h"
 #include "engine/Utf8.h"
 #include "kit/PanelParts.h"
+#include "kit/ScreenChange.h"
 #include "online/RankingList.h"
 #include "online/RankingQuery.h"
 #include "online/RankingReply.h"
-#include "play/GameScene.h"
 #include "play/panels/HardRelease.h"
 #include "replay/ResultLine.h"
 #include "result/Outbox.h"
-#include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/GameTerms.h"
@@ -26,7 +25,6 @@
 
 namespace {
 
-constexpr float kSceneFade = 1.2f;
 constexpr float kButtonFade = 0.6f;
 constexpr int kButtonDepth = 10;
 constexpr int kNoticeDepth = 50;
@@ -91,7 +89,7 @@ void ResultScene::setStoredHandler(std::function<void()> handler) {
     storedHandler() = std::move(handler);
 }
 
-engine::Scene* ResultScene::nextScene() {
+void ResultScene::chooseArtistOfSongPlayed() {
     // The music selection reopens on the songs of the artist played; a play started from the
     // command line chose no artist, so the song's own is taken.
     BridgeData* bridge = BridgeData::sharedData();
@@ -101,7 +99,6 @@ engine::Scene* ResultScene::nextScene() {
             bridge->setSelectedArtist(group->second.asInt());
         }
     }
-    return MusicSelect::scene();
 }
 
 bool ResultScene::init() {
@@ -113,14 +110,16 @@ bool ResultScene::init() {
     shownDifficulty_ = bridge->getDifficulty();
     // A replay played back is watched, not played: nothing of it is stored or submitted.
     const bool watched = current.replayed;
+    const std::string replay = bridge->getPlayReplay();
+    bridge->setPlayReplay({});
     if (!watched) {
-        keepReplay(current);
+        keepReplay(current, replay);
     }
     bridge->setLatestResult(current);
     // The result is queued for the server before the save file takes it: a run that ends in
     // between then leaves a result that is sent later, never a best recorded on the device only.
     if (!watched && !bridge->getLatestResult().noResult) {
-        upRanking();
+        upRanking(replay);
         saveClearData();
         if (const auto& handler = storedHandler()) {
             handler();
@@ -145,9 +144,7 @@ bool ResultScene::init() {
     return true;
 }
 
-void ResultScene::keepReplay(PlayResult& result) {
-    const std::string replay = bridge->getPlayReplay();
-    bridge->setPlayReplay({});
+void ResultScene::keepReplay(PlayResult& result, const std::string& replay) {
     if (replay.empty()) {
         return;
     }
@@ -310,9 +307,9 @@ void ResultScene::createRanking() {
     bestLabel_ = addText(host, best, smallFontSize, {o.x + 274, o.y + 62}, {1, 0.5f}, false);
 }
 
-void ResultScene::upRanking() {
+void ResultScene::upRanking(const std::string& replay) {
     const PlayResult& r = bridge->getLatestResult();
-    Outbox::add(Outbox::fieldsOf(r, r.difficulty));
+    Outbox::add(Outbox::fieldsOf(r, r.difficulty, replay));
 }
 
 void ResultScene::getRanking() {
@@ -405,7 +402,7 @@ void ResultScene::nextPressed(engine::Ref* sender) {
     criadx2le::stop(bridge->getPreviewPlaybackId());
     criadx2le::stop(bridge->getMusicPlaybackId());
     bridge->setMusicPlaybackId(criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic));
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(kSceneFade, nextScene()));
+    changeScreen(ScreenChange::SongListAfterResult);
 }
 
 void ResultScene::retryPressed(engine::Ref* sender) {
@@ -414,5 +411,5 @@ void ResultScene::retryPressed(engine::Ref* sender) {
     }
     leaving_ = true;
     buttonMotion(sender);
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(kSceneFade, GameScene::scene()));
+    changeScreen(ScreenChange::PlayAgainAfterResult);
 }

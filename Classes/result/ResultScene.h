@@ -35,13 +35,14 @@ class ResultScene : public XTLayer {
     void createRanking();
     // Puts the latest result into the outbox; the screen then sends what waits there, oldest
     // first.
-    void upRanking();
+    // Queues the result with the replay of its play (empty when none was recorded).
+    void upRanking(const std::string& replay);
     // Asks for the ranking of the song and difficulty just played.
     void getRanking();
     void getRankingRequest(engine::HttpClient* client, engine::HttpResponse* response);
     // Keeps the play's replay in the data folder, as the chart's best too when it is, and names
     // the file in the result.
-    void keepReplay(PlayResult& result);
+    void keepReplay(PlayResult& result, const std::string& replay);
     // Stores the latest result in the save file by the best-result rules; marks the screen for
     // the hard-mode notice the first time a Normal clear opens Hard.
     void saveClearData();
@@ -51,8 +52,9 @@ class ResultScene : public XTLayer {
     void nextPressed(engine::Ref* sender);
     void retryPressed(engine::Ref* sender);
 
-    // The screen the next button leads to.
-    static engine::Scene* nextScene();
+    // The song list after a result opens on the artist played: the one chosen, or, for a play
+    // started from the command line, the song's own.
+    static void chooseArtistOfSongPlayed();
 
     // Called at the end of every init, once the result is stored and the screen stands: the
     // program uses it to end unattended runs.

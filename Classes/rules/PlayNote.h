@@ -22,4 +22,6 @@ struct PlayNote {
 
     bool isHoldStartWithEnd() const;
     bool isLoneHoldStart() const;
+
+    bool operator==(const PlayNote&) const = default;
 };

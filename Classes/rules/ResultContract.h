@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What a play's result is, as the game makes it and the game server checks it: the maximum score,
@@ -59,6 +60,13 @@ constexpr const char* kGreat = "great";
 constexpr const char* kGood = "good";
 constexpr const char* kMiss = "miss";
 constexpr const char* kChain = "chain";
+// The play's replay, base64 of its file's bytes: what the server re-simulates the result from.
+constexpr const char* kReplay = "replay";
 }  // namespace field
+
+// The largest replay a submission carries (a long Hard play takes a few kilobytes); as base64 it
+// fits the submission's body limit with room for the result's fields.
+constexpr size_t kMaxSubmittedReplayBytes = 192 * 1024;
+constexpr size_t kMaxSubmissionBytes = 256 * 1024;
 
 }  // namespace terms

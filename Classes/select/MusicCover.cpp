@@ -153,6 +153,14 @@ void MusicCover::rankingPressed(engine::Ref* sender) {
     if (!ranking) {
         return;
     }
+    // A ranked play picked on the list is watched as the player's own best is.
+    ranking->setWatchHandler([this, popup = engine::WeakRef<Ranking>(ranking)](const std::string& replay) {
+        if (Ranking* shown = popup.get()) {
+            shown->popDown();
+        }
+        bridge->setWatchedReplay(replay);
+        startPressed(nullptr);
+    });
     ranking->setOpacity(0);
     ranking->setPosition(0, -50);
     addChild(ranking, kRankingZ);

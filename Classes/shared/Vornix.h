@@ -74,6 +74,10 @@ class Vornix {
     // to handler while owner is alive (a screen that has gone is never called back).
     static void postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
                          engine::Ref* owner, engine::HttpRequest::Callback handler);
+    // GETs the server's URL + path ("replays/1/2/3") with the tag; the reply goes to handler while
+    // owner is alive. A failed exchange is said on stderr as postJson's are.
+    static void getFile(const std::string& path, const std::string& tag, engine::Ref* owner,
+                        engine::HttpRequest::Callback handler);
 
     static constexpr const char* kRandomAlphabet =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

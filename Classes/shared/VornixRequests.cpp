@@ -12,24 +12,43 @@ void Vornix::sendData(engine::HttpRequest* request) {
     client->send(request);
 }
 
-void Vornix::postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
-                      engine::Ref* owner, engine::HttpRequest::Callback handler) {
+namespace {
+
+// A request whose failed exchanges are said on stderr, once for as long as it keeps failing the
+// same way, under the name `what`.
+engine::RefPtr<engine::HttpRequest> saidRequest(const std::string& url, const std::string& what,
+                                                engine::HttpRequest::Type type, const std::string& tag,
+                                                engine::Ref* owner, engine::HttpRequest::Callback handler) {
     const engine::RefPtr<engine::HttpRequest> request = engine::adopt(new engine::HttpRequest());
-    request->setUrl(BridgeData::sharedData()->getPhpUrl() + endpoint);
-    request->setRequestType(engine::HttpRequest::Type::Post);
-    // Every failed exchange is said on stderr, once for as long as it keeps failing the same way.
-    request->setResponseCallback(owner, [endpoint, handler = std::move(handler)](
-                                            engine::HttpClient* client, engine::HttpResponse* response) {
+    request->setUrl(url);
+    request->setRequestType(type);
+    request->setResponseCallback(owner, [what, handler = std::move(handler)](engine::HttpClient* client,
+                                                                             engine::HttpResponse* response) {
         if (const std::string problem = RequestProblem::of(response); problem.empty()) {
-            RequestProblem::clear(endpoint);
+            RequestProblem::clear(what);
         } else {
-            RequestProblem::report(endpoint, problem);
+            RequestProblem::report(what, problem);
         }
         if (handler) {
             handler(client, response);
         }
     });
     request->setTag(tag);
+    return request;
+}
+
+}  // namespace
+
+void Vornix::postJson(const std::string& endpoint, const std::string& tag, const picojson::object& fields,
+                      engine::Ref* owner, engine::HttpRequest::Callback handler) {
+    const auto request = saidRequest(BridgeData::sharedData()->getPhpUrl() + endpoint, endpoint,
+                                     engine::HttpRequest::Type::Post, tag, owner, std::move(handler));
     request->setRequestData(jsonBody(fields));
     sendData(request);
+}
+
+void Vornix::getFile(const std::string& path, const std::string& tag, engine::Ref* owner,
+                     engine::HttpRequest::Callback handler) {
+    sendData(saidRequest(BridgeData::sharedData()->getServerUrl() + path, path,
+                         engine::HttpRequest::Type::Get, tag, owner, std::move(handler)));
 }

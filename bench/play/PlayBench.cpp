@@ -178,11 +178,6 @@ struct ProgramPlay {
     bool everyFrame = false;
 };
 
-const char* baselineProgram() {
-    const char* path = std::getenv("VELNARI_BASELINE_PROGRAM");
-    return path && *path ? path : nullptr;
-}
-
 void wholeProgramAutoplay(benchmark::State& state, const ProgramPlay& how) {
     std::string song;
     int difficulty = 3;
@@ -264,11 +259,11 @@ BENCHMARK(BM_ProgramAutoplaySong1Hard)
     ->ReportAggregatesOnly(true);
 
 void BM_BaselineProgramAutoplaySong1Hard(benchmark::State& state) {
-    if (!baselineProgram()) {
+    if (!benchsupport::baselineProgram()) {
         state.SkipWithError("VELNARI_BASELINE_PROGRAM names no baseline build");
         return;
     }
-    wholeProgramAutoplay(state, {.program = baselineProgram(), .longest = false});
+    wholeProgramAutoplay(state, {.program = benchsupport::baselineProgram(), .longest = false});
 }
 BENCHMARK(BM_BaselineProgramAutoplaySong1Hard)
     ->Unit(benchmark::kMillisecond)
@@ -278,11 +273,11 @@ BENCHMARK(BM_BaselineProgramAutoplaySong1Hard)
     ->ReportAggregatesOnly(true);
 
 void BM_BaselineProgramAutoplayWithScreenshots(benchmark::State& state) {
-    if (!baselineProgram()) {
+    if (!benchsupport::baselineProgram()) {
         state.SkipWithError("VELNARI_BASELINE_PROGRAM names no baseline build");
         return;
     }
-    wholeProgramAutoplay(state, {.program = baselineProgram(), .screenshots = true});
+    wholeProgramAutoplay(state, {.program = benchsupport::baselineProgram(), .screenshots = true});
 }
 BENCHMARK(BM_BaselineProgramAutoplayWithScreenshots)
     ->Unit(benchmark::kMillisecond)

@@ -4,7 +4,7 @@
 // - StaticReply: a fixed reply of getRanking.php's size from the same HTTP layer (Beast, the same
 //   I/O threads), the ceiling the game's endpoints are measured against (vs_static);
 // - GetRanking and SubmitResult on SQLite and PostgreSQL; with VELNARI_BASELINE_SERVER naming an
-//   older velnari-server, the same on SQLite for it (vs_baseline);
+//   older velnari-server, the same on SQLite for it (vs_baseline, on the SQLite rows);
 // - Hostile: getRanking.php while 500 slow-head and 10,000 idle connections are held, with the
 //   server's resident memory (rss_mb);
 // - ScaleOut/N: getRanking.php through HAProxy in front of N servers on one PostgreSQL
@@ -203,7 +203,7 @@ void GetRanking(benchmark::State& state, Target* target) {
         target->readPerSecond = f.perSecond;
         report(state, f);
         state.counters["vs_static"] = f.perSecond / std::max(1.0, setup->staticPerSecond);
-        if (target != &setup->baseline && setup->baseline.readPerSecond > 0) {
+        if (target == &setup->sqlite && setup->baseline.readPerSecond > 0) {
             state.counters["vs_baseline"] = f.perSecond / setup->baseline.readPerSecond;
         }
     }
@@ -218,7 +218,7 @@ void SubmitResult(benchmark::State& state, Target* target) {
         target->writeBase += 1000000 / 8;
         target->writePerSecond = f.perSecond;
         report(state, f);
-        if (target != &setup->baseline && setup->baseline.writePerSecond > 0) {
+        if (target == &setup->sqlite && setup->baseline.writePerSecond > 0) {
             state.counters["vs_baseline"] = f.perSecond / setup->baseline.writePerSecond;
         }
     }
@@ -361,8 +361,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string ours = VELNARI_SERVER_PROGRAM;
-    if (!startTarget(setup->sqlite, ours, {"--data", data}, "sqlite") ||
-        !startTarget(setup->postgres, ours, {"--data", data, "--database", setup->postgresUrl}, "postgres") ||
+    if (!startTarget(setup->sqlite, ours, {"--no-require-replay", "--data", data}, "sqlite") ||
+        !startTarget(setup->postgres, ours,
+                     {"--no-require-replay", "--data", data, "--database", setup->postgresUrl}, "postgres") ||
         (baseline &&
          !startTarget(setup->baseline, baseline, {"--data", baseData, "--threads", "64"}, "baseline"))) {
         std::fprintf(stderr, "velnari-server did not start\n");

@@ -42,6 +42,13 @@ inline pid_t startProcess(const std::vector<std::string>& argv, const std::vecto
     return pid;
 }
 
+// Another build of a program, named by VELNARI_BASELINE_PROGRAM (one from before a change), to be
+// measured beside this build's in the same run; null when none is named.
+inline const char* baselineProgram() {
+    const char* path = std::getenv("VELNARI_BASELINE_PROGRAM");
+    return path && *path ? path : nullptr;
+}
+
 // Runs `argv` with `environment` added, its output thrown away.
 inline ProcessRun runProcess(const std::vector<std::string>& argv,
                              const std::vector<std::string>& environment) {

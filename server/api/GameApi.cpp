@@ -5,6 +5,7 @@
 
 #include "api/JsonText.h"
 #include "api/RequestBody.h"
+#include "replay/ReplayBase64.h"
 #include "rules/RankingRules.h"
 #include "rules/TextRules.h"
 
@@ -63,6 +64,11 @@ class GameApi::Request {
         return *value;
     }
 
+    // A field that may be left out: nothing then.
+    const std::string* optional(const char* key, size_t maxBytes) const {
+        return body_.find(key) ? &text(key, maxBytes) : nullptr;
+    }
+
     const std::string& token(const char* key, size_t length) const {
         const std::string& value = text(key, length);
         if (!isToken(value, length)) {
@@ -105,7 +111,7 @@ const GameApi::Route* GameApi::route(std::string_view endpoint) {
         {"getEntry.php", &GameApi::getEntry, false, RequestBody::kMaxBytes},
         {"login.php", &GameApi::login, true, RequestBody::kMaxBytes},
         {"nameChange.php", &GameApi::nameChange, false, RequestBody::kMaxBytes},
-        {"ranking.php", &GameApi::ranking, false, RequestBody::kMaxBytes},
+        {"ranking.php", &GameApi::ranking, false, kMaxRankingBody},
         {"getRanking.php", &GameApi::getRanking, false, RequestBody::kMaxBytes},
         {"getArtist.php", &GameApi::artists, false, RequestBody::kMaxBytes},
         {"getMusic.php", &GameApi::songs, false, RequestBody::kMaxBytes},
@@ -222,7 +228,20 @@ GameApi::Reply GameApi::ranking(const Request& request) {
     if (const auto why = implausibility(result, catalogue_)) {
         return {422, jsonError(*why)};
     }
-    switch (storage_.submit(player, codeHash, result, now())) {
+    ResultEvidence evidence;
+    bool autoplay = false;
+    if (auto judged = judgeReplay(request, result, evidence, autoplay)) {
+        return std::move(*judged);
+    }
+    if (autoplay && !replays_.rankAutoplay) {
+        if (storage_.keepUnranked(player, codeHash, result, evidence.replay, now()) == Submission::kRefused) {
+            return {403, jsonError("not logged in")};
+        }
+        return {200,
+                "{\"stored\":true,\"ranked\":false,\"reason\":\"a play by the autoplay is kept but never "
+                "ranked\"}"};
+    }
+    switch (storage_.submit(player, codeHash, result, evidence, now())) {
         case Submission::kRefused:
             return {403, jsonError("not logged in")};
         case Submission::kNotBetter:
@@ -231,6 +250,39 @@ GameApi::Reply GameApi::ranking(const Request& request) {
             break;
     }
     return {200, "{\"stored\":true}"};
+}
+
+std::optional<GameApi::Reply> GameApi::judgeReplay(const Request& request, const PlayResult& result,
+                                                   ResultEvidence& evidence, bool& autoplay) {
+    const std::string* text = request.optional(terms::field::kReplay, kMaxRankingBody);
+    if (!text) {
+        if (replays_.requireReplay) {
+            return Reply{422, jsonError("a result is ranked only with the replay of its play")};
+        }
+        return std::nullopt;
+    }
+    const auto bytes = ReplayBase64::decode(*text);
+    if (!bytes) {
+        return Reply{400, jsonError("the replay is not base64")};
+    }
+    if (!replays_.check) {
+        return Reply{503, jsonError("replays cannot be checked now, try again"), "no replay check"};
+    }
+    const ReplayVerdict verdict = replays_.check->check(result, *bytes);
+    switch (verdict.kind) {
+        case ReplayVerdict::Kind::kRefused:
+            return Reply{422, jsonError(verdict.reason)};
+        case ReplayVerdict::Kind::kUnavailable:
+            return Reply{503, jsonError("replays cannot be checked now, try again"), verdict.reason};
+        case ReplayVerdict::Kind::kAutoplay:
+            autoplay = true;
+            break;
+        case ReplayVerdict::Kind::kProven:
+            break;
+    }
+    evidence.replay = *text;
+    evidence.verified = true;
+    return std::nullopt;
 }
 
 GameApi::Reply GameApi::getRanking(const Request& request) {

@@ -9,10 +9,19 @@
 #include "api/RateLimiter.h"
 #include "api/RequestBody.h"
 #include "rules/Catalogue.h"
+#include "rules/ReplayCheck.h"
 #include "rules/SecretHasher.h"
 #include "storage/Storage.h"
 
 namespace server {
+
+// How a submitted result is judged by its replay. Without a check, a replay cannot be verified
+// and a submission that carries one waits (503).
+struct ReplayPolicy {
+    ReplayCheck* check = nullptr;
+    bool requireReplay = true;  // refuse a result without its replay, or keep it unverified
+    bool rankAutoplay = false;  // rank plays the autoplay made (a local demo server)
+};
 
 // The ten endpoints under php/: a request body in, a status and a JSON reply out. Knows nothing
 // of HTTP, so the rules can be driven directly. Each endpoint is one row of a route table, which
@@ -27,8 +36,12 @@ class GameApi {
         std::string problem = {};
     };
 
-    GameApi(Storage& storage, const Catalogue& catalogue, const SecretHasher& hasher, RateLimiter& attempts)
-        : storage_(storage), catalogue_(catalogue), hasher_(hasher), attempts_(attempts) {}
+    // The largest ranking.php body: the result's fields and its replay as base64.
+    static constexpr size_t kMaxRankingBody = terms::kMaxSubmissionBytes;
+
+    GameApi(Storage& storage, const Catalogue& catalogue, const SecretHasher& hasher, RateLimiter& attempts,
+            ReplayPolicy replays = {})
+        : storage_(storage), catalogue_(catalogue), hasher_(hasher), attempts_(attempts), replays_(replays) {}
 
     // endpoint is the file name ("login.php"); client the peer's address for the rate limit.
     Reply handle(std::string_view endpoint, std::string_view body, const std::string& client);
@@ -46,6 +59,9 @@ class GameApi {
     Reply nameChange(const Request& request);
     Reply ranking(const Request& request);
     Reply getRanking(const Request& request);
+    // The result judged by the replay it came with; nothing when it may be stored as it is.
+    std::optional<Reply> judgeReplay(const Request& request, const PlayResult& result,
+                                     ResultEvidence& evidence, bool& autoplay);
     Reply artists(const Request& request);
     Reply songs(const Request& request);
     Reply packs(const Request& request);
@@ -64,6 +80,7 @@ class GameApi {
     const Catalogue& catalogue_;
     const SecretHasher& hasher_;
     RateLimiter& attempts_;
+    ReplayPolicy replays_;
     std::mutex repliesMutex_;
     std::map<std::pair<int64_t, int64_t>, RankingReply> rankingReplies_;
 };

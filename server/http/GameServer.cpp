@@ -7,6 +7,7 @@
 
 #include "api/JsonText.h"
 #include "api/RequestBody.h"
+#include "replay/ReplayBase64.h"
 #include "rules/TextRules.h"
 
 namespace server {
@@ -18,6 +19,10 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
 constexpr std::string_view kPhp = "/php/";
 constexpr std::string_view kRankings = "/rankings/";
+constexpr std::string_view kReplays = "/replays/";
+constexpr std::string_view kSubmission = "ranking.php";
+constexpr const char* kReplayType = "application/octet-stream";
+constexpr size_t kMaxQueuedSubmissions = 1024;
 constexpr size_t kMaxQueuedRequests = 4096;
 constexpr size_t kLoggedPathLength = 200;
 constexpr size_t kLoggedNoteLength = 200;
@@ -50,22 +55,37 @@ std::string_view endpointLabel(std::string_view path) {
     return path.substr(std::min<size_t>(1, path.size()));
 }
 
-// "/rankings/SONG/DIFF" with two numbers of 1 to 9 digits; nothing for any other path.
+// The numbers of a path "PREFIX/N/N..." (count of them, each 1 to 19 digits and not negative);
+// nothing for any other path.
+std::optional<std::vector<int64_t>> pathNumbers(std::string_view path, std::string_view prefix,
+                                                size_t count) {
+    if (path.rfind(prefix, 0) != 0) {
+        return std::nullopt;
+    }
+    std::string_view rest = path.substr(prefix.size());
+    std::vector<int64_t> numbers;
+    for (size_t i = 0; i < count; ++i) {
+        const auto slash = i + 1 < count ? rest.find('/') : rest.size();
+        if (slash == std::string_view::npos || slash == 0 || slash > 18) {
+            return std::nullopt;
+        }
+        const auto n = parseDecimal(rest.substr(0, slash));
+        if (!n || *n < 0) {
+            return std::nullopt;
+        }
+        numbers.push_back(*n);
+        rest = rest.substr(std::min(rest.size(), slash + 1));
+    }
+    return numbers;
+}
+
+// "/rankings/SONG/DIFF"; nothing for any other path.
 std::optional<std::pair<int64_t, int64_t>> rankingsChart(std::string_view path) {
-    if (path.rfind(kRankings, 0) != 0) {
+    const auto numbers = pathNumbers(path, kRankings, 2);
+    if (!numbers) {
         return std::nullopt;
     }
-    const std::string_view rest = path.substr(kRankings.size());
-    const auto slash = rest.find('/');
-    if (slash == std::string_view::npos || slash > 9 || rest.size() - slash - 1 > 9) {
-        return std::nullopt;
-    }
-    const auto song = parseDecimal(rest.substr(0, slash));
-    const auto diff = parseDecimal(rest.substr(slash + 1));
-    if (!song || !diff || *song < 0 || *diff < 0) {
-        return std::nullopt;
-    }
-    return std::make_pair(*song, *diff);
+    return std::make_pair((*numbers)[0], (*numbers)[1]);
 }
 
 HttpSettings httpSettings(const ServerOptions& options) {
@@ -84,16 +104,18 @@ HttpSettings httpSettings(const ServerOptions& options) {
 }  // namespace
 
 GameServer::GameServer(const ServerOptions& options, Storage& storage, const Catalogue& catalogue,
-                       const SecretHasher& hasher)
+                       const SecretHasher& hasher, ReplayCheck* replays)
     : options_(options),
       storage_(storage),
       attempts_(options.attemptBurst, options.attemptsPerMinute),
-      api_(storage, catalogue, hasher, attempts_),
+      api_(storage, catalogue, hasher, attempts_, {replays, options.requireReplay, options.rankAutoplay}),
       pages_(storage, catalogue),
       http_(httpSettings(options), *this),
-      pool_(static_cast<size_t>(options.poolSize()), kMaxQueuedRequests) {}
+      pool_(static_cast<size_t>(options.poolSize()), kMaxQueuedRequests),
+      verifyPool_(static_cast<size_t>(options.verifyPoolSize()), kMaxQueuedSubmissions) {}
 
 GameServer::~GameServer() {
+    verifyPool_.finish();
     pool_.finish();
 }
 
@@ -109,6 +131,7 @@ bool GameServer::bind(std::string& error) {
 
 bool GameServer::serve() {
     http_.serve();
+    verifyPool_.finish();
     pool_.finish();
     return true;
 }
@@ -133,7 +156,8 @@ void GameServer::handle(HttpRequest request, HttpRespond respond) {
         // The game sends no content type, and some clients send a form type for a JSON body: the
         // body is read as JSON whatever the header says.
         const std::string client = clientAddress(request);
-        return onPool(std::move(respond), [this, request = std::move(request), client] {
+        WorkPool& pool = path.substr(kPhp.size()) == kSubmission ? verifyPool_ : pool_;
+        return onPool(pool, std::move(respond), [this, request = std::move(request), client] {
             const auto reply = api_.handle(request.path().substr(kPhp.size()), request.body, client);
             return HttpResponse{reply.status, kJson, reply.body, reply.problem};
         });
@@ -151,6 +175,9 @@ void GameServer::handle(HttpRequest request, HttpRespond respond) {
     if (path == "/") {
         return respond(HttpResponse{200, kHtml, pages_.songList(), {}});
     }
+    if (path.rfind(kReplays, 0) == 0) {
+        return onPool(std::move(respond), [this, target = std::string(path)] { return replay(target); });
+    }
     if (rankingsChart(path)) {
         return onPool(std::move(respond),
                       [this, target = std::string(path)] { return rankingsPage(target); });
@@ -159,8 +186,12 @@ void GameServer::handle(HttpRequest request, HttpRespond respond) {
 }
 
 void GameServer::onPool(HttpRespond respond, std::function<HttpResponse()> work) {
+    onPool(pool_, std::move(respond), std::move(work));
+}
+
+void GameServer::onPool(WorkPool& pool, HttpRespond respond, std::function<HttpResponse()> work) {
     auto shared = std::make_shared<HttpRespond>(std::move(respond));
-    const bool queued = pool_.post([shared, work = std::move(work)] {
+    const bool queued = pool.post([shared, work = std::move(work)] {
         HttpResponse response;
         try {
             response = work();
@@ -170,8 +201,28 @@ void GameServer::onPool(HttpRespond respond, std::function<HttpResponse()> work)
         (*shared)(std::move(response));
     });
     if (!queued) {
-        (*shared)(HttpResponse{503, kJson, jsonError("the server is busy, try again"), "database pool full"});
+        (*shared)(HttpResponse{503, kJson, jsonError("the server is busy, try again"), "work pool full"});
     }
+}
+
+// "/replays/PLAYER/SONG/DIFF": the replay kept with that player's ranked best of the chart, the
+// file's bytes as the game wrote them.
+HttpResponse GameServer::replay(std::string_view path) {
+    const auto numbers = pathNumbers(path, kReplays, 3);
+    std::optional<std::string> stored;
+    try {
+        stored = numbers ? storage_.bestReplay((*numbers)[0], (*numbers)[1], (*numbers)[2]) : std::nullopt;
+    } catch (const StorageError& e) {
+        return HttpResponse{503, kJson, jsonError("the database is not available"), e.what()};
+    }
+    if (!stored) {
+        return HttpResponse{404, kJson, jsonError("no replay of that play"), {}};
+    }
+    auto bytes = ReplayBase64::decode(*stored);
+    if (!bytes) {
+        return HttpResponse{500, kJson, jsonError("internal error"), "a stored replay is not base64"};
+    }
+    return HttpResponse{200, kReplayType, std::move(*bytes), {}};
 }
 
 HttpResponse GameServer::health() {

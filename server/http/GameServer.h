@@ -19,7 +19,7 @@ namespace server {
 class GameServer : public HttpHandler {
   public:
     GameServer(const ServerOptions& options, Storage& storage, const Catalogue& catalogue,
-               const SecretHasher& hasher);
+               const SecretHasher& hasher, ReplayCheck* replays = nullptr);
     ~GameServer() override;
 
     // Binds; false with the reason in error. url() is valid afterwards.
@@ -41,6 +41,8 @@ class GameServer : public HttpHandler {
     // Runs work on the database pool and answers with what it returns; 503 when the pool's
     // queue is full.
     void onPool(HttpRespond respond, std::function<HttpResponse()> work);
+    void onPool(WorkPool& pool, HttpRespond respond, std::function<HttpResponse()> work);
+    HttpResponse replay(std::string_view path);
     HttpResponse health();
     HttpResponse rankingsPage(std::string_view path);
 
@@ -53,6 +55,9 @@ class GameServer : public HttpHandler {
     HttpServer http_;
     // After http_, so that it goes first: no database work outlives the connections' side.
     WorkPool pool_;
+    // Submissions, which re-simulate their replays, have threads of their own: a stream of heavy
+    // replays waits here and leaves the database pool to every other request.
+    WorkPool verifyPool_;
     std::string url_;
     std::mutex healthMutex_;
     std::string lastHealth_;

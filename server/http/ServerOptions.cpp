@@ -1,6 +1,8 @@
 #include "http/ServerOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "rules/TextRules.h"
 
@@ -27,6 +29,13 @@ const char* ServerOptions::usage() {
            "  --trusted-proxy ADDR a load balancer whose X-Forwarded-For names the client (repeatable)\n"
            "  --attempt-limit B/M  registration and login attempts per address: a burst of B, then M a\n"
            "                       minute (default 30/60)\n"
+           "  --charts DIR         the charts submitted replays are re-simulated on (default: the packaged\n"
+           "                       assets)\n"
+           "  --replay-tool FILE   the program that re-simulates them (default: the built velnari-replay)\n"
+           "  --verify-threads N   re-simulations at once (default: one for each core)\n"
+           "  --require-replay     refuse a result that comes without its replay (the default)\n"
+           "  --no-require-replay  keep such a result, marked unverified\n"
+           "  --rank-autoplay      rank plays made by the autoplay too (a local demo server)\n"
            "  --help               this text\n";
 }
 
@@ -81,6 +90,18 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
             if (!value(options.tlsKey)) {
                 return std::nullopt;
             }
+        } else if (arg == "--charts") {
+            if (!value(options.charts)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--replay-tool") {
+            if (!value(options.replayTool)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--require-replay" || arg == "--no-require-replay") {
+            options.requireReplay = arg == "--require-replay";
+        } else if (arg == "--rank-autoplay") {
+            options.rankAutoplay = true;
         } else if (arg == "--trusted-proxy") {
             if (!value(text)) {
                 return std::nullopt;
@@ -103,11 +124,13 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
             options.attemptBurst = static_cast<int>(*burst);
             options.attemptsPerMinute = static_cast<int>(*perMinute);
         } else if (arg == "--threads" || arg == "--db-pool" || arg == "--max-connections" ||
-                   arg == "--max-connections-per-address") {
+                   arg == "--max-connections-per-address" || arg == "--verify-threads") {
             if (!value(text)) {
                 return std::nullopt;
             }
-            const int64_t most = arg == "--threads" ? 256 : arg == "--db-pool" ? 1024 : 1000000;
+            const int64_t most = arg == "--threads" || arg == "--verify-threads" ? 256
+                                 : arg == "--db-pool"                            ? 1024
+                                                                                 : 1000000;
             const auto n = parseDecimal(text);
             if (!n || *n < 1 || *n > most) {
                 error = arg + " wants a number from 1 to " + std::to_string(most) + ", not " + text;
@@ -117,6 +140,8 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
                 options.threads = static_cast<int>(*n);
             } else if (arg == "--db-pool") {
                 options.databasePool = static_cast<int>(*n);
+            } else if (arg == "--verify-threads") {
+                options.verifyThreads = static_cast<int>(*n);
             } else if (arg == "--max-connections") {
                 options.maxConnections = static_cast<size_t>(*n);
             } else {
@@ -147,6 +172,13 @@ int ServerOptions::poolSize() const {
     }
     const bool postgres = database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
     return postgres ? kDefaultPostgresPool : kDefaultSqlitePool;
+}
+
+int ServerOptions::verifyPoolSize() const {
+    if (verifyThreads > 0) {
+        return verifyThreads;
+    }
+    return static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace server

@@ -31,6 +31,13 @@ struct ServerOptions {
     int attemptsPerMinute = 60;
     // Peers whose X-Forwarded-For names the client (a load balancer of ours); empty: none.
     std::vector<std::string> trustedProxies;
+    // Submitted plays are re-simulated on these charts (default: the packaged assets) by this
+    // tool (default: the built velnari-replay), at most verifyThreads at once.
+    std::string charts;
+    std::string replayTool;
+    int verifyThreads = 0;  // 0: one for each core
+    bool requireReplay = true;
+    bool rankAutoplay = false;
     bool help = false;
 
     // Nothing, with a message naming the bad option in error, for a command line we cannot run.
@@ -38,6 +45,7 @@ struct ServerOptions {
     static const char* usage();
     // The database pool's size for this database.
     int poolSize() const;
+    int verifyPoolSize() const;
 };
 
 }  // namespace server

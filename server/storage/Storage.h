@@ -52,6 +52,16 @@ struct RankingRow {
     std::string name;
     int64_t score = 0;
     int64_t at = 0;  // Unix seconds of the result
+    // The server re-simulated the play's replay and it gave exactly this result; the replay is
+    // kept with it. Results from before the server checked replays, or taken without one, are not.
+    bool verified = false;
+};
+
+// What stands behind a submitted result: its replay as the submission carried it (base64), and
+// whether the server's re-simulation of it gave exactly that result. An empty replay: none came.
+struct ResultEvidence {
+    std::string replay;
+    bool verified = false;
 };
 
 // A chart's ranking. While it has not changed, a storage hands out the same rows again, so that
@@ -82,7 +92,14 @@ class Storage {
     virtual bool rename(int64_t player, const std::string& codeHash, const std::string& name) = 0;
     // Keeps the result if codeHash is the player's current session and it beats their best.
     virtual Submission submit(int64_t player, const std::string& codeHash, const PlayResult& result,
-                              int64_t at) = 0;
+                              const ResultEvidence& evidence, int64_t at) = 0;
+    // Keeps a play that is never ranked (autoplay) with its replay, the player's latest of the
+    // chart; kRefused when codeHash is not the player's current session, else kStored.
+    virtual Submission keepUnranked(int64_t player, const std::string& codeHash, const PlayResult& result,
+                                    const std::string& replay, int64_t at) = 0;
+    // The replay (base64) kept with the player's ranked best of a chart; nothing when there is
+    // no such best or it came without one.
+    virtual std::optional<std::string> bestReplay(int64_t player, int64_t mid, int64_t diff) = 0;
     // Best results of one chart: best score first, the earlier result first among equal scores.
     virtual Ranking ranking(int64_t mid, int64_t diff, int limit) = 0;
     virtual int64_t playerCount() = 0;

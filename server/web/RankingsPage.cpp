@@ -23,11 +23,21 @@ std::string page(std::string_view title, const std::string& body) {
         "a{color:#38c3fd}h1{font-size:1.4em}table{border-collapse:collapse;width:100%}"
         "th,td{padding:.4em .5em;border-bottom:1px solid #2a3350;text-align:left}"
         "td.rank,td.score,th.score{text-align:right}td.name{word-break:break-all}"
-        "ul{padding-left:1.2em}li{margin:.5em 0}"
+        "ul{padding-left:1.2em}li{margin:.5em 0}td.proof{white-space:nowrap}.verified{color:#7be08a}"
+        ".unverified{color:#8a93ad}"
         "</style></head><body>";
     out += body;
     out += "</body></html>\n";
     return out;
+}
+
+// A verified entry's replay proved its result and can be fetched; an older or unproved one says so.
+std::string proofCell(const RankingRow& row, int64_t songId, int64_t difficulty) {
+    if (!row.verified) {
+        return "<td class=\"proof unverified\">unverified</td>";
+    }
+    return "<td class=\"proof verified\">&#x2713; verified <a href=\"/replays/" + std::to_string(row.player) +
+           "/" + std::to_string(songId) + "/" + std::to_string(difficulty) + "\">replay</a></td>";
 }
 
 std::string dateText(int64_t seconds) {
@@ -69,7 +79,7 @@ std::optional<std::string> RankingsPage::table(int64_t songId, int64_t difficult
     appendEscaped(body, title);
     body +=
         "</h1><table id=\"ranking\"><thead><tr><th>Rank</th><th>Name</th><th class=\"score\">Score</th>"
-        "<th>Date</th></tr></thead><tbody>";
+        "<th>Date</th><th>Replay</th></tr></thead><tbody>";
     // Equal scores share the better rank and the next rank skips, as the game shows it.
     int rank = 0;
     int position = 0;
@@ -86,7 +96,7 @@ std::optional<std::string> RankingsPage::table(int64_t songId, int64_t difficult
         body += "<tr><td class=\"rank\">" + std::to_string(rank) + "</td><td class=\"name\"><bdi>";
         appendEscaped(body, row.name);
         body += "</bdi></td><td class=\"score\">" + std::to_string(row.score) + "</td><td class=\"date\">" +
-                dateText(row.at) + "</td></tr>";
+                dateText(row.at) + "</td>" + proofCell(row, songId, difficulty) + "</tr>";
     }
     body += "</tbody></table>";
     if (rows.empty()) {

@@ -8,10 +8,10 @@ namespace {
 
 using Severity = ChartProblem::Severity;
 
-std::vector<std::string> infos(const engine::VariantList& rows) {
+std::vector<std::string> infos(const std::vector<ChartRow>& rows) {
     std::vector<std::string> out;
-    for (const engine::Variant& row : rows) {
-        out.push_back(row.asMap().at("info").asString());
+    for (const ChartRow& row : rows) {
+        out.push_back(row.info);
     }
     return out;
 }
@@ -98,9 +98,9 @@ TEST(BmsRows, HeaderRowCountsTheHighestBar) {
     BmsConverter converter(7);
     ASSERT_TRUE(converter.convert("#TITLE song\n#00311:01\n#00511:00\n#00211:01\n"));
     ASSERT_FALSE(converter.chartRows.empty());
-    const engine::VariantMap& header = converter.chartRows.back().asMap();
-    EXPECT_EQ(header.at("info").asString(), "0100507");
-    EXPECT_EQ(header.at("mid").asInt(), 7);
+    const ChartRow& header = converter.chartRows.back();
+    EXPECT_EQ(header.info, "0100507");
+    EXPECT_EQ(header.songId, 7);
     EXPECT_TRUE(converter.problems.empty());
 }
 
@@ -126,7 +126,7 @@ TEST(BmsRows, BarLengthsAsFractions) {
         BmsConverter converter;
         ASSERT_TRUE(converter.convert(std::string("#00102:") + c.value + "\n"));
         ASSERT_EQ(converter.chartRows.size(), 2u);
-        EXPECT_EQ(converter.chartRows[0].asMap().at("info").asString(), c.row);
+        EXPECT_EQ(converter.chartRows[0].info, c.row);
         EXPECT_EQ(converter.problems.size(), c.warned ? 1u : 0u);
         for (const ChartProblem& p : converter.problems) {
             EXPECT_EQ(p.severity, Severity::Warning);
@@ -150,7 +150,7 @@ TEST(BmsRows, TemposInChartOrderAfterTheNotes) {
     EXPECT_EQ(rows, expected);
     const float bpms[] = {150, 180, 240, 10, 180};
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(converter.chartRows[i + 1].asMap().at("bpm").asFloat(), bpms[i]);
+        EXPECT_EQ(converter.chartRows[i + 1].bpm, bpms[i]);
     }
 }
 

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BmsConverter converter(3);
     const bool converted = converter.convert(std::string_view(reinterpret_cast<const char*>(data), size));
     require(converter.rowLines.size() == converter.chartRows.size(), __LINE__);
-    for (const engine::Variant& row : converter.chartRows) {
-        const std::string info = row.asMap().at("info").asString();
+    for (const ChartRow& row : converter.chartRows) {
+        const std::string& info = row.info;
         const size_t widths[] = {7, 9, 11, 18};
         require(info[0] >= '0' && info[0] <= '3' && info.size() == widths[info[0] - '0'], __LINE__);
         // Every row the converter writes reads back to the same text.

@@ -12,14 +12,14 @@
 
 namespace {
 
-engine::Variant row(const std::string& info) {
-    return engine::VariantMap{{"info", info}};
+ChartRow row(const std::string& info) {
+    return ChartRow{info, std::nullopt, std::nullopt};
 }
-engine::Variant tempoRow(const std::string& info, float bpm) {
-    return engine::VariantMap{{"info", info}, {"bpm", bpm}};
+ChartRow tempoRow(const std::string& info, float bpm) {
+    return ChartRow{info, bpm, std::nullopt};
 }
 // A note row: bar index, position, split, line, kind, pair number.
-engine::Variant noteRow(int bar, int position, int split, int line, int kind, int pairNo) {
+ChartRow noteRow(int bar, int position, int split, int line, int kind, int pairNo) {
     char info[32];
     std::snprintf(info, sizeof info, "31%03i%03i%03i0%i%02i%03i", bar, position, split, line, kind, pairNo);
     return row(info);
@@ -97,23 +97,23 @@ TEST_F(ChartLoaderTest, TemposInChartOrderWithTiesInRowOrder) {
 }
 
 TEST_F(ChartLoaderTest, RowsThatDoNotFitAreLeftOut) {
-    engine::VariantList rows = {row("0199901"),  // 999 bars: the table holds 256
-                                row("012"),      // too short to read
-                                engine::VariantMap{{"bpm", 120}},
-                                engine::Variant(5),
-                                row("1125603"),                // bar row cut short
-                                row("110000000"),              // 0/0: keeps 4/4
-                                row("310000000010101000"),     // valid flag 0: no effect
-                                row("410000000010101000"),     // no such row type
-                                noteRow(256, 0, 1, 1, 1, 0),   // past the bar table
-                                noteRow(0, 0, 1, 6, 1, 0),     // lane 6
-                                noteRow(0, 0, 1, 0, 1, 0),     // lane 0
-                                noteRow(0, 0, 1, 1, 8, 0),     // kind 8
-                                noteRow(0, 0, 1, 1, 0, 0),     // kind 0
-                                tempoRow("21256000000", 120),  // past the table
-                                tempoRow("21000000000", 0),    // would stop the clock
-                                tempoRow("21000000000", -3),
-                                noteRow(1, 1, 2, 3, 1, 0)};
+    std::vector<ChartRow> rows = {row("0199901"),                      // 999 bars: the table holds 256
+                                  row("012"),                          // too short to read
+                                  ChartRow{"", 120.0f, std::nullopt},  // no fields
+                                  row("x"),
+                                  row("1125603"),                // bar row cut short
+                                  row("110000000"),              // 0/0: keeps 4/4
+                                  row("310000000010101000"),     // valid flag 0: no effect
+                                  row("410000000010101000"),     // no such row type
+                                  noteRow(256, 0, 1, 1, 1, 0),   // past the bar table
+                                  noteRow(0, 0, 1, 6, 1, 0),     // lane 6
+                                  noteRow(0, 0, 1, 0, 1, 0),     // lane 0
+                                  noteRow(0, 0, 1, 1, 8, 0),     // kind 8
+                                  noteRow(0, 0, 1, 1, 0, 0),     // kind 0
+                                  tempoRow("21256000000", 120),  // past the table
+                                  tempoRow("21000000000", 0),    // would stop the clock
+                                  tempoRow("21000000000", -3),
+                                  noteRow(1, 1, 2, 3, 1, 0)};
     rows[6] = row("300000000010101000");
     for (int i = 0; i < 600; ++i) {
         rows.push_back(tempoRow("21000000000", 100 + i));

@@ -212,7 +212,7 @@ TEST(GameSceneChart, LoadsAChartFileForTheSelectedSong) {
     EXPECT_EQ(scene->chartEndCount, 4 * 9600 + 7200);
     EXPECT_EQ(scene->tempoCount, 3);  // bar 000 holds the fourth
     EXPECT_EQ(scene->tempoTable[1].count, 14400 + 100);
-    EXPECT_EQ(scene->chartRows.back().asMap().at("mid").asInt(), 12);
+    EXPECT_EQ(scene->chartRows.back().songId, 12);
     EXPECT_EQ(BridgeData::sharedData()->getCurrentResult().noteCount, 6);
     // The first 100 counts run at 120 BPM too: at 2 s the clock is 100 counts short of bar 2.
     EXPECT_EQ(scene->getCountFromTime(2.0), 9600);

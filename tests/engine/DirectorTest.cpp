@@ -296,3 +296,84 @@ TEST_F(SceneFlowTest, GoingToTheBackgroundCancelsTouchesInProgress) {
     EXPECT_EQ(began, 1);
     EXPECT_EQ(d.getEventDispatcher().activeTouchCount(), 0u);
 }
+
+// A window that rests shows a frame only when it would draw something other than what is on the
+// screen: nothing while the scene stands still, every frame while something moves, and a frame
+// for each change of text, picture, colour or clip, or when one is asked for.
+class RestingWindow : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Director::instance().setFramesShownOnlyWhenChanged(true);
+    }
+    // Frames shown (handed to the renderer) during the next n frames.
+    int shownDuring(int n) {
+        const int before = renderer.frames;
+        const uint64_t counted = Director::instance().getFramesShown();
+        frames(n);
+        EXPECT_EQ(static_cast<uint64_t>(renderer.frames - before),
+                  Director::instance().getFramesShown() - counted);
+        return renderer.frames - before;
+    }
+};
+
+TEST_F(RestingWindow, ShowsAFrameOnlyWhenWhatItDrawsChanges) {
+    auto* box = Sprite::createPlain(Rect{0, 0, 20, 20}, Color3B{255, 0, 0});
+    box->setPosition(100, 100);
+    scene->addChild(box);
+    auto* label = Label::createWithTTF("score 0", "font.ttf", 20);
+    scene->addChild(label);
+    EXPECT_EQ(shownDuring(1), 1);  // the first
+    EXPECT_EQ(shownDuring(30), 0) << "nothing moves";
+
+    box->runAction(MoveBy::create(0.5f, Vec2{60, 0}));
+    EXPECT_EQ(shownDuring(30), 30) << "each frame of the move";
+    EXPECT_EQ(shownDuring(10), 0) << "the move is over";
+    ASSERT_FALSE(renderer.quads.empty()) << "the last frame shown is the one the renderer holds";
+
+    label->setString("score 1");
+    EXPECT_EQ(shownDuring(5), 1);
+    label->setString("score 1");
+    box->setColor(Color3B{255, 0, 0});  // the same colour: the same picture
+    EXPECT_EQ(shownDuring(5), 0);
+    box->setOpacity(200);
+    EXPECT_EQ(shownDuring(5), 1);
+    box->setVisible(false);
+    EXPECT_EQ(shownDuring(5), 1);
+
+    Director::instance().showNextFrame();
+    EXPECT_EQ(shownDuring(5), 1) << "a frame asked for is shown though it is the same";
+}
+
+// A page slid off the screen still runs its actions, but nothing of it shows.
+TEST_F(RestingWindow, WhatChangesOutOfSightShowsNoFrame) {
+    auto* page = Node::create();
+    page->setPosition(-640, 0);
+    scene->addChild(page);
+    auto* lamp = Sprite::createPlain(Rect{0, 0, 40, 20});
+    lamp->setPosition(600, 500);  // 40 units left of the design area
+    page->addChild(lamp);
+    lamp->runAction(RepeatForever::create(Sequence::create({FadeOut::create(0.5f), FadeIn::create(0.5f)})));
+    EXPECT_EQ(shownDuring(1), 1);
+    EXPECT_EQ(shownDuring(60), 0);
+    page->setPosition(0, 0);
+    EXPECT_EQ(shownDuring(30), 30) << "in sight, each frame of the blink";
+}
+
+TEST_F(RestingWindow, AnotherPictureInTheSamePlaceIsAChange) {
+    renderer.addPicture("a.png", 10, 10);
+    renderer.addPicture("b.png", 10, 10);
+    auto* sprite = Sprite::create("a.png");
+    ASSERT_NE(sprite, nullptr);
+    scene->addChild(sprite);
+    EXPECT_EQ(shownDuring(3), 1);
+    sprite->setTexture("b.png");
+    EXPECT_EQ(shownDuring(3), 1);
+    EXPECT_EQ(renderer.drawnNames(), std::vector<std::string>{"b.png"});
+}
+
+TEST_F(RestingWindow, EveryFrameIsShownWhenTheWindowDoesNotRest) {
+    Director::instance().setFramesShownOnlyWhenChanged(false);
+    scene->addChild(Sprite::createPlain(Rect{0, 0, 20, 20}));
+    EXPECT_EQ(shownDuring(10), 10);
+}

@@ -50,6 +50,23 @@ const std::map<std::string, std::set<std::string>, std::less<>>& serverFolders()
     return folders;
 }
 
+// The screens, each in its folder. A screen folder never includes another folder's screen: it asks
+// app/'s table of screen changes for the next screen by name.
+const std::set<std::string, std::less<>> kScreens = {
+    "app/TitleScene.h", "online/Login.h", "select/MusicSelect.h", "play/GameScene.h", "result/ResultScene.h"};
+const std::set<std::string, std::less<>> kScreenFolders = {"play", "online", "select", "result", "info"};
+
+// The chart reading, linked without the engine by what reads a chart outside the game: of the
+// platform it uses only the UTF-8 helpers, of the game only the play core and itself.
+const std::set<std::string, std::less<>> kChartReading = {
+    "charts/BmsConverter", "charts/ChartNotes",   "charts/ChartPlanner", "charts/ChartProblem",
+    "charts/ChartRow",     "charts/ChartRowInfo", "charts/PlayChart"};
+
+std::string_view stemOf(std::string_view path) {
+    const auto dot = path.rfind('.');
+    return dot == std::string_view::npos ? path : path.substr(0, dot);
+}
+
 // Folders that the server and the tools link without the engine: they include no platform header.
 const std::set<std::string, std::less<>> kEngineFree = {"replay", "rules"};
 
@@ -90,6 +107,14 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
             return "includes in the game name their folder";
         }
         const std::string_view folder = firstFolder(file.substr(std::string_view("Classes/").size()));
+        if (kChartReading.count(stemOf(file.substr(std::string_view("Classes/").size()))) > 0) {
+            const bool allowed =
+                inc.name == "engine/Utf8.h" || target == "rules" || kChartReading.count(stemOf(inc.name)) > 0;
+            if (!allowed) {
+                return "the chart reading is linked without the engine: it includes only itself, the play "
+                       "core and the UTF-8 helpers";
+            }
+        }
         if (kGamePlatform.count(target) > 0) {
             if (kEngineFree.count(folder) > 0) {
                 return std::string(folder) + "/ is linked without the engine and includes no platform header";
@@ -98,6 +123,10 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         }
         if (!targetIsGame) {
             return "the game reaches only its own folders and the engine, audio and anim headers";
+        }
+        if (kScreenFolders.count(folder) > 0 && kScreens.count(inc.name) > 0 && target != folder) {
+            return std::string(folder) + "/ asks the table of screen changes for " + inc.name +
+                   ", never includes it";
         }
         const auto own = gameFolders().find(folder);
         if (own == gameFolders().end()) {
@@ -118,8 +147,9 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         return std::nullopt;
     }
     if (area == "server") {
-        // Of the game the server uses only the play core (rules/, beside its own rules/).
-        if (targetIsGame && target != "rules") {
+        // Of the game the server uses only the play core (rules/, beside its own rules/) and the
+        // replay format (replay/), which need nothing of the engine.
+        if (targetIsGame && target != "rules" && target != "replay") {
             return "the server never includes the game";
         }
         if (isSdlHeader(inc) || (!inc.angled && target == "sdl")) {
@@ -190,8 +220,24 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/rules/PlayCore.cpp", {"shared/BridgeData.h", false}, false},
         {"Classes/rules/PlayCore.cpp", {"play/GameScene.h", false}, false},
         {"Classes/play/GameScene.cpp", {"rules/PlayCore.h", false}, true},
+        {"Classes/play/GameScene.cpp", {"result/ResultScene.h", false}, false},
+        {"Classes/play/panels/Pause.cpp", {"select/MusicSelect.h", false}, false},
+        {"Classes/play/panels/Pause.cpp", {"play/GameScene.h", false}, true},
+        {"Classes/online/Login.cpp", {"select/MusicSelect.h", false}, false},
+        {"Classes/result/ResultScene.cpp", {"play/panels/HardRelease.h", false}, true},
+        {"Classes/result/ResultScene.cpp", {"kit/ScreenChange.h", false}, true},
+        {"Classes/app/ScreenTable.cpp", {"result/ResultScene.h", false}, true},
+        {"Classes/charts/ChartPlanner.cpp", {"charts/ChartRowInfo.h", false}, true},
+        {"Classes/charts/ChartPlanner.cpp", {"rules/TempoTable.h", false}, true},
+        {"Classes/charts/BmsConverter.cpp", {"engine/Utf8.h", false}, true},
+        {"Classes/charts/BmsConverter.cpp", {"engine/Variant.h", false}, false},
+        {"Classes/charts/ChartPlanner.cpp", {"charts/Note.h", false}, false},
+        {"Classes/charts/ChartPlanner.cpp", {"shared/BridgeData.h", false}, false},
+        {"Classes/charts/ChartLoader.cpp", {"charts/Note.h", false}, true},
         {"server/rules/ResultRules.h", {"rules/ResultContract.h", false}, true},
         {"server/rules/ResultRules.h", {"play/GameScene.h", false}, false},
+        {"server/rules/ReplayCheck.cpp", {"replay/ReplayReader.h", false}, true},
+        {"server/rules/ReplayCheck.cpp", {"charts/ChartLoader.h", false}, false},
         {"Classes/shared/Vornix.cpp", {"kit/XTLayer.h", false}, false},
         {"Classes/charts/ChartLoader.cpp", {"charts/Note.h", false}, true},
         {"Classes/charts/ChartLoader.cpp", {"shared/BridgeData.h", false}, true},
@@ -202,7 +248,6 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"Classes/kit/XTLayer.cpp", {"play/panels/Pause.h", false}, false},
         {"Classes/kit/XTLayer.cpp", {"charts/Note.h", false}, false},
         {"Classes/play/GameScene.cpp", {"charts/ChartLoader.h", false}, true},
-        {"Classes/play/GameScene.cpp", {"result/ResultScene.h", false}, true},
         {"Classes/play/GameScene.cpp", {"GameScene.h", false}, false},
         {"Classes/play/field/Core.cpp", {"../GameScene.h", false}, false},
         {"Classes/play/GameScene.cpp", {"sdl/Window.h", false}, false},

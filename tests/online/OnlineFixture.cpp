@@ -75,7 +75,8 @@ void OnlineTest::TearDown() {
 
 bool OnlineTest::startServer() {
     std::filesystem::create_directories(dir.path() + "server");
-    if (!server.start({"--data", dir.path() + "server"}, dir.path() + "server.log")) {
+    if (!server.start({"--no-require-replay", "--rank-autoplay", "--data", dir.path() + "server"},
+                      dir.path() + "server.log")) {
         return false;
     }
     BridgeData::sharedData()->setServerUrl(server.url());

@@ -46,6 +46,10 @@ class RankingPopupTest : public fieldtest::FieldTest {
                 }
                 res.set_content(body_, "text/plain");
             });
+            // Player 5's ranked play of song 12 on Normal has a replay; no one else's has.
+            s.Get("/replays/5/12/2", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(std::string("VLNRPLAY\x01\x00 five's play", 22), "application/octet-stream");
+            });
         });
         ASSERT_TRUE(server_->ok());
         BridgeData::sharedData()->setServerUrl(server_->url());
@@ -157,6 +161,33 @@ TEST_F(RankingPopupTest, APopupClosedBeforeItsReplyLeavesNoTrace) {
     engine::HttpClient::getInstance()->deliverResponses(true);
     EXPECT_EQ(queries().size(), 1u);  // the reply came, and went to no one
     EXPECT_EQ(scene()->getChildrenCount(), 0u);
+}
+
+// An entry picked on the list is fetched and handed on as the bytes the server keeps; an entry
+// without a replay says so on the popup and hands on nothing.
+TEST_F(RankingPopupTest, APickedEntrysReplayIsFetchedAndHandedOnOrItsAbsenceSaid) {
+    serve(R"([{"player":5,"name":"Aki","score":990000},{"player":31,"name":"Mio","score":800000}])");
+    Ranking* popup = openAndWait(12, 2);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->getList(), nullptr);
+    std::vector<std::string> handed;
+    popup->setWatchHandler([&handed](const std::string& replay) { handed.push_back(replay); });
+    const auto settle = [this] {
+        for (int frame = 0; frame < 30; ++frame) {
+            engine::HttpClient::getInstance()->deliverResponses(true);
+            step();
+        }
+    };
+    popup->watchEntry(1);
+    settle();
+    EXPECT_TRUE(handed.empty());
+    ASSERT_NE(popup->getWatchNote(), nullptr);
+    EXPECT_EQ(popup->getWatchNote()->getString(), "このプレイは今は見られません。");
+
+    popup->watchEntry(0);
+    settle();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], std::string("VLNRPLAY\x01\x00 five's play", 22));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ int count(const std::string& text, const std::string& what) {
 TEST(WayIn, ANewPlayerReachesMusicSelectAndTheSecondStartLogsTheSamePlayerIn) {
     TempDir dir;
     servertest::ServerProcess server;
-    ASSERT_TRUE(server.start({"--data", dir.path() + "server"}, dir.path() + "server.log"))
+    ASSERT_TRUE(server.start({"--no-require-replay", "--rank-autoplay", "--data", dir.path() + "server"},
+                             dir.path() + "server.log"))
         << servertest::readFile(dir.path() + "server.log");
     const std::string common = "--headless --server " + server.url() + " --data " + dir.path() + "data";
 

@@ -2,6 +2,9 @@
 // nothing the game decides nor any picture it keeps: the RESULT line and every screenshot are the
 // same, byte for byte, as in a run that rasterises every frame (VELNARI_DRAW_EVERY_FRAME=1).
 // Mesa is held to two rasteriser threads: the pictures do not depend on it, the machine does.
+// The scripted play, whose frames show the most, is drawn with OpenGL as a headless run draws;
+// the autoplays with SDL's software renderer, which rasterises every frame in a third of the
+// processor time, and leaves out the same frames.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,11 +35,12 @@ std::string readAll(const fs::path& path) {
     return text.str();
 }
 
-HeadlessRun runHeadless(const std::string& args, bool everyFrame) {
+HeadlessRun runHeadless(const std::string& args, const std::string& renderer, bool everyFrame) {
     TempDir data;
     TempDir shots;
     const std::string command = std::string(everyFrame ? "VELNARI_DRAW_EVERY_FRAME=1 " : "") +
-                                "LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                "VELNARI_RENDERER=" + renderer +
+                                " LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
                                 PlayAssets::velnariBinary().string() + " --headless --assets " +
                                 PlayAssets::packagedAssets().string() + "/ --data " + data.path() +
                                 " --screenshots " + shots.path() + " " + args + " 2>/dev/null";
@@ -60,9 +64,10 @@ bool packagedContentBuilt() {
 }
 
 // The run that leaves frames out, for a closer look at what it played.
-HeadlessRun expectTheSameWithAndWithoutTheUndrawnFrames(const std::string& args) {
-    HeadlessRun skipping = runHeadless(args, false);
-    const HeadlessRun drawing = runHeadless(args, true);
+HeadlessRun expectTheSameWithAndWithoutTheUndrawnFrames(const std::string& args,
+                                                        const std::string& renderer) {
+    HeadlessRun skipping = runHeadless(args, renderer, false);
+    const HeadlessRun drawing = runHeadless(args, renderer, true);
     EXPECT_EQ(skipping.status, 0);
     EXPECT_EQ(drawing.status, 0);
     EXPECT_FALSE(drawing.resultLine.empty());
@@ -84,7 +89,7 @@ TEST_P(UndrawnFrames, ChangeNeitherTheResultNorThePicturesOfAnAutoplay) {
     if (!packagedContentBuilt()) {
         GTEST_SKIP() << "the packaged content is not built";
     }
-    expectTheSameWithAndWithoutTheUndrawnFrames(std::string("--autoplay --play ") + GetParam());
+    expectTheSameWithAndWithoutTheUndrawnFrames(std::string("--autoplay --play ") + GetParam(), "software");
 }
 
 INSTANTIATE_TEST_SUITE_P(PackagedCharts, UndrawnFrames, testing::Values("8:3", "6:2", "2:1"),
@@ -109,7 +114,8 @@ TEST(UndrawnFramesOfAScriptedPlay, ChangeNeitherTheResultNorThePictures) {
                    " ended 0 " + std::to_string(x) + " 241\n";
     }
     const std::string path = script.write("touches.txt", touches);
-    const HeadlessRun run = expectTheSameWithAndWithoutTheUndrawnFrames("--play 3:1 --input " + path);
+    const HeadlessRun run =
+        expectTheSameWithAndWithoutTheUndrawnFrames("--play 3:1 --input " + path, "opengl");
     EXPECT_EQ(run.resultLine.find("\"miss\":0,"), std::string::npos) << run.resultLine;
 }
 

@@ -13,10 +13,14 @@
 
 #include <picojson.h>
 
+#include "NodeFinder.h"
 #include "PlayFixture.h"
 #include "PlayHarness.h"
 #include "ReplayTool.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
 #include "play/GameScene.h"
+#include "play/panels/Pause.h"
 #include "replay/ResultLine.h"
 #include "shared/BridgeData.h"
 
@@ -126,6 +130,55 @@ TEST_P(ThreeWays, AutoplayGivesOneResult) {
 
 TEST_P(ThreeWays, AScriptThatMissesGivesOneResult) {
     expectOneResult(PlayHarness::Fingers::Script, missingScript());
+}
+
+// A replay played back says so on the play screen; its pause panel offers resume and quit only,
+// and a pause in the middle changes nothing of its result. Fingers on the screen play no part.
+TEST(ReplayPlayback, SaysItIsAReplayAndPausesWithoutARetry) {
+    const std::string song = songRecord(1);
+    ASSERT_FALSE(song.empty());
+    BridgeData* bridge = BridgeData::sharedData();
+    PlayHarness harness(assetsDir());
+    harness.open(song, 1, PlayHarness::Fingers::Autoplay);
+    ASSERT_TRUE(harness.runToResult());
+    const std::string played = ResultLine::format(bridge->getCurrentResult());
+
+    PlayHarness playback(assetsDir());
+    playback.watchNext(bridge->getPlayReplay());
+    playback.open(song, 1, PlayHarness::Fingers::None);
+    bridge->setLanguage(1);
+    GameScene* game = playback.game();
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 60 * 60 && !(game->isMusicStarted() && game->getSequenceMs() > 5000); ++i) {
+        playback.step();
+    }
+    EXPECT_NE(testsupport::findAll<engine::Label>(game).size(), 0u);
+    bool saysReplay = false;
+    for (engine::Label* label : testsupport::findAll<engine::Label>(game)) {
+        saysReplay = saysReplay || label->getString() == "リプレイ" || label->getString() == "REPLAY";
+    }
+    EXPECT_TRUE(saysReplay);
+    // A finger on lane 3 and the pause button.
+    engine::Director& director = engine::Director::instance();
+    director.handleTouch(engine::TouchPhase::Began, 5, 320, 241);
+    director.handleTouch(engine::TouchPhase::Began, 7, 640.0f / 2 - 275, 1136 - 45);
+    playback.step();
+    director.handleTouch(engine::TouchPhase::Ended, 7, 640.0f / 2 - 275, 1136 - 45);
+    playback.step();
+    Pause* pause = testsupport::findFirst<Pause>(game);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->getRetryButton()->isVisible());
+    EXPECT_TRUE(pause->getQuitButton()->isVisible());
+    for (int i = 0; i < 60; ++i) {
+        playback.step();
+    }
+    director.handleTouch(engine::TouchPhase::Began, 7, 640.0f / 2 - 272, 48);
+    playback.step();
+    director.handleTouch(engine::TouchPhase::Ended, 7, 640.0f / 2 - 272, 48);
+    ASSERT_TRUE(playback.runToResult());
+    PlayResult watched = bridge->getCurrentResult();
+    watched.replayed = false;
+    EXPECT_EQ(ResultLine::format(watched), played);
 }
 
 INSTANTIATE_TEST_SUITE_P(PackagedCharts, ThreeWays, testing::ValuesIn(packagedCharts()),

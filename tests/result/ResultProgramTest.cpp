@@ -162,7 +162,8 @@ class ResultProgramOnServer : public ResultProgram {
   protected:
     void SetUp() override {
         ResultProgram::SetUp();
-        ASSERT_TRUE(resulttest::startServer(server, folder, {921})) << servertest::readFile(log());
+        ASSERT_TRUE(resulttest::startServer(server, folder, {921}, assets.dir().string()))
+            << servertest::readFile(log());
     }
     PlayRun playOn(const std::string& url, const std::vector<std::string>& how) {
         std::vector<std::string> args = {"--server", url};
@@ -208,7 +209,7 @@ TEST_F(ResultProgramOnServer, ResultsMadeWhileTheServerIsDownAreSentWhenItIsBack
     // An address where nothing listens: a server that has just stopped.
     servertest::TempFolder elsewhere;
     servertest::ServerProcess gone;
-    ASSERT_TRUE(resulttest::startServer(gone, elsewhere, {921}));
+    ASSERT_TRUE(resulttest::startServer(gone, elsewhere, {921}, assets.dir().string()));
     const std::string deadUrl = gone.url();
     gone.stop(SIGTERM);
 

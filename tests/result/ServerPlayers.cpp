@@ -43,12 +43,16 @@ std::string serverCatalogue(const std::vector<int>& songIds) {
 }
 
 bool startServer(servertest::ServerProcess& server, const servertest::TempFolder& folder,
-                 const std::vector<int>& songIds) {
+                 const std::vector<int>& songIds, const std::string& charts) {
     const std::string catalogue = folder.path() + "/server-catalogue.json";
     servertest::writeFile(catalogue, serverCatalogue(songIds));
-    return server.start({"--data", folder.path() + "/server", "--catalogue", catalogue, "--database",
-                         "sqlite:" + folder.path() + "/server.db"},
-                        folder.path() + "/server.log");
+    std::vector<std::string> options = {
+        "--no-require-replay", "--rank-autoplay", "--data",     folder.path() + "/server",
+        "--catalogue",         catalogue,         "--database", "sqlite:" + folder.path() + "/server.db"};
+    if (!charts.empty()) {
+        options.insert(options.end(), {"--charts", charts});
+    }
+    return server.start(options, folder.path() + "/server.log");
 }
 
 ServerPlayer newPlayer(const servertest::ServerProcess& server, const std::string& name, unsigned n) {

@@ -18,10 +18,11 @@ struct ServerPlayer {
 // server does not check them against a chart).
 std::string serverCatalogue(const std::vector<int>& songIds);
 
-// Starts the server on a fresh SQLite database in `folder` with the catalogue of these songs;
-// its log goes to folder/server.log.
+// Starts the server on a fresh SQLite database in `folder` with the catalogue of these songs, the
+// submitted replays re-simulated on the charts of `charts` (an assets folder; "" for the packaged
+// one); its log goes to folder/server.log.
 bool startServer(servertest::ServerProcess& server, const servertest::TempFolder& folder,
-                 const std::vector<int>& songIds);
+                 const std::vector<int>& songIds, const std::string& charts = "");
 
 // Registers, fetches the number and logs in; n makes the pass and code differ between players.
 ServerPlayer newPlayer(const servertest::ServerProcess& server, const std::string& name, unsigned n);

@@ -444,3 +444,42 @@ TEST_P(RenderTest, AtMostTwoFramesAreInFlightAndEachFrameStillShowsItsOwnPicture
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values("opengl", "software"));
 
 }  // namespace
+
+namespace {
+
+// Where nothing chose the renderer, a window takes SDL's software renderer if the only OpenGL is
+// one that rasterises on the processor, and OpenGL otherwise; named, or headless (whose pictures
+// stay those of before), it gets what it always got.
+TEST(WindowRenderer, AWindowTakesTheSoftwareRendererWhereOpenGLRasterisesOnTheProcessor) {
+    std::string implementation;
+    {
+        const std::unique_ptr<sdl::Window> named = openHeadlessWindow(64, 64, "opengl");
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->rendererName(), "opengl");
+        implementation = named->openGLImplementation();
+    }
+    ASSERT_FALSE(implementation.empty());
+    {
+        const std::unique_ptr<sdl::Window> headless = openHeadlessWindow(64, 64);
+        ASSERT_NE(headless, nullptr);
+        EXPECT_EQ(headless->rendererName(), "opengl");
+    }
+    sdl::WindowSettings settings;  // a window; SDL_VIDEODRIVER=offscreen keeps it off the screen
+    settings.width = 64;
+    settings.height = 64;
+    std::string error;
+    const std::unique_ptr<sdl::Window> window = sdl::Window::open(settings, &error);
+    ASSERT_NE(window, nullptr) << error;
+    const bool onTheProcessor = implementation.find("llvmpipe") != std::string::npos ||
+                                implementation.find("softpipe") != std::string::npos;
+    if (onTheProcessor) {
+        EXPECT_EQ(window->rendererName(), "software");
+        EXPECT_EQ(window->softwareInsteadOf(), implementation);
+        EXPECT_EQ(window->openGLImplementation(), "");
+    } else {
+        EXPECT_NE(window->rendererName(), "software") << implementation;
+        EXPECT_EQ(window->softwareInsteadOf(), "");
+    }
+}
+
+}  // namespace

@@ -40,7 +40,8 @@ bool sameOver(const sdl::Image& a, const sdl::Image& b, int x0, int y0, int x1, 
 TEST(DemoProgram, GoesFromTheTitleToTheResultAndBackToTheSongsOfTheArtistPlayed) {
     TempDir dir;
     servertest::ServerProcess server;
-    ASSERT_TRUE(server.start({"--data", dir.path() + "server"}, dir.path() + "server.log"))
+    ASSERT_TRUE(server.start({"--no-require-replay", "--rank-autoplay", "--data", dir.path() + "server"},
+                             dir.path() + "server.log"))
         << servertest::readFile(dir.path() + "server.log");
     const std::string shots = dir.path() + "shots/";
     const testsupport::ProgramRun run = testsupport::runProgram(

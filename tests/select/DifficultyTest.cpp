@@ -13,6 +13,7 @@
 #include "select/MusicDetail.h"
 #include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
+#include "shared/KeptReplays.h"
 #include "shared/criadx2le.h"
 
 namespace {
@@ -160,6 +161,40 @@ TEST_F(DifficultyTest, ACoverWithoutARecordShowsZeros) {
     EXPECT_FALSE(hasText(cover, "912345"));
     EXPECT_FALSE(hasText(cover, "Clear"));
     EXPECT_FALSE(hasText(cover, "Failed"));
+}
+
+// The song cover offers the player's own best play of the chart once one is kept, captioned in the
+// player's language, and hands that replay over to the count-in as Select hands over a play.
+TEST_F(DifficultyTest, TheCoverOffersWatchingTheBestPlayOnceOneIsKept) {
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        BridgeData::sharedData()->setLanguage(language);
+        const auto openCover = [this] {
+            MusicSelect* screen = openDifficulties();
+            if (screen != nullptr) {
+                tapNode(detail(screen, 2));
+                step(30);
+            }
+            return findFirst<MusicCover>(screen);
+        };
+        std::filesystem::remove_all(engine::FileUtils::instance().writablePath() + "replays");
+        MusicCover* bare = openCover();
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(bare->getWatchButton(), nullptr);
+        EXPECT_FALSE(hasText(bare, language == 0 ? "ベストを見る" : "Watch best"));
+
+        std::filesystem::create_directories(engine::FileUtils::instance().writablePath() + "replays");
+        std::ofstream(KeptReplays::bestPath(2, 2), std::ios::binary) << "the best play";
+        MusicCover* cover = openCover();
+        ASSERT_NE(cover, nullptr);
+        ASSERT_NE(cover->getWatchButton(), nullptr);
+        EXPECT_TRUE(hasText(cover, language == 0 ? "ベストを見る" : "Watch best"));
+        tapNode(cover->getWatchButton());
+        EXPECT_EQ(BridgeData::sharedData()->getWatchedReplay(), "the best play");
+        EXPECT_EQ(BridgeData::sharedData()->getDifficulty(), 2);
+        EXPECT_NE(findFirst<MusicStart>(cover), nullptr);
+        BridgeData::sharedData()->setWatchedReplay({});
+    }
 }
 
 TEST_F(DifficultyTest, TheRankingButtonOpensTheRankingsOfTheSongAndDifficulty) {

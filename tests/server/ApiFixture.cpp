@@ -33,8 +33,8 @@ void ApiFixture::SetUp() {
     log_ = folder_.path() + "/server.log";
     database_ = TestDatabase::fresh();
     ASSERT_FALSE(database_.empty());
-    ASSERT_TRUE(server_.start({"--data", data_, "--catalogue", catalogue_, "--database", database_,
-                               "--attempt-limit", kAttemptLimit},
+    ASSERT_TRUE(server_.start({"--no-require-replay", "--data", data_, "--catalogue", catalogue_,
+                               "--database", database_, "--attempt-limit", kAttemptLimit},
                               log_))
         << readFile(log_);
 }
@@ -46,21 +46,26 @@ void ApiFixture::TearDown() {
 }
 
 Player ApiFixture::newPlayer(const std::string& name, unsigned n, const std::string& from) {
+    return registeredPlayer(server_, name, n, from);
+}
+
+Player registeredPlayer(const ServerProcess& server, const std::string& name, unsigned n,
+                        const std::string& from) {
     Player p{token(40, n), "20261224" + std::to_string(100000 + n % 100000), name, token(16, n + 7777), 0};
-    const auto made = server_.post("setEntry.php",
-                                   {{"entry", p.entry},
-                                    {"lang", "1"},
-                                    {"lcode", "en"},
-                                    {"name", name},
-                                    {"os", "other"},
-                                    {"pass", p.pass}},
-                                   from);
+    const auto made = server.post("setEntry.php",
+                                  {{"entry", p.entry},
+                                   {"lang", "1"},
+                                   {"lcode", "en"},
+                                   {"name", name},
+                                   {"os", "other"},
+                                   {"pass", p.pass}},
+                                  from);
     EXPECT_EQ(made.status, 200) << made.body;
-    const auto number = server_.post("getEntry.php", {{"entry", p.entry}, {"pass", p.pass}}, from);
+    const auto number = server.post("getEntry.php", {{"entry", p.entry}, {"pass", p.pass}}, from);
     EXPECT_EQ(number.status, 200);
     EXPECT_EQ(number.body.rfind("{\"id\":", 0), 0u) << number.body;
     p.id = std::atoll(number.body.c_str() + 6);
-    const auto login = server_.post(
+    const auto login = server.post(
         "login.php",
         {{"code", p.code}, {"entry", p.entry}, {"name", name}, {"pass", p.pass}, {"version", "0.1.0"}}, from);
     EXPECT_EQ(login.body, "{\"id\":" + std::to_string(p.id) + "}");

@@ -23,6 +23,10 @@ std::string testCatalogue();
 // A 40-character pass or 16-character code from the 62-character alphabet, different for each n.
 std::string token(size_t length, unsigned n);
 
+// Registers, fetches the number and logs in on this server, as the game does; checks each step.
+Player registeredPlayer(const ServerProcess& server, const std::string& name, unsigned n,
+                        const std::string& from = "127.0.0.1");
+
 // The real server on a fresh database with the test catalogue.
 class ApiFixture : public ::testing::Test {
   protected:

@@ -7,6 +7,7 @@
 #include <picojson.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -74,10 +75,19 @@ TEST(Deploy, TwoServersBehindHaproxyServeTheGameAndStop) {
     const std::string state = folder.path() + "/cluster";
     const int port = freePort();
     const std::string script = VELNARI_DEPLOY_SCRIPT;
+    // Whatever fails below, nothing of the cluster outlives the test (stopping twice is harmless).
+    struct StopAtEnd {
+        std::string command;
+        ~StopAtEnd() {
+            if (std::system(command.c_str()) != 0) {
+                std::fprintf(stderr, "stopping the cluster failed\n");
+            }
+        }
+    } stopAtEnd{"'" + script + "' stop --state '" + state + "' >/dev/null 2>&1"};
     const auto started =
         testsupport::runProgram("'" + script + "' start --state '" + state + "' --database '" + url +
                                 "' --servers 2 --listen 127.0.0.1:" + std::to_string(port) + " --program '" +
-                                serverProgram() + "' 2>&1");
+                                serverProgram() + "' -- --no-require-replay 2>&1");
     ASSERT_EQ(started.status, 0) << started.output << readFile(state + "/haproxy.log")
                                  << readFile(state + "/server-1.log");
     EXPECT_NE(started.output.find("listening on http://127.0.0.1:" + std::to_string(port) + "/"),

@@ -2,7 +2,9 @@
 // is refused with its status or closed, and a player asking for a ranking meanwhile is served.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -110,12 +112,19 @@ TEST_F(HostileClients, RepliesCarryTheSecurityHeaders) {
 TEST_F(HostileClients, SlowHeadsAndIdleFloodsLeaveOthersServed) {
     // Slow heads: a request begun and never finished. Idle: connections that never say anything.
     // Spread over addresses, as many clients would be, within the per-address cap.
+    // Each connection is a descriptor here too: as many idle ones as the limit leaves room for.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const int idle =
+        static_cast<int>(std::min<rlim_t>(2000, limit.rlim_cur > 600 ? limit.rlim_cur - 600 : 0));
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 70; ++i) {
         held.push_back(std::make_unique<RawConnection>(server_.port(), "127.0.0.2"));
         held.back()->send("POST /php/getRanking.php HTTP/1.1\r\nHost: x\r\nX-Slow: ");
     }
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < idle; ++i) {
         held.push_back(
             std::make_unique<RawConnection>(server_.port(), "127.0.1." + std::to_string(1 + i / 200)));
     }
@@ -137,10 +146,10 @@ TEST_F(HostileClients, SlowHeadsAndIdleFloodsLeaveOthersServed) {
 
 TEST_F(HostileClients, ConnectionsOverTheirAddressCapAreClosedAtOnce) {
     ServerProcess capped;
-    ASSERT_TRUE(capped.start(
-        {"--data", data_ + "-capped", "--catalogue", catalogue_, "--database", TestDatabase::fresh(),
-         "--max-connections-per-address", "4", "--max-connections", "9", "--trusted-proxy", "127.0.0.7"},
-        folder_.path() + "/capped.log"));
+    ASSERT_TRUE(capped.start({"--no-require-replay", "--data", data_ + "-capped", "--catalogue", catalogue_,
+                              "--database", TestDatabase::fresh(), "--max-connections-per-address", "4",
+                              "--max-connections", "9", "--trusted-proxy", "127.0.0.7"},
+                             folder_.path() + "/capped.log"));
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<RawConnection>(capped.port(), "127.0.0.5"));
@@ -192,8 +201,9 @@ TEST_F(HostileClients, EachServerOpensItsPoolsConnectionsAndNoMore) {
     std::vector<std::unique_ptr<ServerProcess>> more;
     for (int i = 0; i < 3; ++i) {
         more.push_back(std::make_unique<ServerProcess>());
-        ASSERT_TRUE(more.back()->start({"--data", data_, "--catalogue", catalogue_, "--database", database_},
-                                       folder_.path() + "/more.log"));
+        ASSERT_TRUE(more.back()->start(
+            {"--no-require-replay", "--data", data_, "--catalogue", catalogue_, "--database", database_},
+            folder_.path() + "/more.log"));
     }
     // Load on every server, so that a pool that opened connections on demand would show it.
     for (int round = 0; round < 20; ++round) {

@@ -91,12 +91,14 @@ TEST_F(RankingsPage, TheBrowserShowsTheTableWithSharedRanksAndNamesAsText) {
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(rows[i].size(), 4u);
+        ASSERT_EQ(rows[i].size(), 5u);
         EXPECT_EQ(rows[i][0], expected[i][0]);
         EXPECT_EQ(rows[i][1], expected[i][1]);
         EXPECT_EQ(rows[i][2], expected[i][2]);
         EXPECT_TRUE(std::regex_match(rows[i][3], std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]")))
             << rows[i][3];
+        // Kept without a replay, so nothing proves them.
+        EXPECT_EQ(rows[i][4], "unverified");
     }
     // Had a name been read as markup, the browser would hold an element for it.
     EXPECT_EQ(dom.output.find("<i>"), std::string::npos);

@@ -21,9 +21,15 @@ class NoStorage : public server::Storage {
     }
     void startSession(int64_t, const std::string&, const std::string&) override {}
     bool rename(int64_t, const std::string&, const std::string&) override { return true; }
-    server::Submission submit(int64_t, const std::string&, const server::PlayResult&, int64_t) override {
+    server::Submission submit(int64_t, const std::string&, const server::PlayResult&,
+                              const server::ResultEvidence&, int64_t) override {
         return server::Submission::kStored;
     }
+    server::Submission keepUnranked(int64_t, const std::string&, const server::PlayResult&,
+                                    const std::string&, int64_t) override {
+        return server::Submission::kStored;
+    }
+    std::optional<std::string> bestReplay(int64_t, int64_t, int64_t) override { return std::nullopt; }
     server::Ranking ranking(int64_t, int64_t, int) override {
         return std::make_shared<const std::vector<server::RankingRow>>(
             std::vector<server::RankingRow>{{1, "a\"b<c", 1000, 0}});

@@ -391,9 +391,10 @@ TEST_F(ServerApi, BehindATrustedBalancerTheForwardedClientIsLimited) {
     EXPECT_EQ(attempt(server_.port(), 30, "10.0.0.99"), 429);
 
     ServerProcess balanced;
-    ASSERT_TRUE(balanced.start({"--data", data_, "--catalogue", catalogue_, "--database", database_,
-                                "--trusted-proxy", "127.0.0.1", "--attempt-limit", kAttemptLimit},
-                               folder_.path() + "/balanced.log"));
+    ASSERT_TRUE(
+        balanced.start({"--no-require-replay", "--data", data_, "--catalogue", catalogue_, "--database",
+                        database_, "--trusted-proxy", "127.0.0.1", "--attempt-limit", kAttemptLimit},
+                       folder_.path() + "/balanced.log"));
     for (unsigned n = 100; n < 130; ++n) {
         ASSERT_EQ(attempt(balanced.port(), n, "198.51.100.7, 203.0.113.5"), 200);
     }
@@ -453,8 +454,9 @@ TEST_F(ServerApi, TwoServersShareOneDatabase) {
     // Nothing a request needs is kept in one process: a second server on the same database and key
     // sees the player registered and logged in through the first.
     ServerProcess second;
-    ASSERT_TRUE(second.start({"--data", data_, "--catalogue", catalogue_, "--database", database_},
-                             folder_.path() + "/second.log"));
+    ASSERT_TRUE(second.start(
+        {"--no-require-replay", "--data", data_, "--catalogue", catalogue_, "--database", database_},
+        folder_.path() + "/second.log"));
     const Player p = newPlayer("shared", 1);
     const auto number = second.post("getEntry.php", {{"entry", p.entry}, {"pass", p.pass}});
     EXPECT_EQ(number.body, "{\"id\":1}");

@@ -171,7 +171,9 @@ TEST_F(FullDisk, HealthSaysTheDiskIsFullAndRecovers) {
     const std::string catalogue = folder_.path() + "/catalogue.json";
     writeFile(catalogue, testCatalogue());
     const std::string log = folder_.path() + "/server.log";
-    ASSERT_TRUE(server_.start({"--data", mount_ + "/data", "--catalogue", catalogue}, log)) << readFile(log);
+    ASSERT_TRUE(
+        server_.start({"--no-require-replay", "--data", mount_ + "/data", "--catalogue", catalogue}, log))
+        << readFile(log);
     ASSERT_EQ(server_.get("/health").status, 200);
     // Fill what is left, then write until the database cannot grow.
     const std::string filler = mount_ + "/filler";
@@ -217,7 +219,7 @@ TEST(ServerTls, ServesHttpsWithItsCertificateAndNothingInPlain) {
     ASSERT_EQ(made.status, 0) << made.output;
     writeFile(folder.path() + "/catalogue.json", testCatalogue());
     ServerProcess server;
-    ASSERT_TRUE(server.start({"--data", folder.path() + "/data", "--catalogue",
+    ASSERT_TRUE(server.start({"--no-require-replay", "--data", folder.path() + "/data", "--catalogue",
                               folder.path() + "/catalogue.json", "--tls-cert", cert, "--tls-key", key},
                              folder.path() + "/log"))
         << readFile(folder.path() + "/log");

@@ -114,8 +114,9 @@ class ResultStream : public ApiFixture {
 
     // Restarts the server on the same data and checks each writer's best against what it was told.
     void checkAcknowledgedResultsAreStored() {
-        ASSERT_TRUE(
-            server_.start({"--data", data_, "--catalogue", catalogue_, "--database", database_}, log_))
+        ASSERT_TRUE(server_.start(
+            {"--no-require-replay", "--data", data_, "--catalogue", catalogue_, "--database", database_},
+            log_))
             << readFile(log_);
         const std::string ranking = rankingOf(1, 2).body;
         for (int w = 0; w < kWriters; ++w) {
@@ -188,8 +189,9 @@ TEST(ServerSignals, SigtermAtAnyMomentOfStartUpStopsTheServer) {
     ServerProcess server;
     for (int delayUs = 0; delayUs <= 40000; delayUs += 500) {
         SCOPED_TRACE(delayUs);
-        ASSERT_TRUE(server.launch(
-            {"--data", folder.path() + "/data", "--catalogue", folder.path() + "/catalogue.json"}, log));
+        ASSERT_TRUE(server.launch({"--no-require-replay", "--data", folder.path() + "/data", "--catalogue",
+                                   folder.path() + "/catalogue.json"},
+                                  log));
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         const int status = server.stop(SIGTERM);
         EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status << "\n" << readFile(log);
@@ -212,7 +214,8 @@ TEST(PackagedCatalogue, TheGamesOwnResultPassesTheNoteCountCheck) {
     };
 
     ServerProcess server;
-    ASSERT_TRUE(server.start({"--data", folder.path() + "/data"}, folder.path() + "/server.log"))
+    ASSERT_TRUE(server.start({"--no-require-replay", "--data", folder.path() + "/data"},
+                             folder.path() + "/server.log"))
         << readFile(folder.path() + "/server.log");
     const Player p{token(40, 1), "20261224000000", "player", token(16, 2), 1};
     ASSERT_EQ(server

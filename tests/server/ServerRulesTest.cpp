@@ -312,23 +312,26 @@ TEST(SqliteSchema, AnOlderDatabaseIsMigratedAndANewerOneRefused) {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string file = std::string(folder) + "/velnari.db";
     { SqliteStorage made(file, 1); }
-    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "3;");
+    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "4;");
     // Back to the first schema: its index, no chart versions, its version; with a stored result.
     sqlite(
         file,
-        "DROP INDEX best_by_rank_covering; CREATE INDEX best_by_rank ON best (mid, diff, score DESC, seq); "
-        "DROP TABLE chart_versions; DROP TABLE health; "
+        "DROP INDEX best_by_rank_verified; CREATE INDEX best_by_rank ON best (mid, diff, score DESC, seq); "
+        "DROP TABLE chart_versions; DROP TABLE health; DROP TABLE unranked_plays; "
+        "ALTER TABLE best DROP COLUMN replay; ALTER TABLE best DROP COLUMN verified; "
         "INSERT INTO players (pass_hash, entry, name, os, lang, lcode, created_at) "
         "VALUES ('h', '20260101000000', 'n', 'other', 1, 'en', 0); "
         "INSERT INTO best VALUES (1, 1, 2, 3, 500, 0, 0, 0, 0, 20, 0, 1, 0); "
         "PRAGMA user_version = 1");
     { SqliteStorage migrated(file, 1); }
-    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "3;");
+    EXPECT_EQ(sqlite(file, "PRAGMA user_version"), "4;");
     EXPECT_EQ(sqlite(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'best_by%'"),
-              "best_by_rank_covering;");
+              "best_by_rank_verified;");
+    // The result from before replays stays, unverified and without one.
+    EXPECT_EQ(sqlite(file, "SELECT score, verified, replay IS NULL FROM best"), "500;0;1;");
     // Every chart with results starts with a version of its own.
     EXPECT_EQ(sqlite(file, "SELECT mid, diff, version FROM chart_versions"), "1;2;1;");
-    sqlite(file, "PRAGMA user_version = 4");
+    sqlite(file, "PRAGMA user_version = 5");
     try {
         SqliteStorage newer(file, 1);
         ADD_FAILURE() << "a database from a newer server was opened";
@@ -352,7 +355,7 @@ TEST(SqliteRankings, AWriteRenewsOnlyTheRankingOfItsChart) {
         EXPECT_TRUE(normal->empty());
         EXPECT_EQ(storage.ranking(1, 2, 100), normal) << "read twice, kept once";
 
-        ASSERT_EQ(storage.submit(1, "code", PlayResult{1, 3, 3, 500, 0, 0, 0, 0, 30, 0}, 0),
+        ASSERT_EQ(storage.submit(1, "code", PlayResult{1, 3, 3, 500, 0, 0, 0, 0, 30, 0}, {}, 0),
                   Submission::kStored);
         EXPECT_EQ(storage.ranking(1, 2, 100), normal) << "another chart's write leaves this one be";
         const auto written = storage.ranking(1, 3, 100);

@@ -865,11 +865,14 @@ def shifted(colour, amount):
     return (int(r * 255), int(g * 255), int(b * 255))
 
 
+MOTIFS = 4  # kinds of cover, one for each song of an artist
+
+
 def artwork_image(seed, colour, title, mark, size=640, motif=1):
     """An abstract cover in the artist's colour with the title set across it: motif 1 rings of
-    light, 2 waves, 3 a stack of turned squares."""
+    light, 2 waves, 3 a stack of turned squares, 4 a burst of rays."""
     rnd = random.Random(seed)
-    colour = shifted(colour, rnd.uniform(-0.06, 0.06) + (motif - 2) * 0.05)
+    colour = shifted(colour, rnd.uniform(-0.06, 0.06) + (min(motif, 3) - 2) * 0.05)
     yy, xx = np.mgrid[0:size, 0:size].astype(np.float32) / size
     c = np.array(colour, np.float32)
     other = np.clip(np.array([c[2], c[0], c[1]]) * 0.7, 0, 255)
@@ -888,6 +891,11 @@ def artwork_image(seed, colour, title, mark, size=640, motif=1):
             band = np.exp(-((yy - y0 - amp * np.sin(xx * freq + phase)) / 0.012) ** 2)
             base += band[..., None] * (c * (0.9 - 0.12 * k) + 30)
         base += np.exp(-((yy - 0.2) / 0.25) ** 2)[..., None] * c * 0.25
+    elif motif == 4:
+        angle = np.arctan2(yy - cy, xx - cx)
+        rays = (np.cos(angle * rnd.randint(9, 15) + rnd.uniform(0, 6.3)) * 0.5 + 0.5) ** 6 * np.exp(-r * 2.5)
+        base += rays[..., None] * (c * 0.8 + 40)
+        base += np.exp(-(r / 0.1) ** 2)[..., None] * (c * 0.5 + 90)
     img = Image.fromarray(np.clip(base, 0, 255).astype(np.uint8)).convert("RGBA")
     d = ImageDraw.Draw(img)
     if motif == 3:
@@ -930,7 +938,7 @@ def artwork(p, artists, songs):
     colours = {a["id"]: a for a in artists["artists"]}
     for s in songs:
         a = colours[int(s["artist"])]
-        motif = (int(s["art"]) - 1) % 3 + 1
+        motif = (int(s["art"]) - 1) % MOTIFS + 1
         big = artwork_image(1000 + int(s["id"]), a["colour"], s["title"], a["mark"], motif=motif)
         p.save(f"res/artwork/{s['artist']}_{s['art']}f.jpg", big)
         p.save(f"res/artwork/{s['artist']}_{s['art']}.png", big.resize((96, 96), Image.LANCZOS))

@@ -6,7 +6,7 @@
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "kit/PanelParts.h"
-#include "play/GameScene.h"
+#include "kit/ScreenChange.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
@@ -66,7 +66,6 @@ void MusicStart::update(float /*dt*/) {
             return;
         }
         left_ = true;
-        engine::Director::instance().replaceScene(
-            engine::TransitionFade::create(kFadeSeconds, GameScene::scene()));
+        changeScreen(ScreenChange::PlayAfterSongStart);
     }
 }

@@ -7,7 +7,6 @@
 class MusicStart : public XTLayer {
   public:
     static constexpr float kWaitSeconds = 1.6f;
-    static constexpr float kFadeSeconds = 1.2f;
 
     static MusicStart* create();
     bool init() override;

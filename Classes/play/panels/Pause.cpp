@@ -5,15 +5,12 @@
 #include "engine/Menu.h"
 #include "engine/Scene.h"
 #include "kit/PanelParts.h"
-#include "play/GameScene.h"
-#include "select/MusicSelect.h"
+#include "kit/ScreenChange.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
 
 namespace {
-constexpr float kRetryFade = 1.8f;
-constexpr float kQuitFade = 1.6f;
 constexpr int kButtonZOrder = 10;
 }  // namespace
 
@@ -104,7 +101,7 @@ void Pause::retryPressed(engine::Ref* sender) {
     clearCurrentResult();
     criadx2le::stopAll(terms::kSongPlayer);
     criadx2le::pause(terms::kSongPlayer, 0);
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(kRetryFade, GameScene::scene()));
+    changeScreen(ScreenChange::PlayAgainAfterPause);
 }
 
 void Pause::quitPressed(engine::Ref* sender) {
@@ -124,7 +121,7 @@ void Pause::quitPressed(engine::Ref* sender) {
     criadx2le::stop(bridge->getPreviewPlaybackId());
     criadx2le::stop(bridge->getMusicPlaybackId());
     bridge->setMusicPlaybackId(criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic));
-    engine::Director::instance().replaceScene(engine::TransitionFade::create(kQuitFade, sceneAfterQuit()));
+    changeScreen(ScreenChange::SongListAfterQuit);
 }
 
 void Pause::resumePressed(engine::Ref* sender) {
@@ -136,8 +133,4 @@ void Pause::resumePressed(engine::Ref* sender) {
         resume_();
     }
     runAction(engine::RemoveSelf::create());
-}
-
-engine::Scene* Pause::sceneAfterQuit() {
-    return MusicSelect::scene();
 }

@@ -32,9 +32,6 @@ class Pause : public XTLayer {
     engine::MenuItem* getQuitButton() const { return quitButton_; }
     engine::MenuItem* getResumeButton() const { return resumeButton_; }
 
-    // Where quitting a play leads.
-    static engine::Scene* sceneAfterQuit();
-
   private:
     bool choose();
     void clearCurrentResult();

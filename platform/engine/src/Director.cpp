@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/FileUtils.h"
+#include "engine/FrameRecord.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
@@ -40,6 +41,7 @@ Director& Director::instance() {
 }
 
 Director::Director() = default;
+Director::~Director() = default;
 
 void Director::setDesignResolutionSize(float width, float height) {
     if (std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0) {
@@ -71,8 +73,18 @@ Vec2 Director::convertFrameToDesign(Vec2 framePixel) const {
 void Director::setRenderer(Renderer* renderer) {
     if (renderer != renderer_) {
         textures_.clear();  // textures belong to the renderer that made them
+        shown_.reset();
+        making_.reset();
+        showNext_ = true;
     }
     renderer_ = renderer;
+}
+
+void Director::setFramesShownOnlyWhenChanged(bool onlyChanged) {
+    onlyChanged_ = onlyChanged;
+    shown_.reset();
+    making_.reset();
+    showNext_ = true;
 }
 
 void Director::setPathResolver(std::function<std::string(const std::string&)> resolver) {
@@ -246,7 +258,31 @@ void Director::draw() {
         return;
     }
     DiscardingRenderer discarding(*renderer_);
-    Renderer& target = rasterised_ ? *renderer_ : discarding;
+    if (!rasterised_) {
+        drawInto(discarding);
+        return;
+    }
+    if (!onlyChanged_) {
+        drawInto(*renderer_);
+        ++framesShown_;
+        return;
+    }
+    if (!making_) {
+        shown_ = std::make_unique<FrameRecord>(*renderer_);
+        making_ = std::make_unique<FrameRecord>(*renderer_);
+    }
+    making_->setVisibleArea(Rect{0, 0, designSize_.width, designSize_.height});
+    drawInto(*making_);
+    if (!showNext_ && making_->sameAs(*shown_)) {
+        return;
+    }
+    showNext_ = false;
+    making_->playBack();
+    ++framesShown_;
+    std::swap(shown_, making_);
+}
+
+void Director::drawInto(Renderer& target) {
     target.beginFrame(Color4B{0, 0, 0, 255});
     if (running_) {
         const DrawState root{AffineTransform::identity(), Color3B::white(), 255};
@@ -426,6 +462,7 @@ void Director::reset() {
     moment_ = nullptr;
     sceneChanges_ = 0;
     rasterised_ = true;
+    setFramesShownOnlyWhenChanged(false);
     animating_ = true;
     zeroNextDelta_ = false;
     totalTime_ = 0;

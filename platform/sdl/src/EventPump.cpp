@@ -89,6 +89,8 @@ void EventPump::setBackground(bool background) {
     background_ = background;
     if (background) {
         cancelTouches();
+    } else {
+        director_.showNextFrame();  // what the window showed may be gone
     }
     const auto& handler = background ? handlers_.enterBackground : handlers_.enterForeground;
     if (handler) {
@@ -130,6 +132,9 @@ void EventPump::handle(const void* raw) {
                 setBackground(false);
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 director_.setFrameSize(window_.frameSize());
+                director_.showNextFrame();
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                director_.showNextFrame();  // the window's picture was lost
             }
             break;
         case SDL_MOUSEBUTTONDOWN:

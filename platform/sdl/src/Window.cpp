@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "RendererBackend.h"
 
@@ -78,6 +80,31 @@ void keepLoadedObjectsMapped() {
             return 0;
         },
         nullptr);
+}
+
+// The OpenGL implementation a renderer draws with: "" for one that is not OpenGL.
+std::string openGLImplementationOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        (std::string(info.name) != "opengl" && std::string(info.name) != "opengles2")) {
+        return "";
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Mesa's rasterisers that run on the processor: with one of them, SDL's software renderer draws
+// the same frames for a third of the processor time.
+bool softwareRasteriser(const std::string& implementation) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (implementation.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A window as tall as the display comfortably allows, with the design area's 640 × 1136 shape.
@@ -208,6 +235,12 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
                              : chosen                         ? chosen
                                                               : "";
     SDL_Renderer* renderer = createRenderer(sdlWindow, kind);
+    window->openGLImplementation_ = openGLImplementationOf(renderer);
+    if (kind.empty() && !settings.headless && softwareRasteriser(window->openGLImplementation_)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = createRenderer(sdlWindow, "software");
+        window->softwareInsteadOf_ = std::exchange(window->openGLImplementation_, {});
+    }
     if (!renderer) {
         setError(error, std::string("cannot create a renderer: ") + SDL_GetError());
         return nullptr;

@@ -57,6 +57,22 @@ const char* const kMigrations[] = {
     INSERT INTO chart_versions SELECT DISTINCT mid, diff, 1 FROM best;
     CREATE TABLE health (id INTEGER PRIMARY KEY, at BIGINT NOT NULL);
     )sql",
+    // Each best with the replay that proves it; every best from before is kept, unverified. The
+    // ranking index covers the mark too. Plays that are never ranked (autoplay) are kept apart.
+    R"sql(
+    ALTER TABLE best ADD COLUMN verified BOOLEAN NOT NULL DEFAULT false, ADD COLUMN replay TEXT;
+    DROP INDEX best_by_rank_covering;
+    CREATE INDEX best_by_rank_verified ON best (mid, diff, score DESC, seq) INCLUDE (player, at, verified);
+    CREATE TABLE unranked_plays (
+        player BIGINT NOT NULL REFERENCES players(id),
+        mid BIGINT NOT NULL,
+        diff BIGINT NOT NULL,
+        score BIGINT NOT NULL,
+        at BIGINT NOT NULL,
+        replay TEXT NOT NULL,
+        PRIMARY KEY (player, mid, diff)
+    );
+    )sql",
 };
 
 // An arbitrary number of ours: the advisory lock that lets one of several servers starting
@@ -75,15 +91,25 @@ const std::vector<PostgresConnection::Statement> kStatements = {
     {"submit",
      "WITH s AS (SELECT id FROM players WHERE id = $1 AND session_hash = $2), "
      "up AS (INSERT INTO best (player, mid, diff, clear, score, total, perfect, great, good, miss, chain, "
-     "seq, at) "
-     "SELECT id, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, nextval('best_seq'), $13 FROM s "
+     "seq, at, verified, replay) "
+     "SELECT id, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, nextval('best_seq'), $13, $14::boolean, "
+     "NULLIF($15, '') FROM s "
      "ON CONFLICT (player, mid, diff) DO UPDATE SET clear = EXCLUDED.clear, score = EXCLUDED.score, "
      "total = EXCLUDED.total, perfect = EXCLUDED.perfect, great = EXCLUDED.great, good = EXCLUDED.good, "
-     "miss = EXCLUDED.miss, chain = EXCLUDED.chain, seq = EXCLUDED.seq, at = EXCLUDED.at "
+     "miss = EXCLUDED.miss, chain = EXCLUDED.chain, seq = EXCLUDED.seq, at = EXCLUDED.at, "
+     "verified = EXCLUDED.verified, replay = EXCLUDED.replay "
      "WHERE best.score < EXCLUDED.score RETURNING 1) "
      "SELECT (SELECT count(*) FROM s), (SELECT count(*) FROM up)"},
+    {"keep_unranked",
+     "WITH s AS (SELECT id FROM players WHERE id = $1 AND session_hash = $2), "
+     "up AS (INSERT INTO unranked_plays (player, mid, diff, score, at, replay) "
+     "SELECT id, $3, $4, $5, $6, $7 FROM s ON CONFLICT (player, mid, diff) DO UPDATE SET "
+     "score = EXCLUDED.score, at = EXCLUDED.at, replay = EXCLUDED.replay RETURNING 1) "
+     "SELECT count(*) FROM up"},
+    {"best_replay",
+     "SELECT replay FROM best WHERE player = $1 AND mid = $2 AND diff = $3 AND replay IS NOT NULL"},
     {"ranking",
-     "SELECT b.player, p.name, b.score, b.at FROM best b JOIN players p ON p.id = b.player "
+     "SELECT b.player, p.name, b.score, b.at, b.verified FROM best b JOIN players p ON p.id = b.player "
      "WHERE b.mid = $1 AND b.diff = $2 ORDER BY b.score DESC, b.seq LIMIT $3"},
     {"chart_version", "SELECT version FROM chart_versions WHERE mid = $1 AND diff = $2"},
     {"player_count", "SELECT count(*) FROM players"},
@@ -227,11 +253,12 @@ void PostgresStorage::bumpVersions(PostgresConnection& db, const std::string& up
 }
 
 Submission PostgresStorage::submit(int64_t player, const std::string& codeHash, const PlayResult& r,
-                                   int64_t at) {
+                                   const ResultEvidence& evidence, int64_t at) {
     auto db = pool_.borrow();
-    auto rows = db->run("submit", {number(player), codeHash, number(r.mid), number(r.diff), number(r.clear),
-                                   number(r.score), number(r.total), number(r.perfect), number(r.great),
-                                   number(r.good), number(r.miss), number(r.chain), number(at)});
+    auto rows = db->run(
+        "submit", {number(player), codeHash, number(r.mid), number(r.diff), number(r.clear), number(r.score),
+                   number(r.total), number(r.perfect), number(r.great), number(r.good), number(r.miss),
+                   number(r.chain), number(at), evidence.verified ? "true" : "false", evidence.replay});
     if (rows.integer(0, 0) == 0) {
         return Submission::kRefused;
     }
@@ -242,6 +269,23 @@ Submission PostgresStorage::submit(int64_t player, const std::string& codeHash, 
                           number(r.diff) +
                           ", 1) ON CONFLICT (mid, diff) DO UPDATE SET version = chart_versions.version + 1");
     return Submission::kStored;
+}
+
+Submission PostgresStorage::keepUnranked(int64_t player, const std::string& codeHash, const PlayResult& r,
+                                         const std::string& replay, int64_t at) {
+    auto db = pool_.borrow();
+    auto rows = db->run("keep_unranked", {number(player), codeHash, number(r.mid), number(r.diff),
+                                          number(r.score), number(at), replay});
+    return rows.integer(0, 0) == 1 ? Submission::kStored : Submission::kRefused;
+}
+
+std::optional<std::string> PostgresStorage::bestReplay(int64_t player, int64_t mid, int64_t diff) {
+    auto db = pool_.borrow();
+    auto rows = db->run("best_replay", {number(player), number(mid), number(diff)});
+    if (rows.count() != 1) {
+        return std::nullopt;
+    }
+    return rows.text(0, 0);
 }
 
 Ranking PostgresStorage::ranking(int64_t mid, int64_t diff, int limit) {
@@ -257,8 +301,8 @@ Ranking PostgresStorage::ranking(int64_t mid, int64_t diff, int limit) {
         auto out = std::make_shared<std::vector<RankingRow>>();
         out->reserve(static_cast<size_t>(rows.count()));
         for (int i = 0; i < rows.count(); ++i) {
-            out->push_back(
-                RankingRow{rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2), rows.integer(i, 3)});
+            out->push_back(RankingRow{rows.integer(i, 0), rows.text(i, 1), rows.integer(i, 2),
+                                      rows.integer(i, 3), rows.text(i, 4) == "t"});
         }
         cache_.store(mid, diff, limit, version, out);
         return out;

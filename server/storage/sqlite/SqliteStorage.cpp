@@ -64,12 +64,32 @@ const char* const kMigrations[] = {
     INSERT INTO chart_versions SELECT DISTINCT mid, diff, 1 FROM best;
     CREATE TABLE health (id INTEGER PRIMARY KEY, at INTEGER NOT NULL);
     )sql",
+    // Each best with the replay that proves it; every best from before is kept, unverified. The
+    // ranking index covers the mark too. Plays that are never ranked (autoplay) are kept apart.
+    R"sql(
+    ALTER TABLE best ADD COLUMN verified INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE best ADD COLUMN replay TEXT;
+    DROP INDEX best_by_rank_covering;
+    CREATE INDEX best_by_rank_verified ON best (mid, diff, score DESC, seq, player, at, verified);
+    CREATE TABLE unranked_plays (
+        player INTEGER NOT NULL REFERENCES players(id),
+        mid INTEGER NOT NULL,
+        diff INTEGER NOT NULL,
+        score INTEGER NOT NULL,
+        at INTEGER NOT NULL,
+        replay TEXT NOT NULL,
+        PRIMARY KEY (player, mid, diff)
+    );
+    )sql",
 };
 
 constexpr const char* kInsertBest =
     "INSERT OR REPLACE INTO best (player, mid, diff, clear, score, total, perfect, great, good, miss, chain, "
-    "seq, "
-    "at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)";
+    "seq, at, verified, replay) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+constexpr const char* kKeepUnranked =
+    "INSERT OR REPLACE INTO unranked_plays (player, mid, diff, score, at, replay) VALUES (?1, ?2, ?3, ?4, "
+    "?5, ?6)";
+constexpr const char* kSessionCheck = "SELECT 1 FROM players WHERE id = ?1 AND session_hash = ?2";
 constexpr const char* kNextSeq = "UPDATE counters SET value = value + ?1 WHERE name = 'seq' RETURNING value";
 constexpr const char* kChartVersion = "SELECT version FROM chart_versions WHERE mid = ?1 AND diff = ?2";
 constexpr const char* kBumpChart =
@@ -83,10 +103,17 @@ constexpr const char* kInsertPlayer =
     "INSERT INTO players (pass_hash, entry, name, os, lang, lcode, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
     "?6, ?7)";
 
-void bindResult(SqliteConnection::Query& q, int64_t player, const PlayResult& r, int64_t seq, int64_t at) {
+void bindResult(SqliteConnection::Query& q, int64_t player, const PlayResult& r, int64_t seq, int64_t at,
+                bool verified = false) {
     q.bind(1, player).bind(2, r.mid).bind(3, r.diff).bind(4, r.clear).bind(5, r.score).bind(6, r.total);
     q.bind(7, r.perfect).bind(8, r.great).bind(9, r.good).bind(10, r.miss).bind(11, r.chain);
-    q.bind(12, seq).bind(13, at);
+    q.bind(12, seq).bind(13, at).bind(14, verified ? 1 : 0);
+}
+
+bool hasSession(SqliteConnection& db, int64_t player, const std::string& codeHash) {
+    auto q = db.query(kSessionCheck);
+    q.bind(1, player).bind(2, codeHash);
+    return q.step();
 }
 
 void bindPlayer(SqliteConnection::Query& q, const NewPlayer& p) {
@@ -200,18 +227,40 @@ bool SqliteStorage::rename(int64_t player, const std::string& codeHash, const st
 }
 
 Submission SqliteStorage::submit(int64_t player, const std::string& codeHash, const PlayResult& result,
-                                 int64_t at) {
-    return writer_.write([&](SqliteConnection& db) { return submitIn(db, player, codeHash, result, at); });
+                                 const ResultEvidence& evidence, int64_t at) {
+    return writer_.write(
+        [&](SqliteConnection& db) { return submitIn(db, player, codeHash, result, evidence, at); });
+}
+
+Submission SqliteStorage::keepUnranked(int64_t player, const std::string& codeHash, const PlayResult& result,
+                                       const std::string& replay, int64_t at) {
+    return writer_.write([&](SqliteConnection& db) {
+        if (!hasSession(db, player, codeHash)) {
+            return Submission::kRefused;
+        }
+        auto q = db.query(kKeepUnranked);
+        q.bind(1, player).bind(2, result.mid).bind(3, result.diff).bind(4, result.score).bind(5, at);
+        q.bind(6, replay);
+        q.step();
+        return Submission::kStored;
+    });
+}
+
+std::optional<std::string> SqliteStorage::bestReplay(int64_t player, int64_t mid, int64_t diff) {
+    auto db = readers_.borrow();
+    auto q = db->query(
+        "SELECT replay FROM best WHERE player = ?1 AND mid = ?2 AND diff = ?3 AND replay IS NOT NULL");
+    q.bind(1, player).bind(2, mid).bind(3, diff);
+    if (!q.step()) {
+        return std::nullopt;
+    }
+    return q.text(0);
 }
 
 Submission SqliteStorage::submitIn(SqliteConnection& db, int64_t player, const std::string& codeHash,
-                                   const PlayResult& result, int64_t at) {
-    {
-        auto q = db.query("SELECT 1 FROM players WHERE id = ?1 AND session_hash = ?2");
-        q.bind(1, player).bind(2, codeHash);
-        if (!q.step()) {
-            return Submission::kRefused;
-        }
+                                   const PlayResult& result, const ResultEvidence& evidence, int64_t at) {
+    if (!hasSession(db, player, codeHash)) {
+        return Submission::kRefused;
     }
     {
         auto q = db.query("SELECT score FROM best WHERE player = ?1 AND mid = ?2 AND diff = ?3");
@@ -229,7 +278,11 @@ Submission SqliteStorage::submitIn(SqliteConnection& db, int64_t player, const s
     }
     {
         auto q = db.query(kInsertBest);
-        bindResult(q, player, result, seq, at);
+        bindResult(q, player, result, seq, at, evidence.verified);
+        // Left unbound, the replay is NULL: the result came without one.
+        if (!evidence.replay.empty()) {
+            q.bind(15, evidence.replay);
+        }
         q.step();
     }
     {
@@ -254,12 +307,12 @@ Ranking SqliteStorage::ranking(int64_t mid, int64_t diff, int limit) {
     SqliteTransaction snapshot(*db, "BEGIN");
     const int64_t seen = version();
     auto q = db->query(
-        "SELECT b.player, p.name, b.score, b.at FROM best b JOIN players p ON p.id = b.player "
+        "SELECT b.player, p.name, b.score, b.at, b.verified FROM best b JOIN players p ON p.id = b.player "
         "WHERE b.mid = ?1 AND b.diff = ?2 ORDER BY b.score DESC, b.seq LIMIT ?3");
     q.bind(1, mid).bind(2, diff).bind(3, limit);
     auto rows = std::make_shared<std::vector<RankingRow>>();
     while (q.step()) {
-        rows->push_back(RankingRow{q.integer(0), q.text(1), q.integer(2), q.integer(3)});
+        rows->push_back(RankingRow{q.integer(0), q.text(1), q.integer(2), q.integer(3), q.integer(4) != 0});
     }
     snapshot.commit();
     cache_.store(mid, diff, limit, seen, rows);

@@ -30,7 +30,10 @@ class SqliteStorage : public Storage {
     void startSession(int64_t player, const std::string& codeHash, const std::string& version) override;
     bool rename(int64_t player, const std::string& codeHash, const std::string& name) override;
     Submission submit(int64_t player, const std::string& codeHash, const PlayResult& result,
-                      int64_t at) override;
+                      const ResultEvidence& evidence, int64_t at) override;
+    Submission keepUnranked(int64_t player, const std::string& codeHash, const PlayResult& result,
+                            const std::string& replay, int64_t at) override;
+    std::optional<std::string> bestReplay(int64_t player, int64_t mid, int64_t diff) override;
     Ranking ranking(int64_t mid, int64_t diff, int limit) override;
     int64_t playerCount() override;
     std::string writeProblem() override;
@@ -40,7 +43,7 @@ class SqliteStorage : public Storage {
     static std::unique_ptr<SqliteConnection> openWriter(const std::string& file);
     static RegisterOutcome registerIn(SqliteConnection& db, const NewPlayer& player);
     static Submission submitIn(SqliteConnection& db, int64_t player, const std::string& codeHash,
-                               const PlayResult& result, int64_t at);
+                               const PlayResult& result, const ResultEvidence& evidence, int64_t at);
 
     SqliteCommitGroup writer_;
     ConnectionPool<SqliteConnection> readers_;

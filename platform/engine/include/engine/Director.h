@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 namespace engine {
 
+class FrameRecord;
 class Node;
 class Renderer;
 class Scene;
@@ -87,6 +89,14 @@ class Director {
     // whose frames no one sees.
     void setFramesRasterised(bool rasterised) { rasterised_ = rasterised; }
     bool framesRasterised() const { return rasterised_; }
+    // A window that rests: a frame that would draw exactly what the last frame shown drew (the
+    // same pictures, places, colours and clips) is neither drawn nor shown. Whatever moves, an
+    // action, a label, a touch, an animation, changes what is drawn, so it is shown as before.
+    void setFramesShownOnlyWhenChanged(bool onlyChanged);
+    // The next frame is shown whatever it draws: the window lost its picture, or one is read back.
+    void showNextFrame() { showNext_ = true; }
+    // Frames handed to the renderer to be shown.
+    uint64_t getFramesShown() const { return framesShown_; }
     // The app goes to the background / comes back: no frames, actions or timers meanwhile, and
     // the first frame after coming back advances by zero. Touches in progress are cancelled
     // when the app goes.
@@ -141,15 +151,22 @@ class Director {
 
   private:
     Director();
+    ~Director();
     void applyPendingScene();
     void setRunning(Scene* scene);
     void draw();
+    void drawInto(Renderer& target);
 
     Size designSize_{640, 1136};
     Size frameSize_{640, 1136};
     double animationInterval_ = 1.0 / 60;
     Renderer* renderer_ = nullptr;
     bool rasterised_ = true;
+    bool onlyChanged_ = false;
+    bool showNext_ = true;
+    uint64_t framesShown_ = 0;
+    // The frame on the screen and the one being made, when frames are shown only when changed.
+    std::unique_ptr<FrameRecord> shown_, making_;
     std::function<std::string(const std::string&)> resolver_;
 
     RefPtr<Scene> running_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,9 +11,17 @@ namespace engine {
 // A picture held by the backend. The engine only reads its size; drawing goes through Renderer.
 class Texture {
   public:
+    Texture();
     virtual ~Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     virtual int pixelWidth() const = 0;
     virtual int pixelHeight() const = 0;
+    // Told apart from every other picture of the run, one made where a freed one was included.
+    uint64_t serial() const { return serial_; }
+
+  private:
+    uint64_t serial_;
 };
 using TexturePtr = std::shared_ptr<Texture>;
 

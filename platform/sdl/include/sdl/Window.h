@@ -25,7 +25,8 @@ struct WindowSettings {
     // No visible window: drawing goes to an offscreen surface (SDL_VIDEODRIVER=offscreen).
     bool headless = false;
     SurfaceAttributes surface;
-    // "opengl", "software" or "" for OpenGL where it can be had and software otherwise.
+    // "opengl", "software" or "" for OpenGL where it can be had and software otherwise (a window
+    // takes software too where OpenGL is only a rasteriser on the processor).
     std::string rendererKind;
     // An environment variable that may name the renderer kind when the program does not.
     std::string rendererVariable;
@@ -72,6 +73,13 @@ class Window {
     engine::Size windowSize() const;
     // "opengl", "opengles2" or "software".
     std::string rendererName() const;
+    // Where nothing chose the renderer and the only OpenGL is one that rasterises on the
+    // processor (Mesa's llvmpipe), a window takes SDL's software renderer instead: this names
+    // that OpenGL then, and is "" otherwise.
+    const std::string& softwareInsteadOf() const { return softwareInsteadOf_; }
+    // The OpenGL implementation the renderer draws with ("llvmpipe (LLVM 15.0.6, 256 bits)", a
+    // GPU's name); "" for the software renderer.
+    const std::string& openGLImplementation() const { return openGLImplementation_; }
     bool isHeadless() const { return headless_; }
 
     // The next finished frame is kept (read before it is shown) and handed out by capturedFrame().
@@ -98,6 +106,8 @@ class Window {
     std::unique_ptr<RendererBackend> backend_;
     bool headless_ = false;
     bool ownsTtf_ = false;
+    std::string softwareInsteadOf_;
+    std::string openGLImplementation_;
 };
 
 }  // namespace sdl
