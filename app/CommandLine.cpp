@@ -169,6 +169,10 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args,
             result.outcome = CommandLineResult::Outcome::Help;
             return result;
         }
+        if (name == "--version") {
+            result.outcome = CommandLineResult::Outcome::Version;
+            return result;
+        }
         const bool known = flagOptions().count(name) > 0 || valueOptions().count(name) > 0;
         if (known && !given.insert(name).second) {
             return fail(name + " is given more than once");
@@ -236,13 +240,16 @@ std::string commandLineHelp() {
            "  --play SONG:DIFF     start directly in a play of that song id and difficulty (1 to 3)\n"
            "  --autoplay           a perfect player plays through the touch path\n"
            "  --input FILE         scripted touches and keys, one a line: TIME PHASE ID X Y, TIME key down NAME or TIME key up NAME\n"
-           "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png), and in a play when its song starts, half-way through and at the end display (02-GameScene-SongStart.png, 03-GameScene-SongMiddle.png, 04-GameScene-PlayEnd.png)\n"
+           "  --screenshots DIR    a PNG one second after each screen change, named by order and screen (01-GameScene.png), and in a play when its song starts, half-way through and when the play's end is shown (02-GameScene-SongStart.png, 03-GameScene-SongMiddle.png, 04-GameScene-PlayEnd.png)\n"
            "  --replay FILE        play a recorded replay back through the play screen to its result; it is neither stored nor submitted\n"
            "  --demo               the whole way from the title to the result and back to the song list, scripted, with autoplay (not with --play)\n"
            "  --exit-after-result  quit once the result screen is built (implied by --headless with --play)\n"
            "  --help               show this help\n"
+           "  --version            print the version\n"
            "\n"
            "Each option is given at most once.\n"
-           "Exit status: 0 on success, 1 when the game cannot start, 2 for a bad command line.\n";
+           "Exit status: 0 on success; 1 when the game cannot start, or when a headless run that is not a play\n"
+           "has not got past the title in 60 s; 2 for a bad command line; 3 when a headless play is stuck (not\n"
+           "started within 10 s, left paused by its input script for 10 s, or a demo step that does not end).\n";
     // clang-format on
 }

@@ -14,7 +14,7 @@ struct CommandLineDefaults {
 };
 
 struct CommandLineResult {
-    enum class Outcome { Run, Help, Error };
+    enum class Outcome { Run, Help, Version, Error };
     Outcome outcome = Outcome::Run;
     LaunchOptions options;
     std::string error;  // names the option at fault

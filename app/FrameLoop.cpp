@@ -26,6 +26,7 @@ FrameLoop::~FrameLoop() {
 
 void FrameLoop::takeScreenshotsIn(const std::string& dir) {
     screenshots_ = std::make_unique<Screenshots>(dir);
+    screenshots_->clearEarlierRuns();
     engine::Director& director = engine::Director::instance();
     director.setSceneChangedCallback([this, &director](engine::Scene* scene) {
         screenshots_->screenChanged(scene, director.getTotalTime());

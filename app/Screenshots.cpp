@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 #include <typeinfo>
 
 #include "engine/Scene.h"
@@ -30,6 +32,36 @@ std::string Screenshots::screenName(const engine::Scene* scene) {
         clean.push_back(plain ? c : '_');
     }
     return clean.empty() ? "Screen" : clean;
+}
+
+bool Screenshots::isScreenshotName(const std::string& fileName) {
+    constexpr std::string_view kSuffix = ".png";
+    size_t i = 0;
+    while (i < fileName.size() && fileName[i] >= '0' && fileName[i] <= '9') {
+        ++i;
+    }
+    if (i < 2 || i >= fileName.size() || fileName[i] != '-' || fileName.size() <= i + 1 + kSuffix.size() ||
+        !fileName.ends_with(kSuffix)) {
+        return false;
+    }
+    const std::string_view name(fileName.data() + i + 1, fileName.size() - i - 1 - kSuffix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
+    });
+}
+
+int Screenshots::clearEarlierRuns() const {
+    std::error_code error;
+    int removed = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir_, error)) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && isScreenshotName(entry.path().filename().string()) &&
+            std::filesystem::remove(entry.path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void Screenshots::screenChanged(const engine::Scene* scene, double now) {

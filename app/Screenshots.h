@@ -28,6 +28,11 @@ class Screenshots {
 
     // The class name of the screen a scene holds ("Scene" when it holds none).
     static std::string screenName(const engine::Scene* scene);
+    // Whether a file name is one that a run writes ("07-GameScene.png", "08-GameScene-SongStart.png").
+    static bool isScreenshotName(const std::string& fileName);
+    // Removes the pictures of earlier runs from the folder, so that the folder shows this run
+    // alone; files of other names are left. How many were removed.
+    int clearEarlierRuns() const;
 
   private:
     struct Shot {

@@ -51,10 +51,10 @@ void warnIfNotWritable(const std::string& dir) {
         ::unlink(probe.c_str());
         return;
     }
-    std::fprintf(
-        stderr,
-        "velnari: the data folder %s cannot be written (%s): preferences and records will not be kept\n",
-        dir.c_str(), std::strerror(errno));
+    Vornix::sayDataFolderProblem("the data folder " + dir + " cannot be written (" + std::strerror(errno) +
+                                 "): preferences and records will not be kept");
+    // The saves that then fail in it say nothing more: this was the cause.
+    Vornix::dataFolderCannotBeWritten();
 }
 
 // The stores are opened here, before any screen, so that a file that cannot be read is said once.
@@ -157,6 +157,10 @@ int main(int argc, char** argv) {
         parseCommandLine(args, {VELNARI_DEFAULT_SERVER, defaultDataDir(), VELNARI_DEFAULT_ASSETS});
     if (parsed.outcome == CommandLineResult::Outcome::Help) {
         std::fputs(commandLineHelp().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.outcome == CommandLineResult::Outcome::Version) {
+        std::printf("velnari %s\n", VELNARI_VERSION);
         return 0;
     }
     if (parsed.outcome == CommandLineResult::Outcome::Error) {

@@ -15,7 +15,6 @@
 #include "http/ServerOptions.h"
 #include "rules/ChartShelf.h"
 #include "rules/ReplayCheck.h"
-#include "rules/Resimulation.h"
 
 namespace {
 
@@ -70,6 +69,10 @@ int backup(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("velnari-server %s\n", VELNARI_VERSION);
+        return 0;
+    }
     if (!args.empty() && args[0] == "backup") {
         return backup(args);
     }
@@ -88,9 +91,6 @@ int main(int argc, char** argv) {
     }
     if (options->charts.empty()) {
         options->charts = VELNARI_DEFAULT_CHARTS;
-    }
-    if (options->replayTool.empty()) {
-        options->replayTool = VELNARI_DEFAULT_REPLAY_TOOL;
     }
 
     // The signals are taken by one thread of their own, so they never land in a request thread.
@@ -117,30 +117,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velnari-server: %s\n", error.c_str());
         return 1;
     }
-    std::vector<std::string> missingCharts;
-    const auto charts = server::ChartShelf::load(options->charts, *catalogue, missingCharts, error);
+    std::vector<std::string> chartWarnings;
+    const auto charts = server::ChartShelf::load(options->charts, *catalogue, chartWarnings, error);
     if (!charts) {
         std::fprintf(stderr, "velnari-server: %s (--charts names the folder of the catalogue's charts)\n",
                      error.c_str());
         return 1;
     }
-    for (const std::string& chart : missingCharts) {
-        std::fprintf(stderr, "velnari-server: %s cannot be found: plays of it cannot be verified\n",
-                     chart.c_str());
+    for (const std::string& warning : chartWarnings) {
+        std::fprintf(stderr, "velnari-server: %s\n", warning.c_str());
     }
-    if (::access(options->replayTool.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "velnari-server: the replay tool %s cannot be run: %s\n",
-                     options->replayTool.c_str(), std::strerror(errno));
-        return 1;
-    }
-    const std::string workFolder = options->dataDir + "/resimulation";
-    if (!makeFolders(workFolder)) {
-        std::fprintf(stderr, "velnari-server: cannot make the folder %s: %s\n", workFolder.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    server::Resimulation resimulation(options->replayTool, workFolder);
-    server::ReplayCheck replays(*charts, resimulation);
+    server::ReplayCheck replays(*charts);
     std::unique_ptr<server::Storage> storage;
     try {
         storage = server::openStorage(options->database, options->dataDir,

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Application.h"
+#include "engine/HttpRequest.h"
 #include "engine/HttpResponse.h"
 #include "kit/PanelParts.h"
 #include "shared/BridgeData.h"
@@ -33,6 +34,17 @@ constexpr const char* kUpdateMessageJapanese =
 constexpr const char* kUpdateMessageEnglish = "A new version is available.\nPlease update the app.";
 constexpr const char* kUpdateJapanese = "アップデート";
 constexpr const char* kUpdateEnglish = "Update";
+
+// What went wrong, under the message: a player with no server at hand learns that it is the
+// server, not the game, that is missing.
+constexpr const char* kUnreachableJapanese = "サーバーに接続できません";
+constexpr const char* kUnreachableEnglish = "The server cannot be reached.";
+constexpr const char* kUnusableJapanese = "サーバーの応答を使えません";
+constexpr const char* kUnusableEnglish = "The server's reply could not be used.";
+
+// The board's heading rule is 86 units below its top edge (123 above its centre) and the button's
+// top 100 below the centre: the message and the reason are centred in the space between.
+constexpr float kReasonDrop = 48;
 
 }  // namespace
 
@@ -192,6 +204,11 @@ void DataUpdate::failed(const char* endpoint, engine::HttpResponse* response, co
         RequestProblem::report(endpoint, RequestProblem::malformed(response, why));
     }
     removeLoading();
+    // The player reads, under the message, whether the server was not there or said no use.
+    const bool reached = response && response->isSucceed();
+    const bool japanese = bridge->getLanguage() == 0;
+    reasonText = reached ? (japanese ? kUnusableJapanese : kUnusableEnglish)
+                         : (japanese ? kUnreachableJapanese : kUnreachableEnglish);
     criadx2le::playCueById(terms::kEffectPlayer, terms::kCuePanel);
     showDialog(true, kErrorJapanese, kErrorEnglish, kRetryJapanese, kRetryEnglish);
     dialogKind = kRetryDialog;
@@ -201,6 +218,9 @@ void DataUpdate::showDialog(bool retry, const char* japaneseMessage, const char*
                             const char* japaneseButton, const char* englishButton) {
     const bool japanese = bridge->getLanguage() == 0;
     messageText = japanese ? japaneseMessage : englishMessage;
+    if (!retry) {
+        reasonText.clear();
+    }
     buttonText = japanese ? japaneseButton : englishButton;
     dataCreate(retry);
 }
@@ -209,15 +229,16 @@ void DataUpdate::dataCreate(bool /*retry*/) {
     if (dialog) {
         dialog->removeFromParent();
     }
+    // The shade and the board are siblings: the board is drawn whole on the shade, not at the
+    // shade's opacity, and the layer's fade still reaches both.
+    dialog = engine::Node::create();
+    dialog->setCascadeOpacityEnabled(true);
+    addChild(dialog, kDialogZOrder);
     engine::Sprite* shade = PanelParts::shade(winSize);
-    dialog = shade;
-    addChild(shade, kDialogZOrder);
-    const engine::Size shadeSize = shade->getContentSize();
-    board = PanelParts::picture(shade, "res/popup_common01.png", {shadeSize.width / 2, shadeSize.height / 2});
+    dialog->addChild(shade);
+    board = PanelParts::picture(dialog, "res/popup_common01.png", {winSize.width / 2, winSize.height / 2}, 1);
     engine::Vec2 centre;
-    engine::Node* host = board ? static_cast<engine::Node*>(board) : shade;
-    centre = board ? engine::Vec2{board->getContentSize().width / 2, board->getContentSize().height / 2}
-                   : engine::Vec2{shadeSize.width / 2, shadeSize.height / 2};
+    engine::Node* host = PanelParts::controlsHost(dialog, board, winSize, centre);
 
     messageLabel = engine::Label::createWithTTF(messageText, fontFile, largeFontSize, {},
                                                 engine::TextAlign::Center, engine::VerticalAlign::Center);
@@ -225,6 +246,14 @@ void DataUpdate::dataCreate(bool /*retry*/) {
         messageLabel->setLineHeight(kMessageLineHeight);
         messageLabel->setPosition(centre.x, centre.y + kMessageRise);
         host->addChild(messageLabel, 1);
+    }
+    reasonLabel = nullptr;
+    if (!reasonText.empty()) {
+        reasonLabel = engine::Label::createWithTTF(reasonText, fontFile, smallFontSize);
+        if (reasonLabel) {
+            reasonLabel->setPosition(centre.x, centre.y - kReasonDrop);
+            host->addChild(reasonLabel, 1);
+        }
     }
     dialogButton = PanelParts::captionButton("res/button_common.png", buttonText, fontFile, largeFontSize,
                                              [this](engine::Ref* sender) { dialogPressed(sender); });
@@ -258,6 +287,7 @@ void DataUpdate::dialogPressed(engine::Ref* sender) {
     engine::Node* closing = dialog;
     dialog = nullptr;
     messageLabel = nullptr;
+    reasonLabel = nullptr;
     dialogButton = nullptr;
     setMainButton(nullptr);
     board = nullptr;

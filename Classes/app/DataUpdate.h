@@ -30,7 +30,7 @@ class DataUpdate : public XTLayer {
     using Callback = std::function<void(DataUpdate*)>;
 
     static constexpr float kMessageLineHeight = 39;
-    static constexpr float kMessageRise = 94;
+    static constexpr float kMessageRise = 30;
     static constexpr float kButtonDrop = 132;
 
     static DataUpdate* create(Callback callback);
@@ -51,6 +51,9 @@ class DataUpdate : public XTLayer {
     int getDialogKind() const { return dialogKind; }
     engine::Node* getDialog() const { return dialog; }
     engine::Label* getMessageLabel() const { return messageLabel; }
+    // The line under a retry dialog's message that says what failed; nullptr on the update dialog.
+    engine::Label* getReasonLabel() const { return reasonLabel; }
+    engine::Sprite* getBoard() const { return board; }
     engine::MenuItem* getDialogButton() const { return dialogButton; }
     const std::string& getMessageText() const { return messageText; }
     const std::string& getButtonText() const { return buttonText; }
@@ -86,8 +89,10 @@ class DataUpdate : public XTLayer {
     engine::Node* dialog = nullptr;
     engine::Sprite* board = nullptr;
     engine::Label* messageLabel = nullptr;
+    engine::Label* reasonLabel = nullptr;
     engine::MenuItem* dialogButton = nullptr;
     std::string messageText;
     std::string buttonText;
+    std::string reasonText;
     int dialogKind = kNoDialog;
 };

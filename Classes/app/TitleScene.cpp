@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/QuitConfirm.h"
 #include "engine/Action.h"
 #include "engine/Application.h"
 #include "engine/CredentialStore.h"
@@ -27,6 +28,7 @@ constexpr float kPromptDrop = 339;
 constexpr float kNoticeHeight = 13;
 constexpr int kDefaultVolume = 10;
 constexpr const char* kInquiryKey = "inquiry";
+constexpr int kQuitConfirmDepth = 30;  // over the catalogue update and its dialogs
 
 }  // namespace
 
@@ -134,6 +136,22 @@ void TitleScene::dataCreate() {
         addChild(dataUpdate, 10);
         dataUpdate->runAction(dataUpdate->popUpNoSE());
     }
+}
+
+bool TitleScene::backWithoutButton() {
+    // Once tapped, the title is on its way to the login.
+    if (tapped) {
+        return false;
+    }
+    QuitConfirm* ask = QuitConfirm::create();
+    if (!ask) {
+        return false;
+    }
+    ask->setOpacity(0);
+    ask->setPosition(0, -50);
+    addChild(ask, kQuitConfirmDepth);
+    ask->runAction(ask->popUp());
+    return true;
 }
 
 void TitleScene::xtTouchesBegan(engine::Vec2) {

@@ -28,6 +28,8 @@ class TitleScene : public XTLayer {
     void dataLoad();
     void dataCreate();
     void xtTouchesBegan(engine::Vec2 position) override;
+    // Escape asks whether to quit (the panel takes the keys while it is up).
+    bool backWithoutButton() override;
 
     // What every run loads before its first screen, a play too: the save folder, the identity,
     // a new session code, the inquiry id (made once and kept), the language (the stored one, else

@@ -8,7 +8,15 @@
 namespace {
 
 constexpr float kLineHeight = 39;
-constexpr float kBlockTops[4] = {715, 583, 449, 355};
+// Ten units above the first block and below the last; the blocks 132, 134 and 94 apart.
+constexpr float kBlockTops[4] = {643, 511, 377, 283};
+
+// The panel picture's heading rule lies 88 units below its top edge: the title sits in the band
+// above it and stays there, and the credits scroll in the frame below it, which ends on a line
+// boundary (only "...And You!" waits below it), so that no line is shown cut in half.
+constexpr float kTitleBelowTop = 44;
+constexpr float kViewBelowTop = 90;
+constexpr float kViewHeight = Credit::kInnerHeight - 49;
 
 // The artists are the ones of the packaged catalogue; the sound font and the font are the two
 // works from outside the project, credited with their licences.
@@ -49,8 +57,8 @@ void Credit::createData() {
     scrollView_->setDirection(engine::ScrollView::Direction::Vertical);
     scrollView_->setBounceEnabled(true);
     scrollView_->setScrollBarEnabled(false);
-    scrollView_->setContentSize({size.width, size.height - 16});
-    scrollView_->setPosition(0, 8.5f);
+    scrollView_->setContentSize({size.width, kViewHeight});
+    scrollView_->setPosition(0, size.height - kViewBelowTop - kViewHeight);
     innerSize_ = {size.width, kInnerHeight};
     scrollView_->setInnerContainerSize(innerSize_);
     scrollView_->setCascadeOpacityEnabled(true);
@@ -59,8 +67,8 @@ void Credit::createData() {
     const bool english = bridge->getLanguage() != 0;
     if (engine::Sprite* title = engine::Sprite::create(english ? "res/eng_character_credits.png"
                                                                : "res/jpn_character_credits.png")) {
-        title->setPosition(size.width / 2, 752);
-        scrollView_->addChild(title, 5);
+        title->setPosition(size.width / 2, size.height - kTitleBelowTop);
+        panel->addChild(title, 5);
     }
     for (int i = 0; i < 4; ++i) {
         engine::Label* text =

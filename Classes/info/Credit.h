@@ -3,10 +3,11 @@
 #include "engine/ScrollView.h"
 #include "kit/XTLayer.h"
 
-// The credits: who made the game and its content, in a list that scrolls inside the panel.
+// The credits: who made the game and its content, in a list that scrolls inside the panel below
+// its fixed title.
 class Credit : public XTLayer {
   public:
-    static constexpr float kInnerHeight = 800;
+    static constexpr float kInnerHeight = 653;
 
     static Credit* create();
     bool init() override;

@@ -60,7 +60,12 @@ bool XTLayer::initPanel() {
 
 engine::EventListenerTouchOneByOne* XTLayer::listenTouchesOneByOne(bool swallow) {
     takesEveryKey = swallow;
-    return engine::Layer::listenTouchesOneByOne(swallow);
+    engine::EventListenerTouchOneByOne* listener = engine::Layer::listenTouchesOneByOne(swallow);
+    if (listener && swallow) {
+        // A panel that takes every touch takes the wheel too: a list beneath it does not scroll.
+        listener->onWheel = [](engine::Vec2, float) { return true; };
+    }
+    return listener;
 }
 
 void XTLayer::setBackButton(engine::MenuItem* button) {
@@ -92,6 +97,9 @@ bool XTLayer::keyPressed(const std::string& name) {
         // Kept alive through its callback, which may close this very panel.
         const engine::RefPtr<engine::MenuItem> pressed(button);
         pressed->activate();
+        return true;
+    }
+    if (engine::isBackKey(name) && backButton == nullptr && backWithoutButton()) {
         return true;
     }
     return takesEveryKey;

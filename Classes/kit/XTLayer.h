@@ -139,6 +139,12 @@ class XTLayer : public engine::Layer {
     void recogniseGesture();
     bool keyPressed(const std::string& name);
 
+  protected:
+    // Escape (or a Back) on a layer that has no back button to press: true when the layer acted on
+    // it. Nothing by default.
+    virtual bool backWithoutButton() { return false; }
+
+  private:
     engine::RefPtr<engine::MenuItem> backButton;
     engine::RefPtr<engine::MenuItem> mainButton;
     bool takesEveryKey = false;

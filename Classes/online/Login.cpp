@@ -16,10 +16,12 @@ constexpr float kHeadingRise = 156;
 constexpr float kNoteDrop = 11;
 constexpr float kBoxRise = 81;
 constexpr engine::Size kBoxSize{420, 80};
-constexpr float kOkCaptionDrop = 19;
 constexpr float kOkHeightShare = 0.22f;
 constexpr float kOkDrop = 13;
 constexpr int kOkMenuDepth = 10;
+
+constexpr const char* kDefaultNameJapanese = "「user」で登録しました。名前は「その他」で変更できます";
+constexpr const char* kDefaultNameEnglish = "Registered as \"user\"; change the name under Others.";
 
 }  // namespace
 
@@ -59,8 +61,9 @@ void Login::nameEntry() {
     PanelParts::picture(
         host, japanese ? "res/jpn_character_enterusername.png" : "res/eng_character_enterusername.png",
         {centre.x, centre.y + kHeadingRise}, 2);
-    if (auto* note = engine::Label::createWithTTF(japanese ? "最大12文字" : "Maximum 12 characters", fontFile,
-                                                  largeFontSize)) {
+    note = engine::Label::createWithTTF(japanese ? "最大12文字" : "Maximum 12 characters", fontFile,
+                                        largeFontSize);
+    if (note) {
         note->setPosition(centre.x, centre.y - kNoteDrop);
         host->addChild(note, 2);
     }
@@ -81,10 +84,6 @@ void Login::nameEntry() {
     okButton = PanelParts::captionButton("res/button_common.png", "OK", fontFile, largeFontSize,
                                          [this](engine::Ref* sender) { okPressed(sender); });
     if (okButton) {
-        if (engine::Label* caption = PanelParts::captionOf(okButton)) {
-            const engine::Size size = okButton->getContentSize();
-            caption->setPosition(size.width / 2, size.height / 2 - kOkCaptionDrop);
-        }
         const float hostHeight = popup ? popup->getContentSize().height : h;
         okButton->setPosition(centre.x, hostHeight * kOkHeightShare - kOkDrop);
         okMenu = engine::Menu::create({okButton});
@@ -113,8 +112,19 @@ void Login::okPressed(engine::Ref* sender) {
     }
     if (bridge->getUserName().empty()) {
         bridge->setUserName(LoginFlow::kDefaultName);
+        tellDefaultName();
     }
     userEntry();
+}
+
+// A player who typed nothing should not wonder where the name "user" came from, nor how to
+// change it; the line stays on the popup until the screen leaves.
+void Login::tellDefaultName() {
+    if (!note) {
+        return;
+    }
+    note->setFontSize(smallFontSize);
+    note->setString(bridge->getLanguage() == 0 ? kDefaultNameJapanese : kDefaultNameEnglish);
 }
 
 void Login::userEntry() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/EditBox.h"
+#include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "kit/XTLayer.h"
@@ -43,13 +44,16 @@ class Login : public XTLayer, public engine::EditBoxDelegate {
     engine::EditBox* getEditBox() const { return editBox; }
     engine::MenuItem* getOkButton() const { return okButton; }
     engine::Sprite* getPopup() const { return popup; }
+    engine::Label* getNote() const { return note; }
 
   private:
     void leaveForMusicSelect();
+    void tellDefaultName();
 
     engine::RefPtr<LoginFlow> flow;
     engine::EditBox* editBox = nullptr;
     engine::Sprite* popup = nullptr;
+    engine::Label* note = nullptr;
     engine::Menu* okMenu = nullptr;
     engine::MenuItem* okButton = nullptr;
     bool okTapped = false;

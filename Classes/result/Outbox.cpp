@@ -349,11 +349,8 @@ bool Outbox::add(const engine::VariantMap& fields) {
     std::string why;
     const bool kept = writeEntry(q, entry, why);
     if (!kept) {
-        std::fprintf(
-            stderr,
-            "velnari: the result (%s) cannot be kept in %s (%s); it is sent from memory, in this run "
-            "only\n",
-            described(fields).c_str(), q.folder.c_str(), why.c_str());
+        Vornix::sayDataFolderProblem("the result (" + described(fields) + ") cannot be kept in " + q.folder +
+                                     " (" + why + "); it is sent from memory, in this run only");
     }
     q.entries.push_back(std::move(entry));
     keepWithinBound(q);

@@ -21,6 +21,7 @@
 #include "shared/GameTerms.h"
 #include "shared/KeptReplays.h"
 #include "shared/SaveFile.h"
+#include "shared/Vornix.h"
 #include "shared/criadx2le.h"
 
 namespace {
@@ -192,13 +193,8 @@ void ResultScene::createDisplay() {
     const float h = winSize.height;
     const engine::VariantMap song = bridge->getSelectMusic();
 
-    char artwork[64];
-    std::snprintf(artwork, sizeof artwork, "res/artwork/%i_%if.png", intOf(song, "grp"), intOf(song, "art"));
-    if (!PanelParts::picture(this, artwork, {w / 2, h / 2}, 0)) {
-        std::snprintf(artwork, sizeof artwork, "res/artwork/%i_%if.jpg", intOf(song, "grp"),
-                      intOf(song, "art"));
-        PanelParts::picture(this, artwork, {w / 2, h / 2}, 0);
-    }
+    PanelParts::picture(this, Vornix::largeArtworkPath(intOf(song, "grp"), intOf(song, "art")),
+                        {w / 2, h / 2}, 0);
     PanelParts::picture(this, "res/background_result.png", {w / 2, h / 2}, 0);
     PanelParts::picture(this, "res/header_common.png", {w / 2, h - 48}, 1);
     PanelParts::picture(this, "res/footer_common.png", {w / 2, 48}, 1);

@@ -5,6 +5,7 @@
 #include "engine/Action.h"
 #include "engine/FileUtils.h"
 #include "shared/GameTerms.h"
+#include "shared/Vornix.h"
 
 int SelectParts::intOf(const engine::VariantMap& record, const char* key) {
     const auto it = record.find(key);
@@ -95,11 +96,5 @@ std::string SelectParts::artworkPath(int group, int art) {
 }
 
 std::string SelectParts::largeArtworkPath(int group, int art) {
-    char path[64];
-    std::snprintf(path, sizeof path, "res/artwork/%i_%if.png", group, art);
-    if (engine::FileUtils::instance().exists(path)) {
-        return path;
-    }
-    std::snprintf(path, sizeof path, "res/artwork/%i_%if.jpg", group, art);
-    return path;
+    return Vornix::largeArtworkPath(group, art);
 }

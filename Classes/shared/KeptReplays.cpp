@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/FileUtils.h"
+#include "shared/Vornix.h"
 
 namespace fs = std::filesystem;
 
@@ -76,8 +77,7 @@ void KeptReplays::dropOldest() {
 
 std::string KeptReplays::keep(const std::string& replay, int songId, int difficulty, bool best) {
     if (!engine::FileUtils::instance().createDirectory(folder())) {
-        std::fprintf(stderr, "velnari: cannot create the folder %s; the replay is not kept\n",
-                     folder().c_str());
+        Vornix::sayDataFolderProblem("cannot create the folder " + folder() + "; the replay is not kept");
         return {};
     }
     char name[64];

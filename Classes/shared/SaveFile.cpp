@@ -7,6 +7,7 @@
 #include "engine/FileUtils.h"
 #include "engine/PropertyList.h"
 #include "shared/BrokenFile.h"
+#include "shared/Vornix.h"
 
 std::string SaveFile::path() {
     return engine::FileUtils::instance().writablePath() + kRelativePath;
@@ -46,8 +47,7 @@ bool SaveFile::write(const engine::VariantList& records) {
     const std::string file = path();
     const std::string folder = std::filesystem::path(file).parent_path().string();
     if (!files.createDirectory(folder)) {
-        std::fprintf(stderr, "velnari: cannot create the folder %s; the result is not saved\n",
-                     folder.c_str());
+        Vornix::sayDataFolderProblem("cannot create the folder " + folder + "; the result is not saved");
         return false;
     }
     bool broken = false;
@@ -56,8 +56,7 @@ bool SaveFile::write(const engine::VariantList& records) {
         return false;
     }
     if (!engine::PropertyList::writeList(file, records)) {
-        std::fprintf(stderr, "velnari: cannot write the save file %s; the previous one is kept\n",
-                     file.c_str());
+        Vornix::sayDataFolderProblem("cannot write the save file " + file + "; the previous one is kept");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/FileRead.h"
@@ -36,6 +37,30 @@ bool secureBytes(void* buffer, size_t size) {
 
 bool Vornix::checkMusic(int songId) {
     return songId >= 1 && songId <= kLastSong;
+}
+
+namespace {
+bool dataFolderSaid = false;
+}
+
+void Vornix::sayDataFolderProblem(const std::string& message) {
+    if (!dataFolderSaid) {
+        std::fprintf(stderr, "velnari: %s\n", message.c_str());
+    }
+}
+
+void Vornix::dataFolderCannotBeWritten() {
+    dataFolderSaid = true;
+}
+
+std::string Vornix::largeArtworkPath(int group, int art) {
+    char path[64];
+    std::snprintf(path, sizeof path, "res/artwork/%i_%if.png", group, art);
+    if (engine::FileUtils::instance().exists(path)) {
+        return path;
+    }
+    std::snprintf(path, sizeof path, "res/artwork/%i_%if.jpg", group, art);
+    return path;
 }
 
 void Vornix::createFolder(const std::string& name) {

@@ -19,9 +19,17 @@ class Vornix {
     // Songs 1 to kLastSong are the ones this build offers.
     static constexpr int kLastSong = 28;
     static bool checkMusic(int songId);
+    // The large artwork of a song: "res/artwork/%i_%if.png" (group, art) when that file exists,
+    // else the same name ending ".jpg"; looked up without asking for a missing picture.
+    static std::string largeArtworkPath(int group, int art);
 
     // Creates writable path + name (relative, ending with '/') unless it is there already.
     static void createFolder(const std::string& name);
+    // A failure to write in the data folder, said on stderr, unless the folder has been said at
+    // the start to be one that cannot be written: the saves that then fail in it (the result, the
+    // outbox, the replays) are that same cause, said once.
+    static void sayDataFolderProblem(const std::string& message);
+    static void dataFolderCannotBeWritten();
 
     // Reseeds the shared generator with one 32-bit value from the system's secure source.
     static void initRand();

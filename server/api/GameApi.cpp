@@ -272,8 +272,6 @@ std::optional<GameApi::Reply> GameApi::judgeReplay(const Request& request, const
     switch (verdict.kind) {
         case ReplayVerdict::Kind::kRefused:
             return Reply{422, jsonError(verdict.reason)};
-        case ReplayVerdict::Kind::kUnavailable:
-            return Reply{503, jsonError("replays cannot be checked now, try again"), verdict.reason};
         case ReplayVerdict::Kind::kAutoplay:
             autoplay = true;
             break;

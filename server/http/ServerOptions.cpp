@@ -31,12 +31,12 @@ const char* ServerOptions::usage() {
            "                       minute (default 30/60)\n"
            "  --charts DIR         the charts submitted replays are re-simulated on (default: the packaged\n"
            "                       assets)\n"
-           "  --replay-tool FILE   the program that re-simulates them (default: the built velnari-replay)\n"
            "  --verify-threads N   re-simulations at once (default: one for each core)\n"
            "  --require-replay     refuse a result that comes without its replay (the default)\n"
            "  --no-require-replay  keep such a result, marked unverified\n"
            "  --rank-autoplay      rank plays made by the autoplay too (a local demo server)\n"
-           "  --help               this text\n";
+           "  --help               this text\n"
+           "  --version            print the version\n";
 }
 
 std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>& args, std::string& error) {
@@ -92,10 +92,6 @@ std::optional<ServerOptions> ServerOptions::parse(const std::vector<std::string>
             }
         } else if (arg == "--charts") {
             if (!value(options.charts)) {
-                return std::nullopt;
-            }
-        } else if (arg == "--replay-tool") {
-            if (!value(options.replayTool)) {
                 return std::nullopt;
             }
         } else if (arg == "--require-replay" || arg == "--no-require-replay") {

@@ -31,10 +31,9 @@ struct ServerOptions {
     int attemptsPerMinute = 60;
     // Peers whose X-Forwarded-For names the client (a load balancer of ours); empty: none.
     std::vector<std::string> trustedProxies;
-    // Submitted plays are re-simulated on these charts (default: the packaged assets) by this
-    // tool (default: the built velnari-replay), at most verifyThreads at once.
+    // Submitted plays are re-simulated on these charts (default: the packaged assets), at most
+    // verifyThreads at once.
     std::string charts;
-    std::string replayTool;
     int verifyThreads = 0;  // 0: one for each core
     bool requireReplay = true;
     bool rankAutoplay = false;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "charts/ChartNotes.h"
 #include "replay/ChartDigest.h"
 
 namespace server {
@@ -34,7 +35,7 @@ std::optional<std::string> readChart(const std::string& path, std::string& error
 }  // namespace
 
 std::optional<ChartShelf> ChartShelf::load(const std::string& folder, const Catalogue& catalogue,
-                                           std::vector<std::string>& missing, std::string& error) {
+                                           std::vector<std::string>& warnings, std::string& error) {
     ChartShelf shelf;
     for (const Catalogue::Song& song : catalogue.songs()) {
         for (int difficulty = terms::kEasy; difficulty <= terms::kHard; ++difficulty) {
@@ -43,7 +44,7 @@ std::optional<ChartShelf> ChartShelf::load(const std::string& folder, const Cata
                 folder + "/note/" + std::to_string(song.id) + "-" + std::to_string(difficulty) + ".bms";
             std::error_code ec;
             if (!std::filesystem::exists(chart.path, ec)) {
-                missing.push_back(chart.path);
+                warnings.push_back(chart.path + " cannot be found: plays of it cannot be verified");
                 continue;
             }
             const auto bytes = readChart(chart.path, error);
@@ -51,6 +52,14 @@ std::optional<ChartShelf> ChartShelf::load(const std::string& folder, const Cata
                 return std::nullopt;
             }
             chart.digest = ChartDigest::of(*bytes);
+            // The count of notes does not depend on the tempo or the play settings.
+            const size_t notes = ChartNotes::read(*bytes, static_cast<int>(song.id), 0, 0, 0).notes.size();
+            const auto& expected = song.noteCounts[difficulty - 1];
+            if (expected && *expected != static_cast<int64_t>(notes)) {
+                warnings.push_back(chart.path + " has " + std::to_string(notes) +
+                                   " notes where the catalogue says " + std::to_string(*expected));
+            }
+            chart.bytes = std::move(*bytes);
             shelf.charts_.emplace(std::make_pair(song.id, int64_t{difficulty}), std::move(chart));
         }
     }

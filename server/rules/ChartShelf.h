@@ -21,14 +21,16 @@ class ChartShelf {
 
     struct Chart {
         std::string path;
+        std::string bytes;
         std::array<uint8_t, 32> digest{};
     };
 
     // Every chart of every catalogue song that the folder holds; nothing, with the chart named in
-    // error, when one is there but cannot be read. A chart that is not there is named in missing:
-    // plays of it cannot be verified.
+    // error, when one is there but cannot be read. What an operator should hear of goes to
+    // warnings: a chart that is not there (plays of it cannot be verified), and one whose note
+    // count is not the catalogue's (real plays of it fail the plausibility rules).
     static std::optional<ChartShelf> load(const std::string& folder, const Catalogue& catalogue,
-                                          std::vector<std::string>& missing, std::string& error);
+                                          std::vector<std::string>& warnings, std::string& error);
 
     const Chart* find(int64_t song, int64_t difficulty) const;
     size_t size() const { return charts_.size(); }

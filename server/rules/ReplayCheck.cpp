@@ -1,8 +1,9 @@
 #include "rules/ReplayCheck.h"
 
-#include <picojson.h>
-
+#include "charts/ChartNotes.h"
 #include "replay/ReplayReader.h"
+#include "replay/ReplaySimulation.h"
+#include "rules/PlaySettings.h"
 
 namespace server {
 
@@ -15,31 +16,23 @@ ReplayVerdict refused(std::string reason) {
     return {ReplayVerdict::Kind::kRefused, std::move(reason)};
 }
 
-ReplayVerdict unavailable(std::string reason) {
-    return {ReplayVerdict::Kind::kUnavailable, std::move(reason)};
+// The re-simulated result against the submitted figures, every one of them.
+bool sameResult(const ::PlayResult& played, const PlayResult& claimed) {
+    return !played.noResult && played.songId == claimed.mid && played.difficulty == claimed.diff &&
+           played.clearState == claimed.clear && static_cast<int64_t>(played.score) == claimed.score &&
+           played.judgeTotal == claimed.total && played.perfect == claimed.perfect &&
+           played.great == claimed.great && played.good == claimed.good && played.miss == claimed.miss &&
+           played.maxChain == claimed.chain;
 }
 
-// The re-simulated record against the submitted figures, every one of them.
-bool sameResult(const picojson::object& record, const PlayResult& claimed) {
-    const std::pair<const char*, int64_t> figures[] = {
-        {"songId", claimed.mid},     {"difficulty", claimed.diff},  {"clearState", claimed.clear},
-        {"score", claimed.score},    {"judgeTotal", claimed.total}, {"perfect", claimed.perfect},
-        {"great", claimed.great},    {"good", claimed.good},        {"miss", claimed.miss},
-        {"maxChain", claimed.chain},
-    };
-    for (const auto& [key, value] : figures) {
-        const auto it = record.find(key);
-        if (it == record.end() || !it->second.is<int64_t>() || it->second.get<int64_t>() != value) {
-            return false;
-        }
-    }
-    const auto noResult = record.find("noResult");
-    return noResult != record.end() && noResult->second.is<bool>() && !noResult->second.get<bool>();
+bool offeredSettings(const ReplayHeader& header) {
+    return header.noteSpeed >= settings::kSpeedMin && header.noteSpeed <= settings::kSpeedMax &&
+           header.noteOffset >= settings::kOffsetMin && header.noteOffset <= settings::kOffsetMax;
 }
 
 }  // namespace
 
-ReplayVerdict ReplayCheck::check(const PlayResult& claimed, std::string_view replayBytes) {
+ReplayVerdict ReplayCheck::check(const PlayResult& claimed, std::string_view replayBytes) const {
     if (replayBytes.size() > kMaxReplayBytes) {
         return refused("the replay is larger than " + std::to_string(kMaxReplayBytes) + " bytes");
     }
@@ -56,17 +49,17 @@ ReplayVerdict ReplayCheck::check(const PlayResult& claimed, std::string_view rep
         header.chartDigest != chart->digest) {
         return refused(kOtherChart);
     }
-    const Resimulation::Outcome outcome = resimulation_.run(replayBytes, chart->path);
-    if (!outcome.record) {
-        return outcome.refused ? refused("the replay cannot be played: " + outcome.problem)
-                               : unavailable(outcome.problem);
+    if (!offeredSettings(header)) {
+        return refused("the replay was played with settings the game does not offer");
     }
-    picojson::value record;
-    const std::string error = picojson::parse(record, *outcome.record);
-    if (!error.empty() || !record.is<picojson::object>()) {
-        return unavailable("the replay tool printed no record: " + error);
+    ChartNotes notes =
+        ChartNotes::read(chart->bytes, header.songId, header.recordBpm, header.noteOffset, header.noteSpeed);
+    const ReplaySimulation::Outcome outcome =
+        ReplaySimulation::run(*read.replay, std::move(notes.notes), std::move(notes.tempo));
+    if (!outcome.result) {
+        return refused("the replay cannot be played: " + outcome.error);
     }
-    if (!sameResult(record.get<picojson::object>(), claimed)) {
+    if (!sameResult(*outcome.result, claimed)) {
         return refused(kOtherResult);
     }
     return {header.autoplay ? ReplayVerdict::Kind::kAutoplay : ReplayVerdict::Kind::kProven, {}};

@@ -128,6 +128,8 @@ TEST(CommandLine, BadOptionsAndValuesAreErrorsNamingTheOption) {
         EXPECT_NE(r.error.find(c.named), std::string::npos) << r.error;
     }
     EXPECT_EQ(parse({"--play", "1:1", "--help"}).outcome, CommandLineResult::Outcome::Help);
+    EXPECT_EQ(parse({"--version"}).outcome, CommandLineResult::Outcome::Version);
+    EXPECT_EQ(parse({"--headless", "--version"}).outcome, CommandLineResult::Outcome::Version);
 }
 
 using testsupport::ProgramRun;
@@ -159,6 +161,10 @@ TEST(VelnariProgram, ABadCommandLineEndsWithStatusTwoAndSaysWhy) {
     const ProgramRun help = runVelnari("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--screenshots DIR"), std::string::npos);
+    const ProgramRun version = runVelnari("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind(std::string("velnari ") + VELNARI_VERSION + "\n", 0), 0u)
+        << version.output;
 }
 
 TEST(VelnariProgram, AHeadlessRunWithoutItsServerShowsTheTitleTakesAScreenshotAndEndsSayingWhy) {

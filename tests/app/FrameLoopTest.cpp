@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../sdl/HeadlessWindow.h"
 #include "../services/TempDir.h"
@@ -143,6 +144,29 @@ TEST_F(FrameLoopTest, TheScreenshotIsTakenOneSecondAfterTheScreenChanged) {
         loop->runFrame(FrameLoop::kFixedStep);
     }
     EXPECT_EQ(loop->screenshots()->saved(), 1);  // one a screen change
+}
+
+// A folder used by an earlier run shows this run's pictures only; what else it holds stays.
+TEST_F(FrameLoopTest, TheScreenshotsOfEarlierRunsAreRemovedAndNothingElse) {
+    TempDir dir;
+    const std::vector<std::string> earlier = {"02-Login.png", "13-MusicSelect-back.png",
+                                              "100-GameScene-SongStart.png"};
+    const std::vector<std::string> others = {"holiday.png", "02-notes.txt", "x1-Login.png",
+                                             "7-Login.png", "02-.png",      "02-Lo gin.png"};
+    for (const std::vector<std::string>* names : {&earlier, &others}) {
+        for (const std::string& name : *names) {
+            std::ofstream(dir.path() + name) << "x";
+        }
+    }
+    std::filesystem::create_directory(dir.path() + "03-Folder.png");
+    loop->takeScreenshotsIn(dir.path());
+    for (const std::string& name : earlier) {
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + name)) << name;
+    }
+    for (const std::string& name : others) {
+        EXPECT_TRUE(std::filesystem::exists(dir.path() + name)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "03-Folder.png"));
 }
 
 TEST_F(FrameLoopTest, AMomentAScreenMarksIsPicturedAfterItsDelayAndNamedAfterIt) {

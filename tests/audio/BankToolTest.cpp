@@ -80,12 +80,16 @@ TEST(BankTool, SaysWhyABankCannotBeRead) {
     audio::testing::writeFile(dir.file("s.awb"), wave);
     struct Case {
         std::string arguments;
-        const char* says;
+        std::string says;
         int status;
     };
     for (const Case& c :
          {Case{"info " + dir.file("g.acb") + " " + dir.file("g.awb"), "cannot read the bank", 1},
-          {"info " + dir.file("none.acb") + " " + dir.file("none.awb"), "none.acb", 1},
+          {"info " + dir.file("none.acb") + " " + dir.file("none.awb"),
+           "the bank's cue sheet (.acb) " + dir.file("none.acb") + " is missing", 1},
+          // The cue sheet of a good bank without its wave bank beside it.
+          {"info " + dir.file("s.acb") + " " + dir.file("lost.awb"),
+           "the bank's wave bank (.awb) " + dir.file("lost.awb") + " is missing", 1},
           {"info " + dir.file("s.acb") + " " + dir.file("s.awb"), "cue 0", 1},
           {"build " + dir.file("x.acb") + " " + dir.file("x.awb") + " 1=" + dir.file("none.wav"), "none.wav",
            1},
@@ -165,6 +169,14 @@ TEST(BankTool, RefusesMalformedOggStreams) {
             << text(dir.file("e"));
         EXPECT_FALSE(std::filesystem::exists(dir.file("x.acb")));
     }
+}
+
+TEST(BankTool, VersionPrintsTheVersion) {
+    audio::testing::TempDir dir;
+    const ProgramRun version = bankTool("--version", dir.file("e"));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("velnari-bank ", 0), 0u) << version.output;
+    EXPECT_EQ(text(dir.file("e")), "");
 }
 
 TEST(BankTool, HelpPrintsTheUsageAndSucceeds) {

@@ -9,12 +9,27 @@
 #include "AudioFixtures.h"
 #include "audio/BankBuilder.h"
 #include "audio/Engine.h"
+#include "audio/Mixer.h"
 #include "sdl/SdlAudioOutput.h"
 
 namespace {
 
 // SDL's disk driver writes what the device would play to a file, paced like a real device: the
 // tone must be in the file at the moment it was started and at the level it was made.
+// A list of drivers is tried one at a time in its order: with no sound server and no card here,
+// the dummy at its end is the one that plays (silently, keeping time).
+TEST(SdlAudioOutput, AListOfDriversIsTriedInTurnAndItsLastEntryPlays) {
+    ::setenv("SDL_AUDIODRIVER", "nosuchdriver,,alsa,dummy", 1);
+    audio::Mixer mixer;
+    sdl::SdlAudioOutput output(512);
+    ASSERT_TRUE(output.start(mixer));
+    EXPECT_EQ(output.driver(), "dummy");
+    EXPECT_EQ(output.triedDrivers(), (std::vector<std::string>{"nosuchdriver", "alsa", "dummy"}));
+    output.stop();
+    EXPECT_STREQ(std::getenv("SDL_AUDIODRIVER"), "nosuchdriver,,alsa,dummy");
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST(SdlAudioOutput, PlaysABankThroughTheDevice) {
     audio::testing::TempDir dir;
     const std::string raw = dir.file("out.raw");

@@ -48,11 +48,14 @@ TEST_F(ChartTool, CheckPrintsEveryProblemAndFailsOnErrors) {
     const std::string bad = write("bad.bms", "#BPM 0\n#00111:01\n#00116:01\n#30011:01\n");
     const testsupport::ProgramRun clean = run("check " + good);
     EXPECT_EQ(clean.status, 0);
-    EXPECT_EQ(clean.output, "");
+    // Bars 1 and 2; a tap in bar 1 (channel 11) and a hold's start and end in bar 2 (channel 51);
+    // the header's tempo.
+    EXPECT_EQ(clean.output, good + ": fine (notes 3, bars 2, tempos 1)\n");
     const testsupport::ProgramRun both = run("check " + good + " " + bad);
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(both.output,
-              bad + ":1: error: #BPM '0' is not a tempo above 0 and at most 9999; line ignored\n" + bad +
+              good + ": fine (notes 3, bars 2, tempos 1)\n" + bad +
+                  ":1: error: #BPM '0' is not a tempo above 0 and at most 9999; line ignored\n" + bad +
                   ":1: warning: the chart sets no tempo (#BPM); it plays at the song's listed tempo\n" + bad +
                   ":3: warning: channel 16 puts notes on lane 6, which is not on the field; notes "
                   "not made\n" +
@@ -218,4 +221,24 @@ TEST_F(ChartTool, HelpPrintsTheUsageAndSucceeds) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.output.find("usage: velnari-chart inspect FILE"), 0u) << help.output;
     }
+    const testsupport::ProgramRun version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("velnari-chart ", 0), 0u) << version.output;
+}
+
+// --pretty lays the same JSON out a member a line; check and render take no such option.
+TEST_F(ChartTool, InspectPrettyIndentsTheSameJson) {
+    const std::string chart = write("chart.bms", "#BPM 120\n#00111:01000001\n");
+    const testsupport::ProgramRun compact = run("inspect " + chart);
+    const testsupport::ProgramRun pretty = run("inspect " + chart + " --pretty");
+    ASSERT_EQ(compact.status, 0);
+    ASSERT_EQ(pretty.status, 0);
+    picojson::value a, b;
+    ASSERT_EQ(picojson::parse(a, compact.output), "");
+    ASSERT_EQ(picojson::parse(b, pretty.output), "");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(compact.output.find("\n  "), std::string::npos);
+    EXPECT_NE(pretty.output.find("{\n  \"bars\": [\n    {\n      \"denominator\": 4,"), std::string::npos)
+        << pretty.output.substr(0, 200);
+    EXPECT_EQ(run("check " + chart + " --pretty").status, 2);
 }

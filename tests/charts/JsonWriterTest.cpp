@@ -81,3 +81,28 @@ TEST(JsonWriter, ObjectsAndArraysNestWithCommasBetweenTheirMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout a person reads: a member or element a line, two spaces a level; what is inside a
+// text is left as it is, braces, commas, colons and escaped quotes included.
+TEST(JsonIndent, LaysCompactJsonOutLineByLine) {
+    struct Case {
+        const char* compact;
+        const char* indented;
+    };
+    for (const Case c : {
+             Case{"{}", "{}"},
+             Case{"[]", "[]"},
+             Case{"{\"a\":1}", "{\n  \"a\": 1\n}"},
+             Case{"{\"a\":[],\"b\":{}}", "{\n  \"a\": [],\n  \"b\": {}\n}"},
+             Case{"[1,[2,3]]", "[\n  1,\n  [\n    2,\n    3\n  ]\n]"},
+             Case{"{\"t\":\"{a, b: [c]}\",\"q\":\"say \\\"hi\\\", \\\\\"}",
+                  "{\n  \"t\": \"{a, b: [c]}\",\n  \"q\": \"say \\\"hi\\\", \\\\\"\n}"},
+         }) {
+        SCOPED_TRACE(c.compact);
+        EXPECT_EQ(JsonWriter::indent(c.compact), c.indented);
+    }
+}
+
+}  // namespace

@@ -109,6 +109,56 @@ TEST_F(SceneFlowTest, TouchesWaitWhileScenesChange) {
     EXPECT_EQ(began, 1);
 }
 
+// Keys pressed while one screen fades into the next are for the next: it takes them, down and up,
+// in order, once it is there; the screen that is leaving takes none. Past the bound a press is
+// dropped together with its release.
+TEST_F(SceneFlowTest, KeysPressedDuringAChangeAreTakenWholeByTheNextScreen) {
+    Director& d = Director::instance();
+    Scene* a = LoggingScene::create("a", &log);
+    std::vector<std::string> keysOfA, keysOfB;
+    const auto listen = [&d](Scene* scene, std::vector<std::string>& keys) {
+        auto* l = EventListenerKeyboard::create();
+        l->onKeyPressed = [&keys](const std::string& name) {
+            keys.push_back(name + " down");
+            return true;
+        };
+        l->onKeyReleased = [&keys](const std::string& name) {
+            keys.push_back(name + " up");
+            return true;
+        };
+        d.getEventDispatcher().addEventListenerWithSceneGraphPriority(l, scene);
+    };
+    listen(a, keysOfA);
+    d.runWithScene(a);
+    frames(1);
+    Scene* b = LoggingScene::create("b", &log);
+    listen(b, keysOfB);
+    d.replaceScene(TransitionFade::create(0.5f, b));
+    frames(5);
+    ASSERT_TRUE(d.isInTransition());
+    d.handleKeyEvent("Return", true, false);
+    d.handleKeyEvent("Return", true, true);  // the keyboard's own repeat counts for nothing
+    d.handleKeyEvent("Return", false, false);
+    for (int i = 0; i < 20; ++i) {
+        d.handleKeyEvent("K" + std::to_string(i), true, false);
+    }
+    for (int i = 0; i < 20; ++i) {
+        d.handleKeyEvent("K" + std::to_string(i), false, false);
+    }
+    EXPECT_TRUE(keysOfB.empty());
+    frames(60);
+    ASSERT_FALSE(d.isInTransition());
+    EXPECT_TRUE(keysOfA.empty());
+    std::vector<std::string> expected = {"Return down", "Return up"};
+    for (int i = 0; i < 15; ++i) {
+        expected.push_back("K" + std::to_string(i) + " down");
+    }
+    for (int i = 0; i < 15; ++i) {
+        expected.push_back("K" + std::to_string(i) + " up");
+    }
+    EXPECT_EQ(keysOfB, expected);
+}
+
 TEST_F(SceneFlowTest, ASecondChangeDuringAFadeFinishesTheFirst) {
     Director::instance().runWithScene(LoggingScene::create("a", &log));
     Director::instance().replaceScene(TransitionFade::create(1.2f, LoggingScene::create("b", &log)));

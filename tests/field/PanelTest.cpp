@@ -4,6 +4,7 @@
 
 #include "FieldFixture.h"
 #include "engine/Action.h"
+#include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "kit/PanelParts.h"
 #include "play/GameScene.h"
@@ -319,6 +320,7 @@ TEST_F(MusicStartTest, ShowsThePngArtworkElseTheJpg) {
         SCOPED_TRACE(c.shown);
         std::filesystem::remove_all(content_ / "res/artwork");
         engine::Director::instance().getTextureCache().clear();
+        engine::FileUtils::instance().purgeCachedEntries();  // the pictures change between cases
         if (c.png) {
             addPicture("res/artwork/3_2f.png", 400, 400);
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Director.h"
 #include "engine/Scene.h"
 
@@ -48,8 +51,8 @@ TEST_F(MoveVornixTest, FadeReachesItsOpacityOverTheDuration) {
 TEST_F(MoveVornixTest, ColourCycleOfType4) {
     node->setColor(Color3B::white());
     node->runAction(MoveVornix::lampBlink(4));
-    const Color3B steps[] = {{0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 255, 0},
-                             {0, 0, 255},   {255, 0, 0}, {0, 0, 0}};
+    const Color3B steps[] = {{0, 255, 255},  {0, 255, 0}, {255, 0, 255},  {255, 255, 0},
+                             {80, 150, 255}, {255, 0, 0}, {255, 255, 255}};
     for (int cycle = 0; cycle < 3; ++cycle) {
         for (const Color3B c : steps) {
             run(0.04f);
@@ -58,6 +61,27 @@ TEST_F(MoveVornixTest, ColourCycleOfType4) {
     }
     EXPECT_EQ(node->getOpacity(), 255);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);  // it goes on for ever
+}
+
+// The own row's text, white tinted by the cycle, against the darkest board it lies on: at every
+// moment the contrast is at least the 3 : 1 that large text needs to be read.
+TEST_F(MoveVornixTest, TheColourCycleIsLegibleOnTheBoardsAtEveryMoment) {
+    const auto luminance = [](Color3B c) {
+        const auto linear = [](uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const double board = luminance({10, 14, 28});
+    node->setColor(Color3B::white());
+    node->runAction(MoveVornix::lampBlink(4));
+    double lowest = 100;
+    for (int i = 0; i < 2 * 28; ++i) {
+        run(0.01f);
+        lowest = std::min(lowest, (luminance(node->getColor()) + 0.05) / (board + 0.05));
+    }
+    EXPECT_GE(lowest, 3.0);
 }
 
 TEST_F(MoveVornixTest, OtherTypesBlinkTheOpacityOnceASecond) {

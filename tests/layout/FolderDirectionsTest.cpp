@@ -147,9 +147,9 @@ std::optional<std::string> directionFault(std::string_view file, const Include& 
         return std::nullopt;
     }
     if (area == "server") {
-        // Of the game the server uses only the play core (rules/, beside its own rules/) and the
-        // replay format (replay/), which need nothing of the engine.
-        if (targetIsGame && target != "rules" && target != "replay") {
+        // Of the game the server uses only what needs nothing of the engine: the play core
+        // (rules/, beside its own rules/), the replay format (replay/) and the chart reading.
+        if (targetIsGame && target != "rules" && target != "replay" && inc.name != "charts/ChartNotes.h") {
             return "the server never includes the game";
         }
         if (isSdlHeader(inc) || (!inc.angled && target == "sdl")) {
@@ -238,6 +238,7 @@ TEST(FolderDirections, RulesTellAllowedFromRefused) {
         {"server/rules/ResultRules.h", {"play/GameScene.h", false}, false},
         {"server/rules/ReplayCheck.cpp", {"replay/ReplayReader.h", false}, true},
         {"server/rules/ReplayCheck.cpp", {"charts/ChartLoader.h", false}, false},
+        {"server/rules/ReplayCheck.cpp", {"charts/ChartNotes.h", false}, true},
         {"Classes/shared/Vornix.cpp", {"kit/XTLayer.h", false}, false},
         {"Classes/charts/ChartLoader.cpp", {"charts/Note.h", false}, true},
         {"Classes/charts/ChartLoader.cpp", {"shared/BridgeData.h", false}, true},

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "OnlineFixture.h"
+#include "ScreenProbe.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
+#include "kit/PanelParts.h"
 #include "online/PlayerIdentity.h"
 #include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
@@ -85,6 +88,52 @@ TEST_F(LoginScreenTest, OkWithAnEmptyBoxRegistersTheNameUser) {
         << serverLog();
     EXPECT_EQ(bridge->getUserName(), "user");
     EXPECT_EQ(engine::UserDefault::instance().getStringForKey("name"), "user");
+}
+
+// The OK caption is drawn whole inside its button, as on the name change popup; a player who left
+// the box empty reads, in one line on the popup, which name they got and where to change it.
+TEST_F(LoginScreenTest, TheOkCaptionIsInsideItsButtonAndAnEmptyNameIsExplainedInOneLine) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    struct Case {
+        int language;
+        const char* line;
+    };
+    for (const Case c : {Case{0, "「user」で登録しました。名前は「その他」で変更できます"},
+                         Case{1, "Registered as \"user\"; change the name under Others."}}) {
+        SCOPED_TRACE(c.language);
+        bridge->setLanguage(c.language);
+        bridge->setPlayerNumber(0);
+        bridge->setUserName("");
+        bridge->setPass("");
+        bridge->setEntry("");
+        Login* login = open();
+        ASSERT_NE(login, nullptr);
+        step(60);
+        engine::MenuItem* ok = login->getOkButton();
+        ASSERT_NE(ok, nullptr);
+        engine::Label* caption = PanelParts::captionOf(ok);
+        ASSERT_NE(caption, nullptr);
+        const engine::Rect button = testsupport::worldBox(ok);
+        EXPECT_TRUE(testsupport::contains(button, testsupport::worldBox(caption)));
+        // The caption's own colour, drawn in the middle third of the button's height.
+        const sdl::Image before = capture();
+        testsupport::keepPicture(before, "login-popup-" + std::to_string(c.language));
+        const engine::Rect middle{{button.origin.x, button.origin.y + button.size.height / 3},
+                                  {button.size.width, button.size.height / 3}};
+        EXPECT_GT(testsupport::pixelsOf(before, middle, {56, 195, 253, 255}, 30), 20);
+
+        tap(ok);
+        ASSERT_TRUE(stepUntil([&] { return login->getFlow()->getState() == LoginFlow::State::LoggedIn; }, 60))
+            << serverLog();
+        EXPECT_EQ(bridge->getUserName(), "user");
+        ASSERT_NE(login->getNote(), nullptr);
+        EXPECT_EQ(login->getNote()->getString(), c.line);
+        const sdl::Image after = capture();
+        testsupport::keepPicture(after, "login-default-name-" + std::to_string(c.language));
+        EXPECT_TRUE(testsupport::contains(testsupport::worldBox(login->getPopup()),
+                                          testsupport::worldBox(login->getNote())));
+        EXPECT_LT(login->getNote()->getContentSize().height, 40);
+    }
 }
 
 TEST_F(LoginScreenTest, ARegisteredPlayerIsLoggedInWithoutThePopup) {

@@ -17,17 +17,13 @@
 
 namespace onlinetest {
 
-namespace {
-
-std::string assetsDir() {
+std::string OnlineTest::assets() {
     const char* source = std::getenv("VELNARI_SOURCE_DIR");
     return std::string(source ? source : VELNARI_SOURCE_ROOT) + "/assets/";
 }
 
-}  // namespace
-
 void OnlineTest::SetUp() {
-    const std::string assets = assetsDir();
+    const std::string assets = OnlineTest::assets();
     if (!std::filesystem::exists(assets + "sound/se.acb")) {
         GTEST_SKIP() << "the packaged content is not built (scripts/build-content)";
     }
@@ -132,6 +128,12 @@ void OnlineTest::tapAt(float x, float y) {
     step();
     director.handleTouch(engine::TouchPhase::Ended, id, x, y);
     step();
+}
+
+sdl::Image OnlineTest::capture() {
+    window->requestCapture();
+    step();
+    return window->takeCapture();
 }
 
 engine::Scene* OnlineTest::contentScene() {

@@ -39,7 +39,11 @@ class OnlineTest : public ::testing::Test {
     void tap(engine::Node* node);
     // A tap at a point of the window.
     void tapAt(float x, float y);
+    // The next frame as drawn.
+    sdl::Image capture();
 
+    // The packaged content folder.
+    static std::string assets();
     std::string writable() const { return dir.path() + "data/"; }
     // The content scene (the one inside a transition once it has begun).
     static engine::Scene* contentScene();

@@ -8,13 +8,18 @@
 #include <filesystem>
 
 #include "LoopbackServer.h"
+#include "NodeFinder.h"
 #include "OnlineFixture.h"
+#include "ScreenProbe.h"
+#include "app/AppDelegate.h"
+#include "app/QuitConfirm.h"
 #include "engine/Application.h"
 #include "engine/CredentialStore.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "engine/UserDefault.h"
+#include "kit/PanelParts.h"
 #include "online/Login.h"
 #include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
@@ -141,6 +146,96 @@ TEST_F(TitleTest, WithTheServerStoppedTheRetryDialogShowsAndRetryWorksOnceItIsBa
     EXPECT_FALSE(bridge->getMusicList().empty());
 }
 
+// With no server at the address, the dialog says that the server cannot be reached, under the
+// message; the board is drawn whole on the shade, so nothing of the title shows through it, and
+// the message sits below the board's heading rule and above the button.
+TEST_F(TitleTest, TheRetryDialogIsOpaqueAndSaysThatTheServerCannotBeReached) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    const std::string url = server.url();
+    stopServer();
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        engine::UserDefault::instance().setIntegerForKey("language", language);
+        TitleScene* title = startTitle(url);
+        ASSERT_NE(title, nullptr);
+        DataUpdate* update = title->getDataUpdate();
+        ASSERT_NE(update, nullptr);
+        ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kRetryDialog; }, 10));
+        step(60);
+        ASSERT_NE(update->getReasonLabel(), nullptr);
+        EXPECT_EQ(update->getReasonLabel()->getString(),
+                  language == 0 ? "サーバーに接続できません" : "The server cannot be reached.");
+        ASSERT_NE(update->getBoard(), nullptr);
+        ASSERT_NE(update->getMessageLabel(), nullptr);
+
+        const engine::Rect board = testsupport::worldBox(update->getBoard());
+        const float boardTop = board.origin.y + board.size.height;
+        constexpr float kRuleBelowTop = 88;  // the rule's lower edge in the board picture
+        const engine::Rect message = testsupport::worldBox(update->getMessageLabel());
+        const engine::Rect reason = testsupport::worldBox(update->getReasonLabel());
+        const engine::Rect button = testsupport::worldBox(update->getDialogButton());
+        EXPECT_LT(message.origin.y + message.size.height, boardTop - kRuleBelowTop);
+        EXPECT_GT(message.origin.y, reason.origin.y + reason.size.height);
+        EXPECT_GT(reason.origin.y, button.origin.y + button.size.height);
+
+        const sdl::Image shot = capture();
+        testsupport::keepPicture(shot, "title-retry-dialog-" + std::to_string(language));
+        // The board's plain inside, left and right of the texts, as the picture file holds it.
+        const sdl::Image picture = sdl::Image::load(assets() + "res/popup_common01.png");
+        ASSERT_GT(picture.width, 0);
+        int probes = 0;
+        for (float y = board.origin.y + 40; y < boardTop - 100; y += 23) {
+            for (const float x : {board.origin.x + 30, board.origin.x + board.size.width - 30}) {
+                const engine::Color4B want =
+                    picture.pixel(static_cast<int>(x - board.origin.x), static_cast<int>(boardTop - y));
+                EXPECT_TRUE(testsupport::close(testsupport::colourAt(shot, {x, y}), want, 3))
+                    << "board at (" << x << ", " << y << ")";
+                ++probes;
+            }
+        }
+        EXPECT_GT(probes, 20);
+    }
+}
+
+// Escape on the title asks whether to quit, in the player's language: Escape again (Cancel)
+// closes the question and the title stays; Enter (Quit) ends the game.
+TEST_F(TitleTest, EscapeOnTheTitleAsksWhetherToQuit) {
+    ASSERT_TRUE(startServer()) << serverLog();
+    const auto key = [this](const char* name) {
+        director.handleKeyEvent(name, true, false);
+        director.handleKeyEvent(name, false, false);
+    };
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        engine::UserDefault::instance().setIntegerForKey("language", language);
+        TitleScene* title = startTitle(server.url());
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(updateDone(title)) << serverLog();
+        key("Escape");
+        step(30);
+        QuitConfirm* ask = testsupport::findFirst<QuitConfirm>(title);
+        ASSERT_NE(ask, nullptr);
+        ASSERT_NE(ask->getQuestion(), nullptr);
+        EXPECT_EQ(ask->getQuestion()->getString(),
+                  language == 0 ? "ゲームを終了しますか？" : "Quit the game?");
+        EXPECT_EQ(PanelParts::captionOf(ask->getQuitButton())->getString(), language == 0 ? "終了" : "Quit");
+        EXPECT_EQ(PanelParts::captionOf(ask->getCancelButton())->getString(),
+                  language == 0 ? "キャンセル" : "Cancel");
+        testsupport::keepPicture(capture(), "title-quit-" + std::to_string(language));
+        tapAt(320, 900);  // the question takes every touch: the title is not entered
+        EXPECT_FALSE(title->isTapped());
+        key("Escape");
+        step(30);
+        EXPECT_EQ(testsupport::findFirst<QuitConfirm>(title), nullptr);
+        EXPECT_FALSE(AppDelegate::quitRequested());
+    }
+    key("Escape");
+    step(30);
+    key("Return");
+    step(2);
+    EXPECT_TRUE(AppDelegate::quitRequested());
+}
+
 // A server whose catalogue replies the test chooses; it records what it was asked.
 class CatalogueServerTest : public TitleTest {
   protected:
@@ -230,6 +325,11 @@ TEST_F(CatalogueServerTest, EveryReplyThatIsNotGoodShowsTheRetryDialogAndRetrySt
         ASSERT_NE(update, nullptr);
         ASSERT_TRUE(stepUntil([&] { return update->getDialogKind() == DataUpdate::kRetryDialog; }, 10));
         EXPECT_EQ(title->getTapPrompt()->getString(), "");
+        // The server was reached; what it sent is what failed.
+        ASSERT_NE(update->getReasonLabel(), nullptr);
+        EXPECT_EQ(update->getReasonLabel()->getString(), bridge->getLanguage() == 0
+                                                             ? "サーバーの応答を使えません"
+                                                             : "The server's reply could not be used.");
         answer(c.endpoint, good.first, good.second);
         const size_t before = catalogue.seen().size();
         tap(update->getDialogButton());

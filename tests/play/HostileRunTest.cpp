@@ -131,11 +131,32 @@ TEST_F(HostileRun, ADataFolderThatCannotBeWrittenIsSaidAndThePlayGoesOn) {
         << play.output;
     EXPECT_NE(play.output.find("preferences and records will not be kept"), std::string::npos);
     EXPECT_NE(play.output.find("RESULT {"), std::string::npos) << play.output;
+    // The result that cannot be saved, and the outbox that cannot be kept, are that same cause:
+    // nothing more is said of them.
+    EXPECT_EQ(play.output.find("cannot create the folder"), std::string::npos) << play.output;
+    EXPECT_EQ(play.output.find("cannot write"), std::string::npos) << play.output;
 }
 
 // In a window, real time: the sound drivers are tried one after the other with what their
 // libraries print held back, and one line says which plays (on this machine: none, so the game
 // keeps time silently). Everything else said is the game's own.
+// Escape pauses the play and stops its song position; a line timed after the pause never comes
+// due, so the run ends, saying so, instead of waiting for ever.
+TEST_F(HostileRun, AScriptThatPausesWithLinesAfterThePauseEndsTheRun) {
+    const std::string script =
+        assets.writeFile("pause.txt",
+                         "1000 key down Escape\n"
+                         "1017 key up Escape\n"
+                         "2000 began 1 320 241   # never due: the song stands at 1000\n"
+                         "2017 ended 1 320 241\n");
+    const ProgramRun play = run("--play 901:1 --input " + script + " --data data");
+    EXPECT_EQ(play.status, 3) << play.output;
+    EXPECT_EQ(occurrences(play.output, "velnari: the input script has left the play paused; ending the run"),
+              1u)
+        << play.output;
+    EXPECT_EQ(play.output.find("RESULT {"), std::string::npos) << play.output;
+}
+
 TEST_F(HostileRun, SoundDevicesAreTriedQuietlyAndOneLineSaysWhichPlays) {
     const ProgramRun play =
         runWith(assets, "-u SDL_AUDIODRIVER", "--data data --play 901:1 --autoplay --exit-after-result");

@@ -122,6 +122,37 @@ TEST_F(EventPumpTest, TheMouseIsTouchZeroInDesignUnits) {
     EXPECT_EQ(seen[2].at, (engine::Vec2{200, 0}));
 }
 
+// The wheel reaches the one-by-one listeners at the pointer, in lines away from the player
+// whichever way the system turns it.
+TEST_F(EventPumpTest, TheWheelArrivesAtThePointerInLinesAwayFromThePlayer) {
+    std::vector<std::pair<engine::Vec2, float>> turns;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return false; };
+    listener->onWheel = [&turns](engine::Vec2 at, float lines) {
+        turns.emplace_back(at, lines);
+        return true;
+    };
+    director.getEventDispatcher().addEventListenerWithSceneGraphPriority(listener,
+                                                                         director.getRunningScene());
+    for (const auto& [direction, y] :
+         {std::pair{SDL_MOUSEWHEEL_NORMAL, 2.0f}, {SDL_MOUSEWHEEL_FLIPPED, 2.0f}}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.direction = direction;
+        e.wheel.y = static_cast<Sint32>(y);
+        e.wheel.preciseY = y;
+        e.wheel.mouseX = 200;
+        e.wheel.mouseY = 280;
+        push(e);
+    }
+    EXPECT_TRUE(pump->poll());
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_EQ(turns[0].first, (engine::Vec2{100, 10}));
+    EXPECT_FLOAT_EQ(turns[0].second, 2);
+    EXPECT_FLOAT_EQ(turns[1].second, -2);
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(EventPumpTest, FingersGetSmallIdsThatAreReusedAfterLift) {
     push(finger(SDL_FINGERDOWN, 5001, 0.5f, 0.5f));    // design (100, 50)
     push(finger(SDL_FINGERDOWN, 5002, 0.25f, 0.25f));  // design (50, 100)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,17 @@ TEST(DemoProgram, GoesFromTheTitleToTheResultAndBackToTheSongsOfTheArtistPlayed)
                              dir.path() + "server.log"))
         << servertest::readFile(dir.path() + "server.log");
     const std::string shots = dir.path() + "shots/";
+    // A picture an earlier, longer run left; this run's folder shows this run alone.
+    std::filesystem::create_directories(shots);
+    std::ofstream(shots + "13-MusicSelect.png") << "earlier";
     const testsupport::ProgramRun run = testsupport::runProgram(
         "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 280 " VELNARI_PROGRAM
         " --headless --demo --server " +
         server.url() + " --data " + dir.path() + "data --screenshots " + shots + " 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("velnari: demo over"), std::string::npos) << run.output;
+    // Every picture the way uses is found (the large artwork is a .jpg): nothing is reported missing.
+    EXPECT_EQ(run.output.find("cannot be found"), std::string::npos) << run.output;
     // Song 1 on Normal, played perfectly by autoplay.
     EXPECT_NE(run.output.find("RESULT {\"songId\":1,\"difficulty\":2,\"clearState\":6,\"score\":1000000"),
               std::string::npos)

@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "ScreenProbe.h"
 #include "SelectFixture.h"
+#include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
 #include "info/Credit.h"
@@ -124,25 +126,106 @@ TEST_F(InfoPanelsTest, CreditsScrollOverTheirInnerHeightAndBounceBack) {
     ASSERT_NE(credit, nullptr);
     engine::ScrollView* view = credit->getScrollView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->getInnerContainerSize().height, 800);
-    EXPECT_EQ(view->getContentSize().height, 720 - 16);
+    EXPECT_EQ(view->getInnerContainerSize().height, 653);
+    EXPECT_EQ(view->getContentSize().height, 604);
     EXPECT_TRUE(view->isBounceEnabled());
     EXPECT_FALSE(view->isScrollBarEnabled());
-    // At the top the inner area's bottom is 96 below the view's: 704 shown of 800.
-    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, 704 - 800);
+    // At the top the inner area's bottom is 49 below the view's: the last line waits there.
+    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, 604 - 653);
     // Dragged far past the bottom end, it comes back to it.
     drag({320, 300}, {320, 900}, 20);
     step(120);
     EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, 0);
-    drag({320, 900}, {320, 200}, 20);
+    drag({320, 800}, {320, 200}, 20);
     step(120);
-    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, 704 - 800);
+    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, 604 - 653);
     // The last credit line.
     std::string all;
     for (int i = 0; i < 4; ++i) {
         all += Credit::block(i);
     }
     EXPECT_NE(all.find("...And You!"), std::string::npos);
+}
+
+// The title and the heading rule stay put above the frame the credits scroll in: dragged up, the
+// text passes under neither; the wheel over the frame scrolls it within its ends, and over the
+// rest of the panel moves nothing (not the list beneath either).
+TEST_F(InfoPanelsTest, CreditsScrollBelowTheirTitleInTheirFrameAndTakeTheWheel) {
+    engine::Director& director = engine::Director::instance();
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        BridgeData::sharedData()->setLanguage(language);
+        MusicSelect* screen = openOthers();
+        ASSERT_NE(screen, nullptr);
+        tapNode(entry(screen, 3));
+        step(30);
+        Credit* credit = findFirst<Credit>(screen);
+        ASSERT_NE(credit, nullptr);
+        engine::ScrollView* view = credit->getScrollView();
+        const engine::Rect frame = testsupport::worldBox(view);
+        const engine::Rect panel = testsupport::worldBox(view->getParent());
+        const float panelTop = panel.origin.y + panel.size.height;
+        constexpr float kRuleBelowTop = 88;
+        EXPECT_LE(frame.origin.y + frame.size.height, panelTop - kRuleBelowTop);
+        const engine::Rect band{{panel.origin.x + 4, panelTop - kRuleBelowTop - 1},
+                                {panel.size.width - 8, kRuleBelowTop - 4}};
+
+        const sdl::Image atTop = capture();
+        testsupport::keepPicture(atTop, "credits-top-" + std::to_string(language));
+        // A finger holds the text dragged 200 up.
+        const engine::Vec2 from{320, 400};
+        director.handleTouch(engine::TouchPhase::Began, 9, from.x, from.y);
+        for (int i = 1; i <= 20; ++i) {
+            director.handleTouch(engine::TouchPhase::Moved, 9, from.x, from.y + 10.0f * i);
+            step();
+        }
+        const sdl::Image dragged = capture();
+        testsupport::keepPicture(dragged, "credits-dragged-" + std::to_string(language));
+        director.handleTouch(engine::TouchPhase::Ended, 9, from.x, from.y + 200);
+        step(120);
+        int changed = 0;
+        for (float y = band.origin.y; y < band.origin.y + band.size.height; ++y) {
+            for (float x = band.origin.x; x < band.origin.x + band.size.width; ++x) {
+                changed += testsupport::close(testsupport::colourAt(atTop, {x, y}),
+                                              testsupport::colourAt(dragged, {x, y}), 2)
+                               ? 0
+                               : 1;
+            }
+        }
+        EXPECT_EQ(changed, 0) << "the dragged text shows in the title's band";
+        // The title itself is there, in the accent colour.
+        EXPECT_GT(testsupport::pixelsOf(atTop, band, {56, 195, 253, 255}, 40), 200);
+
+        // Dragged to the end, the last line is in the frame; the wheel scrolls back up to the top
+        // (49 below), a notch 40 units, and down again.
+        EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, 0);
+        const engine::Vec2 middle{frame.origin.x + frame.size.width / 2,
+                                  frame.origin.y + frame.size.height / 2};
+        director.handleWheel(middle.x, middle.y, 5);
+        step();
+        const float top = -49;
+        EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, top);
+        director.handleWheel(middle.x, middle.y, -1);
+        step();
+        EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, top + 40);
+        director.handleWheel(middle.x, middle.y, -1);
+        step();
+        EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, 0);
+        testsupport::keepPicture(capture(), "credits-wheeled-" + std::to_string(language));
+        director.handleWheel(middle.x, middle.y, 5);
+        step();
+        EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, top);
+        // Over the band, and over the shade beside the panel where the list lies beneath.
+        engine::ScrollView* list = screen->getOthersList();
+        const float listAt = list->getInnerContainerPosition().y;
+        director.handleWheel(middle.x, panelTop - 40, -5);
+        director.handleWheel(10, 500, -5);
+        step();
+        EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, top);
+        EXPECT_FLOAT_EQ(list->getInnerContainerPosition().y, listAt);
+        tap({320 - 272, 48});
+        step(30);
+    }
 }
 
 TEST_F(InfoPanelsTest, TheReviewButtonOpensTheStoreAddressWhenThereIsOne) {

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "ScreenProbe.h"
 #include "SelectFixture.h"
+#include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "engine/Sprite.h"
+#include "online/Ranking.h"
 #include "select/MusicCover.h"
+#include "select/MusicDetail.h"
 #include "select/MusicSelect.h"
 #include "shared/BridgeData.h"
 
@@ -393,21 +398,21 @@ TEST_F(SelectLayoutTest, CreditsAndReview) {
         step(40);
         tapNode(MusicSelect::entryOf(screen->getOthersList(), 3));
         step(40);
-        // The scroll view stands 8.5 above the panel's bottom (208) and starts at its top, so the
-        // inner area's bottom is at 216.5 − (800 − 704) = 120.5.
+        // The title stays 44 below the panel's top (928); the scroll view, 604 high, ends 90
+        // below it and starts at its top, so the inner area's bottom is at 234 − (653 − 604) = 185.
         const Layer panel{"res/popup_common02.png", {320, 568}};
-        const Layer title{"res/" + lang + "_character_credits.png", {320, 120.5f + 752}};
+        const Layer title{"res/" + lang + "_character_credits.png", {320, 884}};
         const std::vector<Probe> credit = {
             {"panel", {600, 240}, {othersBackground, dimmer, panel}},
-            {"credits title", {320, 872}, {othersBackground, dimmer, panel, title}},
-            {"credits title", {60, 872}, {othersBackground, dimmer, panel, title}},
+            {"credits title", {320, 884}, {othersBackground, dimmer, panel, title}},
+            {"credits title", {60, 884}, {othersBackground, dimmer, panel, title}},
             {"close button",
              {48, 48},
              {othersBackground, kFooter, dimmer, {"res/button_cancel.png", {48, 48}}}},
         };
         check(capture(), credit,
-              {{"first heading", {{200, 120.5f + 715 - 30}, {240, 28}}, kWhite},
-               {"fourth heading", {{200, 120.5f + 355 - 30}, {240, 28}}, kWhite}});
+              {{"first heading", {{200, 185 + 643 - 30}, {240, 28}}, kWhite},
+               {"fourth heading", {{200, 185 + 283 - 30}, {240, 28}}, kWhite}});
         tap({48, 48});
         step(40);
 
@@ -426,6 +431,91 @@ TEST_F(SelectLayoutTest, CreditsAndReview) {
         check(capture(), review,
               {{"message", {{160, 650}, {320, 36}}, kWhite},
                {"review caption", {{290, 426}, {60, 22}}, kAccent}});
+    }
+}
+
+// The child sprite of `parent` placed at `at` (its own coordinates), or nullptr.
+engine::Sprite* spriteAt(engine::Node* parent, engine::Vec2 at) {
+    for (engine::Node* child : parent->getChildren()) {
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(child); sprite && sprite->getPosition() == at) {
+            return sprite;
+        }
+    }
+    return nullptr;
+}
+
+// What a sprite's picture draws (its pixels of more than a quarter opacity), in world units.
+engine::Rect drawnBox(const engine::Sprite* sprite, const sdl::Image& picture) {
+    int left = picture.width, right = -1, top = picture.height, bottom = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.pixel(x, y).a > 64) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const engine::Rect box = testsupport::worldBox(sprite);
+    const float h = static_cast<float>(picture.height);
+    return {{box.origin.x + static_cast<float>(left), box.origin.y + h - static_cast<float>(bottom + 1)},
+            {static_cast<float>(right - left + 1), static_cast<float>(bottom - top + 1)}};
+}
+
+engine::Rect inset(engine::Rect r, float by) {
+    return {{r.origin.x + by, r.origin.y + by}, {r.size.width - 2 * by, r.size.height - 2 * by}};
+}
+
+// The "no rating" mark lines up with its caption; the song cover's level badge and the rankings
+// popup's crown keep clear of their panels' borders (3 wide, 2 in from the edge).
+TEST_F(SelectLayoutTest, MarksAndBadgesLineUpAndKeepClearOfTheBorders) {
+    constexpr float kBorderAndGap = 10;
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        MusicSelect* screen = open(language);
+        ASSERT_NE(screen, nullptr);
+        tapNode(MusicSelect::entryOf(screen->getArtistList(), 0));
+        step(40);
+        tapNode(MusicSelect::entryOf(screen->getSongList(), 2));
+        step(40);
+        auto* easy = dynamic_cast<MusicDetail*>(MusicSelect::entryOf(screen->getDifficultyList(), 1));
+        ASSERT_NE(easy, nullptr);
+        const engine::Size row = easy->getContentSize();
+        engine::Sprite* mark = spriteAt(easy, {row.width / 2 + 248, row.height / 2});
+        ASSERT_NE(mark, nullptr);
+        engine::Label* rating = nullptr;
+        for (engine::Label* label : testsupport::findAll<engine::Label>(easy)) {
+            rating = label->getString() == "RATING" ? label : rating;
+        }
+        ASSERT_NE(rating, nullptr);
+        const engine::Rect markBox = drawnBox(mark, load("res/character/0_m.png"));
+        const engine::Rect caption = testsupport::worldBox(rating);
+        EXPECT_NEAR(markBox.origin.y + markBox.size.height / 2, caption.origin.y + caption.size.height / 2,
+                    3);
+        testsupport::keepPicture(capture(), "difficulties-" + std::to_string(language));
+
+        tapNode(easy);
+        step(40);
+        MusicCover* cover = findFirst<MusicCover>(screen);
+        ASSERT_NE(cover, nullptr);
+        engine::Sprite* badge = spriteAt(cover, {320 + 248, 568 - 164});
+        ASSERT_NE(badge, nullptr);
+        const engine::Rect panel{{10, 158}, {620, 820}};  // "res/popup_select.png" at the centre
+        EXPECT_TRUE(
+            testsupport::contains(inset(panel, kBorderAndGap), drawnBox(badge, load("res/icon_dif1_m.png"))));
+        testsupport::keepPicture(capture(), "cover-" + std::to_string(language));
+
+        tapNode(cover->getRankingButton());
+        step(40);
+        Ranking* ranking = findFirst<Ranking>(cover);
+        ASSERT_NE(ranking, nullptr);
+        engine::Sprite* crown = spriteAt(ranking, {320 - 264, 568 + 287});
+        ASSERT_NE(crown, nullptr);
+        ASSERT_NE(ranking->getPopup(), nullptr);
+        EXPECT_TRUE(testsupport::contains(inset(testsupport::worldBox(ranking->getPopup()), kBorderAndGap),
+                                          drawnBox(crown, load("res/icon_ranking.png"))));
+        testsupport::keepPicture(capture(), "rankings-" + std::to_string(language));
     }
 }
 

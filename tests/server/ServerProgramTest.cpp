@@ -40,6 +40,9 @@ TEST(ServerCommandLine, ABadOptionIsNamedAndExitsWithStatus2) {
     const auto help = runServerProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--database URL"), std::string::npos) << help.output;
+    const auto version = runServerProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("velnari-server ", 0), 0u) << version.output;
 }
 
 TEST(ServerCommandLine, WhatItCannotServeStopsItWithAReason) {

@@ -210,6 +210,31 @@ TEST_F(VerifiedRankingTest, ForgedAndBrokenSubmissionsAreRefusedWithTheirReasonA
     EXPECT_EQ(readFile(log_).find(p.code), std::string::npos);
 }
 
+// The charts are checked against the catalogue at start: a count that differs, or a chart that is
+// not there, is said, and the server still serves.
+TEST(VerifiedRankingCharts, ChartsThatDisagreeWithTheCatalogueAreSaidAtStart) {
+    TempFolder folder;
+    const std::string catalogue = folder.path() + "/catalogue.json";
+    std::string text = testCatalogue();
+    text.replace(text.find("\"id\":2,"), 7, "\"id\":99,");
+    writeFile(catalogue, text);
+    ServerProcess server;
+    const std::string log = folder.path() + "/server.log";
+    ASSERT_TRUE(server.start({"--data", folder.path() + "/data", "--catalogue", catalogue}, log))
+        << readFile(log);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+    const std::string said = readFile(log);
+    picojson::value packaged;
+    ASSERT_TRUE(picojson::parse(packaged, readFile(VELNARI_DEFAULT_CATALOGUE)).empty());
+    const int64_t easyNotes = packaged.get("songs").get(0).get("note_counts").get(0).get<int64_t>();
+    EXPECT_NE(
+        said.find("note/1-1.bms has " + std::to_string(easyNotes) + " notes where the catalogue says 10"),
+        std::string::npos)
+        << said;
+    EXPECT_NE(said.find("note/99-3.bms cannot be found: plays of it cannot be verified"), std::string::npos)
+        << said;
+}
+
 // A database written before replays were checked: its best stays on the board, marked unverified.
 TEST(VerifiedRankingMigration, ABestFromBeforeReplaysStaysListedUnverified) {
     if (TestDatabase::postgres()) {

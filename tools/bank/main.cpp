@@ -7,8 +7,10 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "audio/Bank.h"
@@ -19,7 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velnari-bank build ACB AWB [--allow-loop-song] ID=FILE[:loop]...\n"
-    "       velnari-bank info ACB AWB\n";
+    "       velnari-bank info ACB AWB\n"
+    "       velnari-bank --version\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -96,6 +99,17 @@ int info(int argc, char** argv) {
     if (argc != 4) {
         return usage();
     }
+    // A bank is two files; the one that is not there is named before anything is read.
+    for (const auto& [path, what] :
+         {std::pair{argv[2], "cue sheet (.acb)"}, std::pair{argv[3], "wave bank (.awb)"}}) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            std::fprintf(stderr,
+                         "velnari-bank: the bank's %s %s is missing; a bank is read from both files\n", what,
+                         path);
+            return 1;
+        }
+    }
     std::string error;
     const auto bank = audio::Bank::load(argv[2], argv[3], &error);
     if (!bank) {
@@ -137,6 +151,10 @@ int info(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("velnari-bank %s\n", VELNARI_VERSION);
+        return 0;
+    }
     if (argc < 2) {
         return usage();
     }

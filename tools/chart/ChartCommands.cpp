@@ -9,12 +9,14 @@
 
 #include "ChartCommands.h"
 #include "ChartTool.h"
+#include "JsonWriter.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velnari-chart inspect FILE [--bpm X] [--offset N] [--speed N] [--assets DIR]\n"
+    "usage: velnari-chart inspect FILE [--bpm X] [--offset N] [--speed N] [--assets DIR] [--pretty]\n"
     "       velnari-chart check FILE...\n"
+    "       velnari-chart --version\n"
     "       velnari-chart render FILE OUT.png [--bpm X] [--offset N] [--speed N] [--assets DIR]\n";
 
 int usage(const char* problem = nullptr) {
@@ -40,6 +42,7 @@ struct Arguments {
     std::vector<std::string> files;
     ChartSettings settings;
     std::string assets = VELNARI_DEFAULT_ASSETS;
+    bool pretty = false;
 };
 
 // Options with values; false (after a message) on anything else.
@@ -47,6 +50,10 @@ bool parse(const std::vector<std::string>& args, Arguments& out, bool settingsAl
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool takesValue = arg == "--bpm" || arg == "--offset" || arg == "--speed" || arg == "--assets";
+        if (arg == "--pretty") {
+            out.pretty = true;
+            continue;
+        }
         if (!takesValue) {
             if (arg.rfind("--", 0) == 0) {
                 usage(("unknown option " + arg).c_str());
@@ -98,6 +105,10 @@ int runChartCommand(int argc, char** argv, RenderChart render) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (command == "--version") {
+        std::printf("velnari-chart %s\n", VELNARI_VERSION);
+        return 0;
+    }
     Arguments args;
     const std::vector<std::string> rest(argv + 2, argv + argc);
 
@@ -122,6 +133,9 @@ int runChartCommand(int argc, char** argv, RenderChart render) {
             return 1;
         }
         std::string json = inspectJson(chart, warnings);
+        if (args.pretty) {
+            json = JsonWriter::indent(json);
+        }
         json.push_back('\n');
         std::fwrite(json.data(), 1, json.size(), stdout);
         return 0;
@@ -129,6 +143,9 @@ int runChartCommand(int argc, char** argv, RenderChart render) {
     if (command == "check") {
         if (!parse(rest, args, false)) {
             return 2;
+        }
+        if (args.pretty) {
+            return usage("--pretty is for inspect");
         }
         if (args.files.empty()) {
             return usage("check takes at least one chart file");
@@ -147,6 +164,9 @@ int runChartCommand(int argc, char** argv, RenderChart render) {
         }
         if (args.files.size() != 2) {
             return usage("render takes a chart file and a PNG file");
+        }
+        if (args.pretty) {
+            return usage("--pretty is for inspect");
         }
         if (render == nullptr) {
             return usage("render is not built into this program");

@@ -182,5 +182,12 @@ bool printProblems(const LoadedChart& chart, std::FILE* out) {
         anyError = anyError || p.isError();
         std::fprintf(out, "%s\n", p.describe(chart.path).c_str());
     }
+    if (chart.problems.empty()) {
+        // A check that finds nothing says so, with what it found, rather than nothing at all.
+        const ChartLoader& loader = *chart.loader;
+        std::fprintf(out, "%s: fine (notes %zu, bars %d, tempos %d)\n", chart.path.c_str(),
+                     loader.noteList.size(), std::max(loader.barTableCount, 0),
+                     std::max(loader.tempoCount, 0));
+    }
     return anyError;
 }

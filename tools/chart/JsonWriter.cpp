@@ -132,3 +132,58 @@ JsonWriter& JsonWriter::null() {
     out_ += "null";
     return *this;
 }
+
+std::string JsonWriter::indent(std::string_view compact) {
+    std::string out;
+    out.reserve(compact.size() * 2);
+    int depth = 0;
+    bool inText = false;
+    const auto newline = [&out, &depth] {
+        out.push_back('\n');
+        out.append(static_cast<size_t>(depth) * 2, ' ');
+    };
+    for (size_t i = 0; i < compact.size(); ++i) {
+        const char c = compact[i];
+        if (inText) {
+            out.push_back(c);
+            if (c == '\\' && i + 1 < compact.size()) {
+                out.push_back(compact[++i]);
+            } else if (c == '"') {
+                inText = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inText = true;
+                out.push_back(c);
+                break;
+            case '{':
+            case '[':
+                out.push_back(c);
+                if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
+                    out.push_back(compact[++i]);
+                    break;
+                }
+                ++depth;
+                newline();
+                break;
+            case '}':
+            case ']':
+                --depth;
+                newline();
+                out.push_back(c);
+                break;
+            case ',':
+                out.push_back(c);
+                newline();
+                break;
+            case ':':
+                out.append(": ");
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}

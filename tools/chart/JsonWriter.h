@@ -27,6 +27,10 @@ class JsonWriter {
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 
+    // Compact JSON (as this class writes it) laid out for a person: one member or element a
+    // line, indented two spaces a level, ": " after a key; empty containers stay "{}" and "[]".
+    static std::string indent(std::string_view compact);
+
   private:
     void separate();
     std::string out_;

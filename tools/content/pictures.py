@@ -604,9 +604,10 @@ def difficulty_icons(p):
         rounded(s, (1, 1, 38, 22), 6, fill=rgba(colour))
         draw_text(s, (20, 12), letter, font(16), (10, 14, 28, 255))
         p.save(f"res/icon_dif{n}_s.png", s)
-        m = canvas(120, 40)
-        rounded(m, (1, 1, 118, 38), 12, fill=rgba(colour))
-        draw_text(m, (60, 20), name, font(20), (10, 14, 28, 255))
+        # 96 wide: at the song cover's right it keeps clear of the panel's border.
+        m = canvas(96, 40)
+        rounded(m, (1, 1, 94, 38), 12, fill=rgba(colour))
+        draw_text(m, (48, 20), name, font(18), (10, 14, 28, 255))
         p.save(f"res/icon_dif{n}_m.png", m)
         l = canvas(96, 96)
         d = ImageDraw.Draw(l)
@@ -623,7 +624,9 @@ RANKS = {0: ("-", (110, 120, 140)), 3: ("C", (140, 170, 200)), 4: ("B", (90, 220
          6: ("AA", (255, 190, 60)), 7: ("S", (255, 110, 200)), 8: ("SS", (255, 240, 120))}
 
 
-def rank_letter(txt, colour, w, h, size, shine=False):
+def rank_letter(txt, colour, w, h, size, shine=False, mark_drop=0):
+    """A rank's letters centred in the picture; the no-rating dash is centred `mark_drop` below
+    the middle (where the rating caption's line runs beside a medium picture)."""
     img = canvas(w, h)
     if shine:
         a = np.zeros((h, w, 4), np.uint8)
@@ -640,13 +643,21 @@ def rank_letter(txt, colour, w, h, size, shine=False):
         return img.filter(ImageFilter.GaussianBlur(2))
     draw_text(img, (w / 2, h / 2), txt, font(size), rgba(colour), stroke=max(1, size // 14),
               stroke_fill=(255, 255, 255, 255) if size > 30 else (20, 24, 40, 255))
-    return glow(img, max(2, size // 12), 0.8)
+    img = glow(img, max(2, size // 12), 0.8)
+    if txt == "-" and mark_drop:
+        top, bottom = img.getbbox()[1], img.getbbox()[3]
+        shift = round(h / 2 + mark_drop - (top + bottom) / 2)
+        moved = canvas(w, h)
+        moved.paste(img, (0, shift))
+        img = moved
+    return img
 
 
 def rank_pictures(p):
     for n, (txt, colour) in RANKS.items():
         p.save(f"res/character/{n}_s.png", rank_letter(txt, colour, 40, 26, 18))
-        p.save(f"res/character/{n}_m.png", rank_letter(txt, colour, 96, 64, 44))
+        # Beside a medium picture the "RATING" caption runs 18 below the picture's middle.
+        p.save(f"res/character/{n}_m.png", rank_letter(txt, colour, 96, 64, 44, mark_drop=18))
         p.save(f"res/character/{n}_l.png", rank_letter(txt, colour, 150, 100, 72))
         p.save(f"res/character/{n}_ls.png", rank_letter(txt, colour, 150, 100, 72, shine=True))
 
@@ -690,7 +701,8 @@ def others_icons(p):
     draw_text(img, (48, 48), "…", font(40), (110, 130, 160, 255))
     p.save("res/icon_comingsoon.png", img)
     img = canvas(64, 64)
-    icon_crown(ImageDraw.Draw(img), 32, 34, GREAT, 1.3)
+    # The crown stays well inside its picture: it is placed 32 from the rankings panels' edges.
+    icon_crown(ImageDraw.Draw(img), 32, 34, GREAT, 1.0)
     p.save("res/icon_ranking.png", glow(img, 3))
 
 

@@ -107,8 +107,12 @@ void PlayAutomation::start(GameScene& game) {
 
 void PlayAutomation::startPlaying(GameScene& game) {
     const int64_t position = game.getSequenceMs();
-    if (unattended_ && !game.isRunning() && !game.isFinishing() && scriptNext_ >= script_.events().size()) {
-        // Paused with nothing left to resume it: the song position will not move again.
+    const std::vector<TouchEvent>& events = script_.events();
+    const bool nothingDue =
+        scriptNext_ >= events.size() || events[scriptNext_].timeMs > static_cast<double>(position);
+    if (unattended_ && !game.isRunning() && !game.isFinishing() && nothingDue) {
+        // Paused with nothing due to resume it: the song position stands still while paused, so a
+        // line timed after the pause never comes due, and the run would wait for ever.
         if (++pausedFrames_ == kPausedFramesBeforeGivingUp) {
             std::fprintf(stderr, "velnari: the input script has left the play paused; ending the run\n");
             AppDelegate::requestQuit(kExitStuck);
@@ -124,7 +128,6 @@ void PlayAutomation::startPlaying(GameScene& game) {
             dispatch(e);
         }
     } else if (fingers_ == Fingers::Script) {
-        const std::vector<TouchEvent>& events = script_.events();
         while (scriptNext_ < events.size() && events[scriptNext_].timeMs <= static_cast<double>(position)) {
             dispatch(events[scriptNext_++]);
         }

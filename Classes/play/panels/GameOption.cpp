@@ -41,6 +41,9 @@ bool GameOption::init(Callback callback) {
 
     shade_ = PanelParts::shade(winSize);
     addChild(shade_);
+    // The title has a band of its own: through the shade alone, the play screen's song name and
+    // artist, beneath it, would show through around the title.
+    PanelParts::picture(this, "res/header_common.png", {winSize.width / 2, winSize.height - 48});
     PanelParts::picture(
         this, bridge->getLanguage() > 0 ? "res/eng_character_settings.png" : "res/jpn_character_settings.png",
         {winSize.width / 2, winSize.height - 48});

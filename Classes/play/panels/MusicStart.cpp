@@ -9,17 +9,10 @@
 #include "kit/ScreenChange.h"
 #include "shared/BridgeData.h"
 #include "shared/GameTerms.h"
+#include "shared/Vornix.h"
 #include "shared/criadx2le.h"
 
-namespace {
-
-std::string artworkPath(int group, int art, const char* extension) {
-    char path[64];
-    std::snprintf(path, sizeof path, "res/artwork/%i_%if.%s", group, art, extension);
-    return path;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 MusicStart* MusicStart::create() {
     return engine::makeAutoreleased<MusicStart>();
@@ -42,10 +35,7 @@ bool MusicStart::init() {
     };
     const int group = field("grp");
     const int art = field("art");
-    artwork_ = PanelParts::picture(this, artworkPath(group, art, "png"), centre);
-    if (!artwork_) {
-        artwork_ = PanelParts::picture(this, artworkPath(group, art, "jpg"), centre);
-    }
+    artwork_ = PanelParts::picture(this, Vornix::largeArtworkPath(group, art), centre);
 
     startPlaybackId_ = criadx2le::playCueById(terms::kEffectPlayer, terms::kCueStart);
     start_ = true;

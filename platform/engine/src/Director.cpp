@@ -215,6 +215,7 @@ void Director::mainLoop(float dt) {
     }
     lastDelta_ = dt;
     applyPendingScene();
+    deliverHeldKeys();
 
     // A hook removed meanwhile is only marked (id 0), so none is destroyed while it runs.
     runningHooks_ = true;
@@ -362,6 +363,15 @@ void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& to
     dispatcher_.dispatchTouches(phase, touches, scene);
 }
 
+void Director::handleWheel(float x, float y, float lines) {
+    if (!running_ || isInTransition() || !animating_ || !std::isfinite(x) || !std::isfinite(y) ||
+        !std::isfinite(lines)) {
+        return;
+    }
+    const RefPtr<Scene> scene = running_;
+    dispatcher_.dispatchWheel({x, y}, lines, scene);
+}
+
 KeyTouches::Dispatch Director::keyTouchDispatch() {
     return
         [this](TouchPhase phase, const std::vector<TouchInput>& touches) { handleTouches(phase, touches); };
@@ -388,11 +398,44 @@ void Director::handleKeyEvent(const std::string& name, bool pressed, bool repeat
     if (keyTouches_.handle(name, pressed, keyTouchDispatch())) {
         return;
     }
-    if (!running_ || isInTransition() || !animating_) {
+    if (!running_ || !animating_) {
+        return;
+    }
+    if (isInTransition()) {
+        // Kept for the screen that is coming, in order, up to a bound on the presses; a press past
+        // it is dropped with its release, never half of it.
+        const auto presses =
+            std::count_if(heldKeys_.begin(), heldKeys_.end(), [](const HeldKey& k) { return k.pressed; });
+        const auto droppedPress = std::find(droppedKeys_.begin(), droppedKeys_.end(), name);
+        if (pressed && static_cast<std::size_t>(presses) >= kMostHeldKeys) {
+            if (droppedPress == droppedKeys_.end() && droppedKeys_.size() < kMostHeldKeys) {
+                droppedKeys_.push_back(name);
+            }
+        } else if (!pressed && droppedPress != droppedKeys_.end()) {
+            droppedKeys_.erase(droppedPress);
+        } else if (heldKeys_.size() < 2 * kMostHeldKeys) {
+            heldKeys_.push_back({name, pressed});
+        }
         return;
     }
     const RefPtr<Scene> scene = running_;  // a key handler may replace it
     dispatcher_.dispatchKey(name, pressed, scene);
+}
+
+void Director::deliverHeldKeys() {
+    if (heldKeys_.empty() || !running_ || isInTransition()) {
+        return;
+    }
+    std::vector<HeldKey> keys;
+    keys.swap(heldKeys_);
+    droppedKeys_.clear();
+    for (const HeldKey& key : keys) {
+        if (!running_ || isInTransition()) {
+            break;  // a key changed the screen again: the rest was meant for this one
+        }
+        const RefPtr<Scene> scene = running_;
+        dispatcher_.dispatchKey(key.name, key.pressed, scene);
+    }
 }
 
 void Director::handleTextInput(const std::string& utf8) {
@@ -444,6 +487,8 @@ void Director::reset() {
     actions_.clear();
     dispatcher_.removeAllEventListeners();
     keyTouches_.forgetHeld();
+    heldKeys_.clear();
+    droppedKeys_.clear();
     if (runningHooks_) {
         for (PreFrameHook& h : preFrameHooks_) {
             h.id = 0;  // a running hook must outlive its call

@@ -18,6 +18,7 @@ constexpr float kSpringPerSecond = 12.0f;   // share of the overshoot taken back
 constexpr float kStopSpeed = 8.0f;          // units per second below which a glide stops
 constexpr float kOvershootDrag = 0.5f;      // a finger past an end moves the content half as far
 constexpr double kVelocityWindow = 0.1;     // seconds of movement that make the release speed
+constexpr float kWheelLine = 40.0f;         // design units a wheel notch scrolls
 constexpr float kCatchSpeed = 60.0f;        // a view gliding faster is stopped, not pressed
 constexpr int kBarZOrder = 1 << 20;
 
@@ -35,6 +36,22 @@ bool ScrollView::init() {
     Node::addChild(bar_, kBarZOrder, kInvalidTag);
 
     listener_ = listenTouchesOneByOne(this, true);
+    listener_->onWheel = [this](Vec2 location, float lines) { return onWheel(location, lines); };
+    return true;
+}
+
+bool ScrollView::onWheel(Vec2 world, float lines) {
+    if (touch_ || !isVisibleInTree() || !clipContains(world) || !isWorldPointUnclipped(world)) {
+        return false;
+    }
+    // Turning the wheel away from the player shows what lies above, as on every desktop; the
+    // wheel never stretches the content past an end.
+    const Vec2 mask = axisMask();
+    const float step = -lines * kWheelLine;
+    const Vec2 delta = mask.y > 0 ? Vec2{0, step} : Vec2{step, 0};
+    velocity_ = {};
+    settling_ = false;
+    inner_->setPosition(clampToBounds(clampToBounds(inner_->getPosition()) + delta));
     return true;
 }
 

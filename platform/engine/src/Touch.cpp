@@ -289,7 +289,7 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
         bool swallowed = false;
         for (const Ordered& o : ones) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(o.listener);
-            if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
+            if (!offered(l)) {
                 continue;
             }
             Event event(phase);
@@ -330,7 +330,7 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
     const std::vector<RefPtr<EventListener>> heldAlls = heldListeners(alls);
     for (const Ordered& o : alls) {
         auto* l = static_cast<EventListenerTouchAllAtOnce*>(o.listener);
-        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
+        if (!offered(l)) {
             continue;
         }
         Event event(phase);
@@ -363,14 +363,17 @@ void EventDispatcher::deliver(TouchPhase phase, const std::vector<Touch*>& touch
     }
 }
 
+bool EventDispatcher::offered(const EventListener* listener) {
+    return listener->registered_ && listener->enabled_ && (!listener->node_ || listener->node_->isActive());
+}
+
 bool EventDispatcher::dispatchKey(const std::string& name, bool pressed, Node* sceneRoot) {
     const std::vector<Ordered> keyboards = orderedListeners(sceneRoot, Kind::Keyboard);
     const std::vector<RefPtr<EventListener>> held = heldListeners(keyboards);
     bool used = false;
     for (const Ordered& o : keyboards) {
         auto* l = static_cast<EventListenerKeyboard*>(o.listener);
-        // A listener taken away by an earlier one (its panel closed) is offered nothing.
-        if (!l->registered_ || !l->enabled_ || (l->node_ && !l->node_->isActive())) {
+        if (!offered(l)) {
             continue;
         }
         const auto& callback = pressed ? l->onKeyPressed : l->onKeyReleased;
@@ -380,6 +383,21 @@ bool EventDispatcher::dispatchKey(const std::string& name, bool pressed, Node* s
         }
     }
     return used;
+}
+
+bool EventDispatcher::dispatchWheel(Vec2 location, float lines, Node* sceneRoot) {
+    const std::vector<Ordered> ones = orderedListeners(sceneRoot, Kind::OneByOne);
+    const std::vector<RefPtr<EventListener>> held = heldListeners(ones);
+    for (const Ordered& o : ones) {
+        auto* l = static_cast<EventListenerTouchOneByOne*>(o.listener);
+        if (!offered(l)) {
+            continue;
+        }
+        if (l->onWheel && l->onWheel(location, lines)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace engine

@@ -154,6 +154,15 @@ void EventPump::handle(const void* raw) {
                 touch(static_cast<int>(TouchPhase::Ended), 0, {float(e.button.x), float(e.button.y)});
             }
             break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+                // Positive away from the player, whatever the system's "natural" setting.
+                const float lines =
+                    e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+                const engine::Vec2 p = windowToDesign({float(e.wheel.mouseX), float(e.wheel.mouseY)});
+                director_.handleWheel(p.x, p.y, lines);
+            }
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

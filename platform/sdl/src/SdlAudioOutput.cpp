@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/Mixer.h"
@@ -68,12 +69,24 @@ class QuietStderr {
     int saved_;
 };
 
-// The drivers to try, in SDL's order: the one SDL_AUDIODRIVER names when it is set, otherwise
-// every real device driver (the file writer and the dummy are not sound devices).
+// The drivers to try, in SDL's order: those SDL_AUDIODRIVER names when it is set (one, or a
+// list separated by commas, tried one at a time in its order, so that a "dummy" at its end plays
+// silently when nothing before it opens), otherwise every real device driver (the file writer and
+// the dummy are not sound devices).
 std::vector<std::string> driversToTry() {
     const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
     if (chosen && *chosen) {
-        return {chosen};
+        std::vector<std::string> named;
+        std::string_view rest(chosen);
+        while (!rest.empty()) {
+            const size_t comma = rest.find(',');
+            const std::string_view name = rest.substr(0, comma);
+            if (!name.empty()) {
+                named.emplace_back(name);
+            }
+            rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        }
+        return named;
     }
     std::vector<std::string> names;
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {

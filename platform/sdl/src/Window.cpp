@@ -327,10 +327,32 @@ size_t Window::framesInFlight() const {
     return backend_->framesInFlight().framesQueued();
 }
 
+// Full screen is asked of the window manager, which makes the window cover the display; where
+// there is none (a bare X server) nothing would cover it, while SDL takes the window for the
+// display's size and draws a picture of that size into the smaller window. So the window is also
+// made to cover the display itself, borderless, before, and given back its place and size after.
 void Window::setFullscreen(bool fullscreen) {
-    if (!headless_) {
-        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_),
-                                fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (headless_ || fullscreen == isFullscreen()) {
+        return;
+    }
+    auto* window = static_cast<SDL_Window*>(window_);
+    if (fullscreen) {
+        SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &display) == 0) {
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, display.x, display.y);
+            SDL_SetWindowSize(window, display.w, display.h);
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    if (windowed_.w > 0 && windowed_.h > 0) {
+        SDL_SetWindowSize(window, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window, windowed_.x, windowed_.y);
     }
 }
 

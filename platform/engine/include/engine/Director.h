@@ -132,6 +132,8 @@ class Director {
 
     // Keyboard text input from the host, forwarded to the text box being edited.
     void handleTextInput(const std::string& utf8);
+    // A turn of the mouse wheel over a design point, in lines, positive away from the player.
+    void handleWheel(float x, float y, float lines);
     void handleKey(Key key);
     void setTextInputTarget(TextInputTarget* target);
     TextInputTarget* getTextInputTarget() const { return textTarget_; }
@@ -191,6 +193,16 @@ class Director {
     bool runningHooks_ = false;
     std::mutex tasksMutex_;
     std::vector<std::function<void()>> tasks_;
+    // Keys pressed and released while one screen hands over to the next, for the next one once it
+    // is there: a press is taken whole (down and up) by the screen that can act on it.
+    struct HeldKey {
+        std::string name;
+        bool pressed;
+    };
+    static constexpr std::size_t kMostHeldKeys = 16;
+    std::vector<HeldKey> heldKeys_;
+    std::vector<std::string> droppedKeys_;  // pressed past the bound: their releases go too
+    void deliverHeldKeys();
 
     TextInputTarget* textTarget_ = nullptr;
     std::function<void(bool)> textInputState_;

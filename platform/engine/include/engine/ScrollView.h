@@ -76,6 +76,8 @@ class ScrollView : public Node {
     bool clipContains(Vec2 worldPoint) const override;
 
     bool onTouchBegan(Touch* touch, Event* event);
+    // The mouse wheel over the view scrolls it, within its ends.
+    bool onWheel(Vec2 worldPoint, float lines);
     void onTouchMoved(Touch* touch, Event* event);
     void onTouchEnded(Touch* touch, Event* event);
     void onTouchCancelled(Touch* touch, Event* event);

@@ -81,6 +81,9 @@ class EventListenerTouchOneByOne : public EventListener {
     std::function<void(Touch*, Event*)> onTouchMoved;
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
+    // A turn of the mouse wheel at a point (design units), in lines, positive away from the
+    // player; true when the listener took it. Listeners without one are passed over.
+    std::function<bool(Vec2 location, float lines)> onWheel;
 
     void setSwallowTouches(bool swallow) { swallow_ = swallow; }
     bool isSwallowTouches() const { return swallow_; }
@@ -138,6 +141,9 @@ class EventDispatcher {
     // A key press or release offered to the keyboard listeners in order until one uses it;
     // false when none did.
     bool dispatchKey(const std::string& name, bool pressed, Node* sceneRoot);
+    // A wheel turn offered to the one-by-one listeners, in the order a touch there would be,
+    // until one takes it; false when none did.
+    bool dispatchWheel(Vec2 location, float lines, Node* sceneRoot);
 
   private:
     struct Ordered {
@@ -147,6 +153,9 @@ class EventDispatcher {
     };
     enum class Kind { OneByOne, AllAtOnce, Keyboard };
     static Kind kindOf(const EventListener* listener);
+    // Still registered, enabled and, when it has a node, on an active one; one taken away by an
+    // earlier listener of the same event (its panel closed) is offered nothing.
+    static bool offered(const EventListener* listener);
     std::vector<Ordered> orderedListeners(Node* sceneRoot, Kind kind) const;
     static bool drawKeyOf(const Node* node, const Node* sceneRoot,
                           std::vector<std::pair<int, uint64_t>>& key);

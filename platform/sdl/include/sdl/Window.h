@@ -103,6 +103,10 @@ class Window {
   private:
     Window() = default;
     void* window_ = nullptr;
+    struct Placement {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    Placement windowed_;  // where the window was before it went full screen
     std::unique_ptr<RendererBackend> backend_;
     bool headless_ = false;
     bool ownsTtf_ = false;
