@@ -29,6 +29,7 @@
 #include "sdl/SdlAudioOutput.h"
 #include "sdl/Window.h"
 #include "shared/Vornix.h"
+#include "shared/criadx2le.h"
 
 namespace {
 
@@ -232,5 +233,11 @@ int main(int argc, char** argv) {
         return fail(error + (options.headless ? "" : " (try --headless where there is no display)"),
                     kCannotStart);
     }
-    return runGame(options, *window, std::move(nullOutput), sound);
+    const int status = runGame(options, *window, std::move(nullOutput), sound);
+    // The game ends what it started before it returns: the sound system with its threads, then
+    // the window and SDL's video with the GL driver's threads.
+    criadx2le::finalize();
+    window.reset();
+    sdl::Window::closeVideo();
+    return status;
 }

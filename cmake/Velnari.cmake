@@ -39,7 +39,8 @@ function(velnari_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELNARI_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velnari_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velnari_test_support velnari_threads_at_end GTest::gtest GTest::gmock
+    GTest::gtest_main)
   include(GoogleTest)
   # Each discovered test runs through env(1) with the test settings: gtest_discover_tests splits an
   # ENVIRONMENT list into separate property values, so only its first entry would arrive.

@@ -48,7 +48,7 @@ struct BankFiles {
 };
 
 struct SoundState {
-    audio::Engine* engine = nullptr;  // made once, kept until the process ends
+    audio::Engine* engine = nullptr;  // from initialize() to finalize()
     std::array<audio::Player*, kPlayers> players{};
     std::array<std::shared_ptr<const audio::Bank>, kPlayers> banks{};
     std::array<BankFiles, kPlayers> bankFiles{};
@@ -105,6 +105,21 @@ void criadx2le::initialize() {
     for (int i = 0; i < kPlayers; ++i) {
         s.players[static_cast<size_t>(i)] = s.engine->createPlayer();
     }
+}
+
+void criadx2le::finalize() {
+    SoundState& s = state();
+    if (!s.initialised) {
+        return;
+    }
+    stopAll();
+    for (int slot = 0; slot < kPlayers; ++slot) {
+        releaseAcbFile(slot);
+    }
+    delete s.engine;  // stops the output and joins the decoder
+    s.engine = nullptr;
+    s.players = {};
+    s.initialised = 0;
 }
 
 bool criadx2le::loadAcbFile(int slot, const char* acbPath, const char* awbPath) {

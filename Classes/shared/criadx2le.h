@@ -39,6 +39,9 @@ class criadx2le {
     // Sets up the sound system once (players, voice pools, "sound/SoundGame.acf" with its DSP bus
     // setting "normal"); a second call does nothing.
     static void initialize();
+    // Ends what initialize() set up, as the host's last step: every sound stops, the banks are let
+    // go and the sound system's threads end. initialize() may start it again.
+    static void finalize();
 
     // Loads a bank into an empty slot; false if the slot is occupied (the old bank stays), a path is
     // null or 256 bytes or longer, or the bank cannot be loaded (the slot stays empty). Files that

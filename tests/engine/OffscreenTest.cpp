@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../sdl/HeadlessWindow.h"
 #include "engine/Engine.h"
-#include "sdl/Window.h"
 
 using namespace engine;
 

@@ -10,6 +10,7 @@
 #include "audio/BankBuilder.h"
 #include "audio/Output.h"
 #include "engine/FileUtils.h"
+#include "engine/HttpClient.h"
 #include "shared/BridgeData.h"
 #include "shared/criadx2le.h"
 
@@ -180,6 +181,8 @@ engine::UserDefault& FieldTest::userDefaults() {
 }
 
 void FieldTest::TearDown() {
+    // Replies still on their way are dropped, and the client's worker ends, before the screens go.
+    engine::HttpClient::getInstance()->shutdown();
     engine::Director::instance().reset();
     engine::Director::instance().setRenderer(nullptr);
     std::error_code ignored;

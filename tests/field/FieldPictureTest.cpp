@@ -1,8 +1,8 @@
 #include <memory>
 
+#include "../sdl/HeadlessWindow.h"
 #include "FieldFixture.h"
 #include "play/field/Core.h"
-#include "sdl/Window.h"
 
 namespace {
 

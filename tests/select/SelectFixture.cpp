@@ -6,6 +6,7 @@
 
 #include <picojson.h>
 
+#include "../sdl/HeadlessWindow.h"
 #include "audio/Engine.h"
 #include "audio/Output.h"
 #include "engine/Application.h"

@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,9 @@ namespace {
 
 // Only one window at a time owns SDL's video; a second open() is refused.
 bool windowOpen = false;
+// SDL's video, started by the first window and kept, with the GL driver, for the next ones.
+bool videoStarted = false;
+bool glDriverPinned = false;
 
 void setError(std::string* error, const std::string& message) {
     if (error) {
@@ -60,6 +65,21 @@ SDL_Renderer* createRenderer(SDL_Window* window, const std::string& kind) {
         }
     }
     return nullptr;
+}
+
+// Marks every shared object loaded now never to be unmapped. The GL driver does not free all that
+// it allocated when it is unloaded; kept in memory, what it still holds stays its own to the end
+// of the process instead of turning into memory that nothing points at.
+void keepLoadedObjectsMapped() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0') {
+                // The handle is never closed: the object stays for the process's life.
+                (void)dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 // The OpenGL implementation a renderer draws with: "" for one that is not OpenGL.
@@ -166,13 +186,15 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        setError(error, std::string("cannot start the video system: ") + SDL_GetError());
-        return nullptr;
+    if (!videoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            setError(error, std::string("cannot start the video system: ") + SDL_GetError());
+            return nullptr;
+        }
+        videoStarted = true;
     }
     // The GL driver is loaded once for the whole run: loading and unloading it with each window
     // costs time and loses memory inside the driver.
-    static bool glDriverPinned = false;
     if (!glDriverPinned && !settings.drawsNothing) {
         glDriverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
     }
@@ -246,8 +268,21 @@ Window::~Window() {
         SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     }
     IMG_Quit();
-    // SDL's video system stays up until the process ends, with the GL driver pinned above.
+    // SDL's video system stays up for the next window, with the GL driver pinned above.
     windowOpen = false;
+}
+
+void Window::closeVideo() {
+    if (windowOpen || !videoStarted) {
+        return;
+    }
+    keepLoadedObjectsMapped();
+    if (glDriverPinned) {
+        SDL_GL_UnloadLibrary();
+        glDriverPinned = false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    videoStarted = false;
 }
 
 engine::Renderer& Window::renderer() {

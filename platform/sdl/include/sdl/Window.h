@@ -55,6 +55,10 @@ class Window {
   public:
     // nullptr with `error` set when no window or renderer could be made.
     static std::unique_ptr<Window> open(const WindowSettings& settings, std::string* error = nullptr);
+    // Ends SDL's video system and unloads the GL driver, which ends the threads the driver runs
+    // (Mesa's rasterisers): the program's last step with windows, once none is open (nothing
+    // happens while one is). A later open() starts them again.
+    static void closeVideo();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
