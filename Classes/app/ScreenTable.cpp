@@ -7,11 +7,18 @@
 #include "play/GameScene.h"
 #include "result/ResultScene.h"
 #include "select/MusicSelect.h"
+#include "shared/BridgeData.h"
 
 namespace {
 
 engine::Scene* songListOnArtistPlayed() {
     ResultScene::chooseArtistOfSongPlayed();
+    return MusicSelect::scene();
+}
+
+engine::Scene* songCoverOfSongChosen() {
+    ResultScene::chooseArtistOfSongPlayed();
+    BridgeData::sharedData()->setReopenCover(true);
     return MusicSelect::scene();
 }
 
@@ -24,6 +31,7 @@ constexpr ScreenTable::Row kRows[] = {
     {ScreenChange::ResultAfterPlay, 1.2f, [] { return ResultScene::scene(); }},
     {ScreenChange::SongListAfterResult, 1.2f, songListOnArtistPlayed},
     {ScreenChange::PlayAgainAfterResult, 1.2f, [] { return GameScene::scene(); }},
+    {ScreenChange::SongCoverAfterOptions, 1.2f, songCoverOfSongChosen},
 };
 
 constexpr bool everyChangeInItsPlace() {

@@ -12,8 +12,9 @@ enum class ScreenChange {
     ResultAfterPlay,        // a play's result handed over
     SongListAfterResult,    // "next" on the result: the song list on the artist played
     PlayAgainAfterResult,   // "retry" on the result
+    SongCoverAfterOptions,  // back on the options panel before a play: the song cover it came from
 };
-inline constexpr int kScreenChanges = static_cast<int>(ScreenChange::PlayAgainAfterResult) + 1;
+inline constexpr int kScreenChanges = static_cast<int>(ScreenChange::SongCoverAfterOptions) + 1;
 
 // Replaces the running screen with the one that follows `change`, fading as the table says.
 void changeScreen(ScreenChange change);

@@ -300,6 +300,8 @@ void GameScene::createBackGround() {
         option->setOpacity(0);
         option->setPosition(0, -50);
         option->setBpm(static_cast<float>(songTempo()));
+        // Escape before the play goes back to the song cover, as every panel's back does.
+        option->setBack([] { changeScreen(ScreenChange::SongCoverAfterOptions); });
         addChild(option, 5);
         option->runAction(popUp());
     }

@@ -121,6 +121,15 @@ bool MusicSelect::init() {
     if (const int artist = bridge->getSelectedArtist(); artist > 0) {
         inputEnabled_ = false;
         createMusic(artist);
+        // Back from the options panel: on the song and difficulty chosen, with its cover open.
+        if (bridge->getReopenCover()) {
+            bridge->setReopenCover(false);
+            const engine::VariantMap record = bridge->getSelectMusic();
+            const int id = SelectParts::intOf(record, "id");
+            playCue(cuePath(id, "acb"), cuePath(id, "awb"));
+            createDifficulty(record);
+            openCover(record, bridge->getDifficulty());
+        }
     }
     scheduleUpdate();
     return true;
@@ -597,7 +606,11 @@ void MusicSelect::selectDifficulty(engine::Ref* sender, engine::ListView::EventT
     if (!criadx2le::musicExist(terms::kSongPlayer, terms::kSongCue) || !entry->getPermit()) {
         return;
     }
-    MusicCover* cover = MusicCover::create(entry->getData(), entry->getDifficulty());
+    openCover(entry->getData(), entry->getDifficulty());
+}
+
+void MusicSelect::openCover(const engine::VariantMap& record, int difficulty) {
+    MusicCover* cover = MusicCover::create(record, difficulty);
     if (!cover) {
         return;
     }

@@ -56,6 +56,8 @@ class MusicSelect : public XTLayer {
     void playCue(const std::string& acbPath, const std::string& awbPath);
     void createDifficulty(const engine::VariantMap& record);
     void selectDifficulty(engine::Ref* sender, engine::ListView::EventType type);
+    // The song cover of a song and difficulty over the difficulties.
+    void openCover(const engine::VariantMap& record, int difficulty);
 
     // Listen mode.
     void createListen();

@@ -89,6 +89,8 @@ class BridgeData {
     engine::VariantList packList;
 
     VELNARI_PROPERTY(int32_t, selectedArtist, SelectedArtist) = 0;
+    // The music selection opens on the chosen song's cover once (back from the options panel).
+    VELNARI_PROPERTY(bool, reopenCover, ReopenCover) = false;
 
   protected:
     PlayResult currentResult;

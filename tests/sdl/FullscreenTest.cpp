@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+// For its program-end step: SDL's video and the GL driver, with the driver's threads, end with
+// the program, as in every window test.
+#include "HeadlessWindow.h"
 #include "ScreenProbe.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"

@@ -120,3 +120,31 @@ TEST_F(PlayOptionsTest, EnterDuringTheFadeIntoThePlayPressesPlayOnceTheScreenIsT
 }
 
 }  // namespace
+
+// Escape on the options panel goes back to where the play was chosen: the song list of its
+// artist, the difficulties, and the cover of the same song and difficulty; a second Escape during
+// the fade changes nothing more.
+TEST_F(PlayOptionsTest, EscapeOnTheOptionsPanelGoesBackToTheSongCover) {
+    ASSERT_NE(openCover(1), nullptr);
+    ASSERT_NE(startPlayScreen(), nullptr);
+    step(90);
+    press("Escape");
+    press("Escape");
+    MusicSelect* screen = nullptr;
+    for (int i = 0; i < 5 * 60 && !screen; ++i) {
+        step();
+        if (!engine::Director::instance().isInTransition()) {
+            screen = findFirst<MusicSelect>(content());
+        }
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(findFirst<GameScene>(content()), nullptr);
+    EXPECT_EQ(screen->getViewState(), MusicSelect::kDifficultyView);
+    MusicCover* cover = findFirst<MusicCover>(screen);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(BridgeData::sharedData()->getSelectMusic().at("id").asInt(), 2);
+    EXPECT_EQ(BridgeData::sharedData()->getDifficulty(), 1);  // the second row: Easy
+    EXPECT_FALSE(BridgeData::sharedData()->getReopenCover());
+    // The cover works as one opened by hand: its Select starts the play again.
+    ASSERT_NE(startPlayScreen(), nullptr);
+}

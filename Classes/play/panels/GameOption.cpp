@@ -147,6 +147,17 @@ void GameOption::showHelpOnce() {
     help->runAction(help->popUpNoSE());
 }
 
+bool GameOption::backWithoutButton() {
+    if (!back_) {
+        return false;
+    }
+    // Once: a second press while the screen fades out changes nothing.
+    const std::function<void()> back = std::move(back_);
+    back_ = nullptr;
+    back();
+    return true;
+}
+
 void GameOption::setGameStartMenu(engine::Menu* menu) {
     if (!menu) {
         return;

@@ -27,6 +27,8 @@ class GameOption : public XTLayer {
     // Shows the start button's menu in place of the close button.
     void setGameStartMenu(engine::Menu* menu);
     void setBpm(float tempo);
+    // What the back key does on the panel before a play (it has no back button there).
+    void setBack(std::function<void()> back) { back_ = std::move(back); }
     void endOption();
 
     // "-10" ... "-1", "0", "+1" ... "+15"; empty outside the range.
@@ -49,7 +51,11 @@ class GameOption : public XTLayer {
     engine::MenuItem* getCloseButton() const { return closeButton_; }
     float getBpm() const { return tempo_; }
 
+  protected:
+    bool backWithoutButton() override;
+
   private:
+    std::function<void()> back_;
     void createCloseButton();
     void createSpeedRow(float y, engine::Menu* menu);
     void createTimingRow(float y, engine::Menu* menu);
