@@ -5,6 +5,7 @@
 
 #include "engine/Action.h"
 #include "engine/Application.h"
+#include "info/Calibration.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
 #include "kit/ArtistModal.h"
@@ -681,6 +682,7 @@ void MusicSelect::createOthers() {
     othersData(3, english ? "Change User Name" : "ユーザー名の変更");
     othersData(5, english ? "Credits" : "クレジット");
     othersData(6, english ? "Rate Our App" : "アプリのレビュー");
+    othersData(4, english ? "Timing Calibration" : "タイミング調整");
     others_.list->addEventListener(
         [this](engine::Ref* sender, engine::ListView::EventType type) { selectOthers(sender, type); });
 }
@@ -708,6 +710,9 @@ void MusicSelect::selectOthers(engine::Ref* sender, engine::ListView::EventType 
             break;
         case 3:
             nameChange();
+            break;
+        case 4:
+            openPanel(Calibration::create());
             break;
         case 5:
             credit();

@@ -6,6 +6,7 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "info/Calibration.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
 #include "online/NameChange.h"
@@ -14,6 +15,7 @@
 #include "select/MusicSelect.h"
 #include "select/OthersData.h"
 #include "shared/BridgeData.h"
+#include "shared/DeviceLatency.h"
 
 namespace {
 
@@ -36,19 +38,19 @@ class InfoPanelsTest : public selecttest::SelectTest {
     }
 };
 
-TEST_F(InfoPanelsTest, TheOthersListHasFiveNumberedEntriesInTheLanguage) {
+TEST_F(InfoPanelsTest, TheOthersListHasSixNumberedEntriesInTheLanguage) {
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
         BridgeData::sharedData()->setLanguage(language);
         MusicSelect* screen = openOthers();
         ASSERT_NE(screen, nullptr);
-        ASSERT_EQ(screen->getOthersList()->getItemCount(), 5u);
-        const std::vector<int> numbers = {1, 2, 3, 5, 6};
-        const std::vector<std::string> japanese = {"遊び方", "ユーザー情報", "ユーザー名の変更", "クレジット",
-                                                   "アプリのレビュー"};
-        const std::vector<std::string> english = {"How to Play", "User Info", "Change User Name", "Credits",
-                                                  "Rate Our App"};
-        for (long row = 0; row < 5; ++row) {
+        ASSERT_EQ(screen->getOthersList()->getItemCount(), 6u);
+        const std::vector<int> numbers = {1, 2, 3, 5, 6, 4};
+        const std::vector<std::string> japanese = {"遊び方",     "ユーザー情報",     "ユーザー名の変更",
+                                                   "クレジット", "アプリのレビュー", "タイミング調整"};
+        const std::vector<std::string> english = {"How to Play", "User Info",    "Change User Name",
+                                                  "Credits",     "Rate Our App", "Timing Calibration"};
+        for (long row = 0; row < 6; ++row) {
             OthersData* e = entry(screen, row);
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->getNumber(), numbers[static_cast<size_t>(row)]);
@@ -57,6 +59,42 @@ TEST_F(InfoPanelsTest, TheOthersListHasFiveNumberedEntriesInTheLanguage) {
             EXPECT_EQ(text->getString(), (language == 0 ? japanese : english)[static_cast<size_t>(row)]);
         }
     }
+}
+
+TEST_F(InfoPanelsTest, TheCalibrationProposesTheTapsLatencyAndKeepsItOnlyOnOk) {
+    DeviceLatency::store(0);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        MusicSelect* screen = openOthers();
+        ASSERT_NE(screen, nullptr);
+        tapNode(entry(screen, 5));
+        Calibration* panel = findFirst<Calibration>(screen);
+        ASSERT_NE(panel, nullptr);
+        // Frames of 1/60 s: each tap is made in the first frame at or past 30 ms after a click.
+        int tapped = 0;
+        for (int beat = 0; beat < LatencyCalibration::kBeats;) {
+            step(1);
+            if (panel->clickMs() >= static_cast<float>(beat * LatencyCalibration::kBeatMs + 30)) {
+                tapped += panel->tapNow() ? 1 : 0;
+                ++beat;
+            }
+        }
+        EXPECT_EQ(tapped, LatencyCalibration::kBeats);
+        EXPECT_GE(panel->latencyShown(), 30);
+        EXPECT_LE(panel->latencyShown(), 30 + 17);
+        const int proposed = panel->latencyShown();
+        panel->step(Calibration::kStepMs);
+        EXPECT_EQ(panel->latencyShown(), proposed + 1);
+        if (keep) {
+            tapNode(panel->getOkButton());
+        } else {
+            tap({320 - 272, 48});  // the close button
+        }
+        step(30);
+        EXPECT_EQ(findFirst<Calibration>(screen), nullptr);
+        EXPECT_EQ(DeviceLatency::stored(), keep ? proposed + 1 : 0);
+    }
+    DeviceLatency::store(0);
 }
 
 TEST_F(InfoPanelsTest, EntriesOpenTheirPanelsWhichCloseThemselves) {
