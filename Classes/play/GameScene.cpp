@@ -28,6 +28,7 @@
 #include "rules/PlaySettings.h"
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
+#include "shared/DeviceLatency.h"
 #include "shared/GameTerms.h"
 #include "shared/Vornix.h"
 
@@ -202,6 +203,7 @@ bool GameScene::init() {
     if (why.empty()) {
         why = startWatching();
     }
+    latencyMs = replayDeck.watching() ? 0 : DeviceLatency::stored();
     if (!why.empty()) {
         buildRefusal(why);
         return true;
@@ -618,7 +620,8 @@ bool GameScene::advanceClock(float dt) {
     const bool songOver = !bankLoaded ||
                           (status != terms::kStatusPreparing && status != terms::kStatusPlaying) ||
                           (musicLengthMs > 0 && reportedMs >= musicLengthMs);
-    sequenceMs = watchedFrame ? watchedFrame->positionMs : songClock.advance(reportedMs, songOver, dt);
+    sequenceMs =
+        watchedFrame ? watchedFrame->positionMs : songClock.advance(reportedMs, songOver, dt) - latencyMs;
     playCore.advanceClock({.songMs = sequenceMs, .songStarted = true});
     nowCount = playCore.nowCount();
     currentBpm = playCore.currentBpm();
@@ -752,7 +755,7 @@ void GameScene::dataMove(bool noResult) {
     criadx2le::setVolume(terms::kTouchPlayer, 1.0f);
     criadx2le::releaseAcbFile(terms::kSongPlayer);
     PlayResult& r = bridge->getCurrentResult();
-    PlayOutcome::finish(r, playCore.tally(), noResult);
+    PlayOutcome::finish(r, playCore.tally(), playCore.timing(), noResult);
     if (!replayDeck.watching()) {
         replayDeck.header().musicMissing = !r.musicPlayed;
         bridge->setPlayReplay(replayDeck.recordedFile());

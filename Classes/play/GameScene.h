@@ -10,8 +10,8 @@
 #include "charts/ChartLoader.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
-#include "engine/Variant.h"
 #include "engine/Touch.h"
+#include "engine/Variant.h"
 #include "kit/XTLayer.h"
 #include "play/ReplayDeck.h"
 #include "rules/PlayCore.h"
@@ -121,6 +121,9 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     bool isRefused() const { return refused; }
     int64_t getNowCount() const { return nowCount; }
     int64_t getSequenceMs() const { return sequenceMs; }
+    // The song position as the song reports it, before the device's latency is taken off: what
+    // the player hears at the moment.
+    int64_t getHeardMs() const { return sequenceMs + latencyMs; }
     int32_t getChain() const { return playCore.tally().chain; }
     float getGroove() const { return playCore.tally().groove; }
     const LaneInput& getLaneInput() const { return playCore.laneInput(); }
@@ -201,6 +204,9 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     uint32_t songPlaybackId = 0;
     criadx2le::CueInfo musicInfo{};
     int64_t sequenceMs = 0;
+    // The device's latency, taken off the song position the play reads; a watched replay's frames
+    // already have it.
+    int64_t latencyMs = 0;
     int64_t musicLengthMs = 0;
     SongClock songClock;
     ReplayDeck replayDeck;

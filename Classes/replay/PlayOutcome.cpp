@@ -2,6 +2,7 @@
 
 #include "rules/ResultContract.h"
 #include "rules/Tally.h"
+#include "rules/TimingRecord.h"
 
 void PlayOutcome::count(PlayResult& r, const Tally& tally) {
     r.score = tally.score;
@@ -12,8 +13,9 @@ void PlayOutcome::count(PlayResult& r, const Tally& tally) {
     r.maxChain = tally.maxChain;
 }
 
-void PlayOutcome::finish(PlayResult& r, const Tally& tally, bool quit) {
+void PlayOutcome::finish(PlayResult& r, const Tally& tally, const TimingRecord& timing, bool quit) {
     count(r, tally);
+    r.timing = timing.judgements();
     if (r.score == 0 || r.maxChain == 0 || quit) {
         r.clearState = terms::kClearNoResult;
         r.judgeTotal = 0;

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "rules/TimingRecord.h"
 
 // The record of one play: written by the play screen (or by a replay's
 // re-simulation), copied by the result screen.
@@ -21,7 +24,8 @@ struct PlayResult {
     bool noResult = false;    // quit or nothing hit: neither saved nor submitted
     bool musicPlayed = true;  // false when the song bank could not be played
     std::string replayFile;   // the kept replay of this play, relative to the data folder; "" for none
-    bool replayed = false;    // a replay played back: neither stored nor submitted, and kept nowhere
+    std::vector<TimedJudgement> timing;  // the hit notes' grades and deviations, as they ended
+    bool replayed = false;  // a replay played back: neither stored nor submitted, and kept nowhere
 
     bool operator==(const PlayResult&) const = default;
 };

@@ -37,6 +37,6 @@ ReplaySimulation::Outcome ReplaySimulation::run(const Replay& replay, std::vecto
                                   std::to_string(core.waiting().size()) + " of " +
                                   std::to_string(result.noteCount) + " notes have not ended)"};
     }
-    PlayOutcome::finish(result, core.tally(), false);
+    PlayOutcome::finish(result, core.tally(), core.timing(), false);
     return {result, {}};
 }

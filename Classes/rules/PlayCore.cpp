@@ -45,6 +45,7 @@ void PlayCore::loadChart(std::vector<PlayNote> notes, TempoTable tempo) {
     inView_.clear();
     endedSinceFinish_ = false;
     tally_ = Tally{};
+    timing_.clear();
     nowCount_ = 0;
     nowMs_ = 0;
     songStarted_ = false;
@@ -370,5 +371,6 @@ PlayCore::NoteEnd PlayCore::noteEnd(int32_t index) {
         end.deviationMs = state.deviationMs;
     }
     tally_.add(state.judgeNo, end.points);
+    timing_.add(state.judgeNo, end.deviationMs);
     return end;
 }

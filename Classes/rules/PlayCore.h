@@ -9,6 +9,7 @@
 #include "rules/Tally.h"
 #include "rules/TempoTable.h"
 #include "rules/Terms.h"
+#include "rules/TimingRecord.h"
 #include "rules/TimingWindows.h"
 #include "rules/TouchPoint.h"
 
@@ -122,6 +123,8 @@ class PlayCore {
     // The notes not yet ended, in the play's note order.
     const std::vector<int32_t>& waiting() const { return waiting_; }
     const Tally& tally() const { return tally_; }
+    // The hit notes' grades and deviations, in the order they ended.
+    const TimingRecord& timing() const { return timing_; }
     const LaneInput& laneInput() const { return lanes_; }
     const TempoTable& tempo() const { return tempo_; }
     int64_t nowCount() const { return nowCount_; }
@@ -161,6 +164,7 @@ class PlayCore {
     TempoTable tempo_;
     LaneInput lanes_;
     Tally tally_;
+    TimingRecord timing_;
     LaneInputView* view_ = nullptr;
     NullView nullView_;
     int64_t nowCount_ = 0;

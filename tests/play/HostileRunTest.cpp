@@ -274,7 +274,8 @@ TEST_F(HostileRun, EachBrokenAssetIsSaidOnce) {
          {"RESULT "
           "{\"songId\":901,\"difficulty\":1,\"clearState\":6,\"score\":1000000,\"rank\":8,\"perfect\":2,"
           "\"great\":0,\"good\":0,\"miss\":0,\"maxChain\":2,\"judgeTotal\":6,\"noteCount\":2,\"noResult\":"
-          "false,\"replay\":\"replays/play-"}},
+          "false,\"deviationMean\":0.00,\"deviationSpread\":0.00,\"early\":0,\"late\":0,\"replay\":"
+          "\"replays/play-"}},
         {"a missing picture",
          [](const playtest::PlayAssets& a) {
              unlinkFolder(a, "game");

@@ -202,6 +202,7 @@ std::optional<Result> parseResult(const std::string& text) {
             return it != o.end() && it->second.is<int64_t>() ? it->second.get<int64_t>() : -1;
         };
         Result r;
+        r.line = line;
         r.songId = num("songId");
         r.difficulty = num("difficulty");
         r.clearState = num("clearState");

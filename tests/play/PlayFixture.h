@@ -14,6 +14,7 @@ struct Result {
     int64_t songId = 0, difficulty = 0, clearState = 0, score = 0, rank = 0;
     int64_t perfect = 0, great = 0, good = 0, miss = 0, maxChain = 0, judgeTotal = 0, noteCount = 0;
     bool noResult = false;
+    std::string line;  // the whole line, "RESULT " included
 };
 
 // What one run of the game printed.

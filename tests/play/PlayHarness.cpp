@@ -14,6 +14,7 @@
 #include "engine/Scene.h"
 #include "play/GameScene.h"
 #include "play/auto/PlayAutomation.h"
+#include "replay/ResultLine.h"
 #include "shared/BridgeData.h"
 #include "shared/criadx2le.h"
 
@@ -165,6 +166,7 @@ Result PlayHarness::result() const {
     out.judgeTotal = r.judgeTotal;
     out.noteCount = r.noteCount;
     out.noResult = r.noResult;
+    out.line = ResultLine::format(r);
     return out;
 }
 

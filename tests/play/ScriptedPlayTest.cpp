@@ -17,6 +17,7 @@
 #include "PlayHarness.h"
 #include "engine/Director.h"
 #include "play/GameScene.h"
+#include "shared/DeviceLatency.h"
 #include "shared/GameTerms.h"
 
 namespace {
@@ -153,6 +154,49 @@ TEST_F(ScriptedPlay, JudgementBandsAt100Bpm) {
     EXPECT_EQ(run.at(3, 9600), kMiss);
     EXPECT_EQ(run.at(3, 12000), kGreat);
     EXPECT_EQ(run.at(3, 14400), kMiss);
+    // The four hit: -250, +266, +278.5 and -267 ms; mean 27.5 / 4 = 6.875; their squared distances
+    // from it 65984.77 + 67145.77 + 73780.14 + 75007.52 over 4 is 265.48 squared; the great at
+    // 12000 is early, the great and the good before it late.
+    EXPECT_NE(
+        run.result.line.find(",\"deviationMean\":6.88,\"deviationSpread\":265.48,\"early\":1,\"late\":2"),
+        std::string::npos)
+        << run.result.line;
+}
+
+TEST_F(ScriptedPlay, TheDeviceLatencyIsTakenOffTheSongPosition) {
+    // Taps on lane 3 at 2400 and 4800 ms, played by a script that hears the song `late` ms after
+    // it is due: each tap is seen in the first frame whose heard position is at or past it, and
+    // judged at that position less the latency stored.
+    const std::string bms = "#BPM 100\n#00213:01\n#00313:01\n";
+    const auto lateBy = [](int late) {
+        return std::to_string(2400 + late) + " began 0 320 241\n" + std::to_string(2450 + late) +
+               " ended 0 320 241\n" + std::to_string(4800 + late) + " began 0 320 241\n" +
+               std::to_string(4850 + late) + " ended 0 320 241\n";
+    };
+    struct Case {
+        int late, stored;
+        int grade;
+        const char* timing;
+    };
+    const Case cases[] = {
+        // 2430 and 4830 are heard at 2433 and 4833.
+        {30, 30, kPerfect, "\"deviationMean\":3.00,\"deviationSpread\":0.00,\"early\":0,\"late\":0"},
+        {30, 0, kPerfect, "\"deviationMean\":33.00,\"deviationSpread\":0.00,\"early\":0,\"late\":0"},
+        // 2660 and 5060 are heard at 2666 and 5066: 266 ms late is past the perfect window.
+        {260, 260, kPerfect, "\"deviationMean\":6.00,\"deviationSpread\":0.00,\"early\":0,\"late\":0"},
+        {260, 0, kGreat, "\"deviationMean\":266.00,\"deviationSpread\":0.00,\"early\":0,\"late\":2"},
+    };
+    assets.addSilentSong(901, 7000);
+    assets.addChart(901, 1, bms);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.late) + " ms late, " + std::to_string(c.stored) + " ms stored");
+        DeviceLatency::store(c.stored);
+        const Graded run = replay(901, "100", lateBy(c.late));
+        EXPECT_EQ(run.at(3, 2400), c.grade);
+        EXPECT_EQ(run.at(3, 4800), c.grade);
+        EXPECT_NE(run.result.line.find(c.timing), std::string::npos) << run.result.line;
+    }
+    DeviceLatency::store(0);
 }
 
 TEST_F(ScriptedPlay, JudgementBandsAt150Bpm) {
@@ -573,6 +617,12 @@ TEST_F(Program, PlaysAScriptAndPrintsTheResult) {
                   .rank = 4,
                   .judgeTotal = 5,
                   .noteCount = 2});
+    // On time, then 266 ms late: mean 133, each 133 from it; the great is late. The timing comes
+    // after the counts, before the kept replay's name.
+    EXPECT_NE(run.result->line.find("\"noResult\":false,\"deviationMean\":133.00,\"deviationSpread\":133.00,"
+                                    "\"early\":0,\"late\":1,\"replay\":"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(Program, HoldsLetGoNearTheirEnds) {

@@ -107,9 +107,11 @@ void PlayAutomation::start(GameScene& game) {
 
 void PlayAutomation::startPlaying(GameScene& game) {
     const int64_t position = game.getSequenceMs();
+    // A script is played by ear: its times are on the song as the player hears it.
+    const int64_t heard = game.getHeardMs();
     const std::vector<TouchEvent>& events = script_.events();
     const bool nothingDue =
-        scriptNext_ >= events.size() || events[scriptNext_].timeMs > static_cast<double>(position);
+        scriptNext_ >= events.size() || events[scriptNext_].timeMs > static_cast<double>(heard);
     if (unattended_ && !game.isRunning() && !game.isFinishing() && nothingDue) {
         // Paused with nothing due to resume it: the song position stands still while paused, so a
         // line timed after the pause never comes due, and the run would wait for ever.
@@ -128,7 +130,7 @@ void PlayAutomation::startPlaying(GameScene& game) {
             dispatch(e);
         }
     } else if (fingers_ == Fingers::Script) {
-        while (scriptNext_ < events.size() && events[scriptNext_].timeMs <= static_cast<double>(position)) {
+        while (scriptNext_ < events.size() && events[scriptNext_].timeMs <= static_cast<double>(heard)) {
             dispatch(events[scriptNext_++]);
         }
     }
