@@ -106,6 +106,7 @@ class XServer {
             x = XOpenDisplay(name.c_str());
         }
         if (x) {
+            testsupport::driverThreadsLastTheProcess();
             ::setenv("DISPLAY", name.c_str(), 1);
             ::setenv("SDL_VIDEODRIVER", "x11", 1);
         }

@@ -11,6 +11,8 @@ std::vector<std::function<void()>>& steps() {
     return added;
 }
 
+bool counted = true;
+
 }  // namespace
 
 void atProgramEnd(std::function<void()> step) {
@@ -23,6 +25,14 @@ void runProgramEndSteps() {
     for (const auto& step : due) {
         step();
     }
+}
+
+void driverThreadsLastTheProcess() {
+    counted = false;
+}
+
+bool threadsAreCountedAtTheEnd() {
+    return counted;
 }
 
 }  // namespace testsupport

@@ -12,4 +12,9 @@ void atProgramEnd(std::function<void()> step);
 // Runs the steps added so far, once each.
 void runProgramEndSteps();
 
+// For a program whose GL driver keeps its connection to an X server, and its threads with it, to
+// the end of the process: the threads are not counted at its end.
+void driverThreadsLastTheProcess();
+bool threadsAreCountedAtTheEnd();
+
 }  // namespace testsupport

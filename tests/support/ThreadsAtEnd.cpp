@@ -40,6 +40,9 @@ class ThreadsAtEnd : public ::testing::Environment {
   public:
     void TearDown() override {
         testsupport::runProgramEndSteps();
+        if (!testsupport::threadsAreCountedAtTheEnd()) {
+            return;
+        }
         const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
         std::vector<std::string> left = otherThreads();
         while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
