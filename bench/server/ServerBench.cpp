@@ -5,6 +5,9 @@
 //   I/O threads), the ceiling the game's endpoints are measured against (vs_static);
 // - GetRanking and SubmitResult on SQLite and PostgreSQL; with VELNARI_BASELINE_SERVER naming an
 //   older velnari-server, the same on SQLite for it (vs_baseline, on the SQLite rows);
+// - SubmitVerified on SQLite and PostgreSQL: submissions that carry the replay of a play of the
+//   longest packaged Hard chart (25-3, recorded by the game's autoplay at start), each re-simulated
+//   by the server before it is kept (vs_unverified: against SubmitResult on the same database);
 // - Hostile: getRanking.php while 500 slow-head and 10,000 idle connections are held, with the
 //   server's resident memory (rss_mb);
 // - ScaleOut/N: getRanking.php through HAProxy in front of N servers on one PostgreSQL
@@ -14,6 +17,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <picojson.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -32,8 +36,10 @@
 #include "HostileLoad.h"
 #include "LoadDriver.h"
 #include "PostgresCluster.h"
+#include "ProgramRun.h"
 #include "ServerProcess.h"
 #include "http/HttpServer.h"
+#include "replay/ReplayBase64.h"
 #include "rules/SecretHasher.h"
 #include "storage/postgres/PostgresStorage.h"
 #include "storage/sqlite/SqliteStorage.h"
@@ -49,8 +55,8 @@ constexpr int kBalancedConnections = 64;
 constexpr double kSeconds = 4.0;
 constexpr int kSlowHeads = 500;
 constexpr int kIdle = 10000;
-// Song 1 on Normal has 293 notes in the packaged catalogue.
-constexpr int kNotes = 293;
+// Song 1 on Normal's note count, read from the packaged catalogue at start.
+int notes = 0;
 
 std::string code(int player) {
     return "benchcode" + std::to_string(1000000 + player).substr(0, 7);
@@ -98,7 +104,7 @@ std::string rankingQuery(int, uint64_t n) {
 // A rising score, so every submission is a new best and is written.
 std::string submission(int connection, uint64_t n) {
     const int player = connection + 1;
-    return servertest::gameBody({{"chain", std::to_string(kNotes)},
+    return servertest::gameBody({{"chain", std::to_string(notes)},
                                  {"clear", "6"},
                                  {"code", code(player)},
                                  {"diff", "2"},
@@ -106,10 +112,53 @@ std::string submission(int connection, uint64_t n) {
                                  {"great", "0"},
                                  {"mid", "1"},
                                  {"miss", "0"},
-                                 {"perfect", std::to_string(kNotes)},
+                                 {"perfect", std::to_string(notes)},
                                  {"player", std::to_string(player)},
                                  {"score", std::to_string(1 + n % 1000000)},
-                                 {"total", std::to_string(3 * kNotes)}});
+                                 {"total", std::to_string(3 * notes)}});
+}
+
+// A play recorded by the game: the fields of its RESULT line as a submission takes them, and its
+// replay as base64.
+struct RecordedPlay {
+    std::map<std::string, std::string> fields;
+};
+RecordedPlay recorded;
+
+// The game's autoplay on song 25 Hard, recorded in folder; false when it gave no replay.
+bool recordLongestHardPlay(const std::string& folder) {
+    const std::string data = folder + "/game";
+    const auto run = testsupport::runProgram(
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy GALLIUM_NOOP=1 '" +
+        std::string(VELNARI_GAME_PROGRAM) + "' --headless --play 25:3 --autoplay --data '" + data +
+        "' --server http://127.0.0.1:9/ 2>/dev/null");
+    const auto at = run.output.find("RESULT {");
+    if (at == std::string::npos) {
+        return false;
+    }
+    picojson::value line;
+    if (!picojson::parse(line, run.output.substr(at + 7, run.output.find('\n', at) - at - 7)).empty() ||
+        !line.is<picojson::object>() || !line.get("replay").is<std::string>()) {
+        return false;
+    }
+    const std::pair<const char*, const char*> keys[] = {
+        {"mid", "songId"},       {"diff", "difficulty"}, {"clear", "clearState"}, {"score", "score"},
+        {"total", "judgeTotal"}, {"perfect", "perfect"}, {"great", "great"},      {"good", "good"},
+        {"miss", "miss"},        {"chain", "maxChain"}};
+    for (const auto& [field, key] : keys) {
+        recorded.fields[field] = std::to_string(line.get(key).get<int64_t>());
+    }
+    const std::string replay = servertest::readFile(data + "/" + line.get("replay").get<std::string>());
+    recorded.fields["replay"] = ReplayBase64::encode(replay);
+    return !replay.empty();
+}
+
+std::string verifiedSubmission(int connection, uint64_t) {
+    const int player = connection + 1;
+    std::map<std::string, std::string> fields = recorded.fields;
+    fields["player"] = std::to_string(player);
+    fields["code"] = code(player);
+    return servertest::gameBody(fields);
 }
 
 struct Target {
@@ -220,6 +269,17 @@ void SubmitResult(benchmark::State& state, Target* target) {
         report(state, f);
         if (target == &setup->sqlite && setup->baseline.writePerSecond > 0) {
             state.counters["vs_baseline"] = f.perSecond / setup->baseline.writePerSecond;
+        }
+    }
+}
+
+void SubmitVerified(benchmark::State& state, Target* target) {
+    for (auto _ : state) {
+        const auto f = serverbench::drive(target->server->port(), "/php/ranking.php", kReadConnections,
+                                          kSeconds, verifiedSubmission);
+        report(state, f);
+        if (target->writePerSecond > 0) {
+            state.counters["vs_unverified"] = f.perSecond / target->writePerSecond;
         }
     }
 }
@@ -370,6 +430,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    picojson::value catalogue;
+    if (!picojson::parse(catalogue, servertest::readFile(VELNARI_DEFAULT_CATALOGUE)).empty() ||
+        !catalogue.get("songs").get(0).get("note_counts").get(1).is<int64_t>()) {
+        std::fprintf(stderr, "the packaged catalogue has no note counts\n");
+        return 1;
+    }
+    notes = static_cast<int>(catalogue.get("songs").get(0).get("note_counts").get(1).get<int64_t>());
+    if (!recordLongestHardPlay(setup->folder.path())) {
+        std::fprintf(stderr, "the game recorded no replay of song 25 on Hard\n");
+        return 1;
+    }
     const std::string ours = VELNARI_SERVER_PROGRAM;
     if (!startTarget(setup->sqlite, ours, {"--no-require-replay", "--data", data}, "sqlite") ||
         !startTarget(setup->postgres, ours,
@@ -393,8 +464,10 @@ int main(int argc, char** argv) {
         add("SubmitResult/sqlite/baseline", SubmitResult, &setup->baseline);
     }
     add("SubmitResult/sqlite", SubmitResult, &setup->sqlite);
+    add("SubmitVerified/sqlite", SubmitVerified, &setup->sqlite);
     add("GetRanking/postgresql", GetRanking, &setup->postgres);
     add("SubmitResult/postgresql", SubmitResult, &setup->postgres);
+    add("SubmitVerified/postgresql", SubmitVerified, &setup->postgres);
     if (baseline) {
         add("Hostile/sqlite/baseline", Hostile, &setup->baseline);
     }
