@@ -474,10 +474,3 @@ TEST_F(ServerApi, TwoServersShareOneDatabase) {
 
 }  // namespace
 }  // namespace servertest
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    servertest::TestDatabase::shutdown();
-    return status;
-}

@@ -280,10 +280,3 @@ TEST(VerifiedRankingMigration, ABestFromBeforeReplaysStaysListedUnverified) {
 
 }  // namespace
 }  // namespace servertest
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    servertest::TestDatabase::shutdown();
-    return status;
-}
