@@ -4,6 +4,7 @@
 #include "kit/PanelParts.h"
 #include "online/RankingList.h"
 #include "online/RankingQuery.h"
+#include "replay/ReplayFormat.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/SaveFile.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr int kDepth = 2;
 // The packaged popup's size; a missing picture still gives the list its room.
 constexpr engine::Size kPopupSize{600, 700};
-// A replay is a few kilobytes; a reply larger than the largest replay file is not one.
-constexpr std::size_t kMaxReplayBytes = 4u << 20;
 
 }  // namespace
 
@@ -120,7 +119,7 @@ void Ranking::watchRequest(engine::HttpResponse* response) {
     fetching_ = false;
     const bool fetched = response && response->isSucceed() && response->getResponseCode() / 100 == 2 &&
                          !response->getResponseData().empty() &&
-                         response->getResponseData().size() <= kMaxReplayBytes;
+                         response->getResponseData().size() <= replayformat::kMaxFileBytes;
     if (fetched) {
         watchHandler_(response->getResponseData());
         return;
