@@ -144,7 +144,8 @@ int runGame(const LaunchOptions& options, sdl::Window& window, std::shared_ptr<a
     // The events that came while a window waited for its frame are handled just before it, each
     // timed when it was taken in.
     while (true) {
-        const float dt = options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame(&sdl::EventPump::gather);
+        const float dt =
+            options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame(&sdl::EventPump::gather);
         if (!pump.poll() || AppDelegate::quitRequested()) {
             break;
         }

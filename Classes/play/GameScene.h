@@ -171,7 +171,8 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     // A touch from the engine, taken now or, when it is timed, once the next frame has read the song.
     void touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location, engine::InputTime time);
     // A touch handed to the play core (and the recording), at its own song position when it has one.
-    void judgeTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location, std::optional<int64_t> ownMs);
+    void judgeTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location,
+                    std::optional<int64_t> ownMs);
 
     // Shows the core's state of a note after its rules have run; true when its hold broke then.
     void showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore);

@@ -115,8 +115,8 @@ std::vector<Step> tapAt(int64_t ms, int lane = 3, int touchId = 1) {
 TEST(PlayCore, ATapIsGradedByTheMomentOfItsTouchUpToEachWindowsEdge) {
     // The note is at 2400 ms (count 9600). Judging begins 1000 counts (250 ms at this tempo)
     // before a note and a touch taps only in its first two frames, so an early touch beyond the
-    // perfect window is judged only when a frame falls in time; a late one until the note times
-    // out at the good window's end.
+    // perfect window is judged only when a frame falls in time; a late one up to the good
+    // window's end, even where the frame after it (2700 ms for a touch at 2690) has reached that end.
     struct Case {
         int64_t ms;
         int64_t count;
@@ -126,7 +126,6 @@ TEST(PlayCore, ATapIsGradedByTheMomentOfItsTouchUpToEachWindowsEdge) {
         {2150, 8600, terms::kPerfect}, {2149, 8596, terms::kGreat},    {2124, 8496, terms::kMiss},
         {2400, 9600, terms::kPerfect}, {2650, 10600, terms::kPerfect}, {2651, 10604, terms::kGreat},
         {2675, 10700, terms::kGreat},  {2676, 10704, terms::kGood},    {2683, 10732, terms::kGood},
-        // Its first frame (2700 ms) has reached the good window's end, but the touch came inside it.
         {2690, 10760, terms::kGood},   {2700, 10800, terms::kGood},    {2701, 10804, terms::kMiss},
     };
     for (const Case& c : cases) {
