@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/Director.h"
 #include "engine/Keyboard.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
@@ -70,11 +69,7 @@ bool KeySettings::init() {
         return false;
     }
     english_ = bridge->getLanguage() != 0;
-    draft_ = KeyMapDraft(KeyLanes::stored());
-    // Offered every key before the panel's Escape and Enter, being the newer listener of the two.
-    auto* keys = engine::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](const std::string& name) { return keyPressed(name); };
-    engine::Director::instance().getEventDispatcher().addEventListenerWithSceneGraphPriority(keys, this);
+    draft_ = KeyMapDraft(KeyLanes::inForce());
     createData();
     show();
     return true;
@@ -143,12 +138,12 @@ engine::MenuItem* KeySettings::button(const std::string& caption, engine::Vec2 p
     return b;
 }
 
-bool KeySettings::keyPressed(const std::string& name) {
+bool KeySettings::xtKeyPressed(const std::string& name) {
     if (closing_) {
         return true;
     }
-    // Escape closes; Enter presses Skip or OK while one is shown: the panel's own keys do that.
-    if (engine::isBackKey(name) || (engine::isConfirmKey(name) && !draft_.asksLane())) {
+    // Enter presses Skip or OK while one is shown.
+    if (engine::isConfirmKey(name) && !draft_.asksLane()) {
         return false;
     }
     if (!draft_.complete()) {

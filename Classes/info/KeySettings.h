@@ -33,6 +33,10 @@ class KeySettings : public XTLayer {
     engine::Sprite* getSlotBox(size_t slot) const { return boxes_.at(slot); }
     engine::Label* getSlotLabel(size_t slot) const { return keyLabels_.at(slot); }
 
+  protected:
+    // Every key but Escape: the answer for the slot asked, or Enter for Skip or OK.
+    bool xtKeyPressed(const std::string& name) override;
+
   private:
     void createData();
     void createSlots(engine::Vec2 centre);
@@ -40,7 +44,6 @@ class KeySettings : public XTLayer {
     engine::MenuItem* button(const std::string& caption, engine::Vec2 position,
                              void (KeySettings::*pressed)());
 
-    bool keyPressed(const std::string& name);
     void skip();
     void close();
     void answered(const std::optional<KeyMapDraft::Refusal>& refusal);

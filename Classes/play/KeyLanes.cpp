@@ -134,10 +134,16 @@ std::string KeyLanes::format(const Map& map) {
     return text;
 }
 
-KeyLanes::Map KeyLanes::stored(std::string* why) {
+KeyLanes::Map KeyLanes::inForce(std::string* refusal) {
     const std::string text = engine::UserDefault::instance().getStringForKey(kPreferenceKey, kDefaultMap);
-    std::optional<Map> map = parse(text, why);
-    return map ? *map : defaults();
+    std::string why;
+    if (std::optional<Map> map = parse(text, &why)) {
+        return *map;
+    }
+    if (refusal != nullptr) {
+        *refusal = "the key map \"" + text + "\" is refused (" + why + "); the keys are " + kDefaultMap;
+    }
+    return defaults();
 }
 
 bool KeyLanes::keep(const Map& map, std::string* why) {
@@ -165,12 +171,10 @@ bool KeyLanes::keep(const Map& map, std::string* why) {
 }
 
 void KeyLanes::install() {
-    std::string why;
-    const Map map = stored(&why);
-    if (!why.empty()) {
-        const std::string text = engine::UserDefault::instance().getStringForKey(kPreferenceKey, kDefaultMap);
-        std::fprintf(stderr, "velnari: the key map \"%s\" is refused (%s); the keys are %s\n", text.c_str(),
-                     why.c_str(), kDefaultMap);
+    std::string refusal;
+    const Map map = inForce(&refusal);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "velnari: %s\n", refusal.c_str());
     }
     install(map);
 }

@@ -36,12 +36,12 @@ class KeyLanes {
     // The map of a preferences text; none, with the reason, when it is refused.
     static std::optional<Map> parse(const std::string& text, std::string* why = nullptr);
     static Map defaults();
+    // The map of the preferences entry, or the default when the entry is refused (and then why, in
+    // `refusal`, when it is given).
+    static Map inForce(std::string* refusal = nullptr);
     // The text of a map for the preferences entry, which parse reads back to the same map: the nine
     // names in order, the comma keys spelt out.
     static std::string format(const Map& map);
-    // The map of the preferences entry; the default when there is none or it is refused (the
-    // reason then in `why`).
-    static Map stored(std::string* why = nullptr);
     // Writes a map to the preferences entry and installs it, so that the next play uses it. False,
     // with the reason, when its text would not read back as the same map (nothing changes then) or
     // the preferences file could not be written (the map is in use for this run all the same, and

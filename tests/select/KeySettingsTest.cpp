@@ -72,7 +72,7 @@ TEST_F(KeySettingsTest, EachKeyInTurnMakesTheMapWhichIsWrittenAndUsed) {
     EXPECT_EQ(entry(), "(none)");
     press({"I", "K", "J", "L"});
     EXPECT_EQ(entry(), "Z,X,C,M,Comma,I,K,J,L");
-    const KeyLanes::Map stored = KeyLanes::stored();
+    const KeyLanes::Map stored = KeyLanes::inForce();
     EXPECT_EQ(stored.lanes, (std::array<std::string, 5>{"Z", "X", "C", "M", ","}));
     EXPECT_EQ(stored.moves, (std::array<std::string, 4>{"I", "K", "J", "L"}));
     EXPECT_EQ(panel->getPromptLabel()->getString(), "保存しました。次のプレイから使います。");
