@@ -48,6 +48,16 @@ bool Calibration::init() {
     return true;
 }
 
+void Calibration::onEnter() {
+    XTLayer::onEnter();
+    criadx2le::pause(terms::kMusicPlayer, 1);
+}
+
+void Calibration::onExit() {
+    criadx2le::pause(terms::kMusicPlayer, 0);
+    XTLayer::onExit();
+}
+
 void Calibration::createData() {
     InfoFrame::build(this, "res/popup_common01.png");
     const float x = winSize.width / 2;

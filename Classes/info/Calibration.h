@@ -27,6 +27,9 @@ class Calibration : public XTLayer {
 
     static Calibration* create();
     bool init() override;
+    // The menu music waits while the panel is shown, so that the click is heard alone.
+    void onEnter() override;
+    void onExit() override;
     void update(float dt) override;
     void xtTouchesBegan(engine::Vec2 position) override;
 

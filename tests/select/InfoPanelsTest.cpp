@@ -21,6 +21,7 @@
 #include "shared/DeviceLatency.h"
 #include "shared/EarlyLateMarks.h"
 #include "shared/GameTerms.h"
+#include "shared/criadx2le.h"
 
 namespace {
 
@@ -118,18 +119,24 @@ TEST_F(InfoPanelsTest, TheCalibrationProposesTheTapsLatencyAndKeepsItOnlyOnOk) {
 }
 
 // The lane keys of the key map in force tap as a finger does, and other keys do not; each beat
-// plays the chosen touch sound; Restart starts the clicks and the taps again.
+// plays the chosen touch sound, alone; Restart starts the clicks and the taps again.
 TEST_F(InfoPanelsTest, TheCalibrationTakesLaneKeysAsTapsAndRestartsItsClicks) {
     engine::UserDefault& preferences = engine::UserDefault::instance();
     preferences.setStringForKey(KeyLanes::kPreferenceKey, "Z,X,C,M,Comma");
     BridgeData::sharedData()->setTouchSoundNo(terms::kCueTouchFirst + 1);
     MusicSelect* screen = openOthers();
     ASSERT_NE(screen, nullptr);
+    // The menu music (started by the login, which this screen follows) waits while the panel is shown.
+    const uint32_t music = criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic);
+    step(1);
     Calibration* panel = openCalibration(screen);
     ASSERT_NE(panel, nullptr);
     preferences.removeKey(KeyLanes::kPreferenceKey);
     EXPECT_TRUE(playing(terms::kTouchPlayer).empty());
+    ASSERT_EQ(criadx2le::getStatus(music), terms::kStatusPlaying);
+    const int64_t heard = criadx2le::getSequence(music);
     stepTo(panel, 0);
+    EXPECT_EQ(criadx2le::getSequence(music), heard);
     EXPECT_EQ(panel->beatsClicked(), 1);
     EXPECT_FALSE(playing(terms::kTouchPlayer).empty());
     const std::string keys[] = {"Z", ",", "m", "D", "A", "Up"};
@@ -159,6 +166,11 @@ TEST_F(InfoPanelsTest, TheCalibrationTakesLaneKeysAsTapsAndRestartsItsClicks) {
     tap({320, 300});
     EXPECT_EQ(panel->taps().taps(), 1u);
     BridgeData::sharedData()->setTouchSoundNo(terms::kCueTouchFirst);
+    tap({320 - 272, 48});
+    step(30);
+    EXPECT_EQ(findFirst<Calibration>(screen), nullptr);
+    EXPECT_GT(criadx2le::getSequence(music), heard);
+    criadx2le::stop(music);
 }
 
 // The panel in both languages, for a person to look at.
