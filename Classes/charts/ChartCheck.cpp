@@ -10,11 +10,11 @@
 namespace {
 
 int sourceLine(const BmsConverter& converter, const ChartLoader& chart, const Note& note) {
-    const auto it = chart.noteRows().find(note.getNoteNo());
-    if (it == chart.noteRows().end() || it->second >= converter.rowLines.size()) {
+    const std::optional<size_t> row = chart.rowOfNote(note.getNoteNo());
+    if (!row || *row >= converter.rowLines.size()) {
         return 0;
     }
-    return converter.rowLines[it->second];
+    return converter.rowLines[*row];
 }
 
 std::string lane(const Note& note) {

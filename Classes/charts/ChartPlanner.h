@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "charts/ChartRow.h"
 #include "rules/PlayNote.h"
 #include "rules/TempoTable.h"
-
-struct ChartRowInfo;
 
 // One bar of the chart.
 struct BarRecord {
@@ -100,8 +99,8 @@ class ChartPlanner {
     // The song record's tempo rounded down to hundredths, as the clock uses it.
     double songTempo() const;
 
-    // The chart row each note was made from, by noteNo.
-    const std::unordered_map<int, size_t>& noteRows() const { return noteRows_; }
+    // The chart row a note was made from, by its noteNo; nothing for a number no note has.
+    std::optional<size_t> rowOfNote(int32_t noteNo) const;
     // The notes made, in the play's order (the notes, then the holds), once plistContein is done.
     const std::vector<ChartNote>& chartNotes() const { return chartNotes_; }
     // Those notes as the play core takes them, and the play clock's tempo table.
@@ -141,10 +140,11 @@ class ChartPlanner {
     // The play clock's table as it stands: made again whenever tempoTable or the song's tempo is
     // not what it was made from (the table is open to writes).
     const TempoTable& clockTable() const;
-    void addTempo(const ChartRowInfo& fields, const ChartRow& row);
+    void addTempo(const ChartRow& row);
 
     mutable TempoTable clockTable_;
-    std::unordered_map<int, size_t> noteRows_;
+    // The row of each note made, in the order made (which is noteNo order).
+    std::vector<std::pair<int32_t, size_t>> noteRows_;
     std::vector<ChartNote> chartNotes_;
     std::vector<ChartNote> holds_;
     size_t currentRow_ = 0;

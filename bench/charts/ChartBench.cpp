@@ -1,9 +1,13 @@
 // A chart file converted and loaded into notes ready to play, as the start of a play does it.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include "ChartTestSupport.h"
 #include "charts/Note.h"
 #include "play/GameScene.h"
+#include "rules/PlayCore.h"
 #include "shared/Vornix.h"
 
 namespace {
@@ -70,6 +75,11 @@ std::string makeChart(int bars, int notes, int tempos) {
     return text;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 class ChartFile {
   public:
     explicit ChartFile(const std::string& text)
@@ -119,9 +129,10 @@ void BM_NotesScaling(benchmark::State& state) {
     loadChart(state, 256, static_cast<int>(state.range(0)), 100);
 }
 
-// The floor a load is measured against: one read of the file and one pass over its data lines,
-// reading every object as the converter reads it (two hexadecimal digits), nothing made of them.
-void BM_OnePassReadOfTheLargeChart(benchmark::State& state) {
+// The floor of earlier measurements, kept to compare with them: the file read through a stream a
+// character at a time into a text that grows as it goes, then one pass over its data lines reading
+// every object as the converter reads it (two hexadecimal digits), nothing made of them.
+void BM_StreamedReadOfTheLargeChart(benchmark::State& state) {
     const ChartFile file(makeChart(256, 10000, 500));
     int64_t objects = 0;
     for (auto _ : state) {
@@ -144,6 +155,130 @@ void BM_OnePassReadOfTheLargeChart(benchmark::State& state) {
         benchmark::DoNotOptimize(objects);
     }
     state.counters["objects"] = static_cast<double>(objects);
+}
+
+// What a plain read finds: its lines, its data lines' objects, and a sum over every object's value,
+// bar and channel, so that none of the reading can be left out.
+struct PlainRead {
+    int64_t lines = 0;
+    int64_t objects = 0;
+    int64_t sum = 0;
+};
+
+// Each byte as a hexadecimal digit, or -1.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+    std::array<int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+        digits[static_cast<size_t>(c)] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                                    : -1);
+    }
+    return digits;
+}();
+
+// The least any chart loader must do with a file: read it into memory in one go (one buffer of the
+// file's size), then walk it once, splitting its lines and each data line's fields (#bbbcc:objects)
+// as views into that buffer and reading every object's two hexadecimal digits. Nothing is
+// allocated for a line or an object; every byte is looked at.
+PlainRead plainOnePassRead(const std::string& path) {
+    PlainRead read;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return read;
+    }
+    std::string buffer(static_cast<size_t>(info.st_size), '\0');
+    size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n <= 0) {
+            break;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    const std::string_view text(buffer.data(), filled);
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = begin;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+            ++end;
+        }
+        const std::string_view line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (line.empty()) {
+            continue;
+        }
+        ++read.lines;
+        if (line.size() <= 7 || line[0] != '#' || line[6] != ':') {
+            continue;
+        }
+        const std::string_view bar = line.substr(1, 3);
+        const std::string_view channel = line.substr(4, 2);
+        const std::string_view objects = line.substr(7);
+        const int64_t where = (bar[0] - '0') * 100000 + (bar[1] - '0') * 10000 + (bar[2] - '0') * 1000 +
+                              (channel[0] - '0') * 10 + (channel[1] - '0');
+        for (size_t k = 0; k + 1 < objects.size(); k += 2) {
+            const int value = kHexDigits[static_cast<unsigned char>(objects[k])] * 16 +
+                              kHexDigits[static_cast<unsigned char>(objects[k + 1])];
+            if (value != 0) {
+                ++read.objects;
+                read.sum += value + where;
+            }
+        }
+    }
+    return read;
+}
+
+void BM_PlainOnePassReadOfTheLargeChart(benchmark::State& state) {
+    const ChartFile file(makeChart(256, 10000, 500));
+    PlainRead read;
+    for (auto _ : state) {
+        read = plainOnePassRead(file.path());
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["objects"] = static_cast<double>(read.objects);
+}
+
+// What a play does with its chart before its first frame: the file read, converted and planned
+// (GameScene::load, the replay's digest of the chart included), and its notes handed to the play
+// core. The play's chart load paired, run for run, with the plain one-pass read of the same file: the
+// time is the load's, the counters both medians and how many times the floor the load takes.
+void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
+    charttest::PictureScope scope;
+    const ChartFile file(makeChart(256, 10000, 500));
+    std::vector<double> loads, floors;
+    size_t notes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const PlainRead read = plainOnePassRead(file.path());
+        benchmark::DoNotOptimize(read);
+        floors.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+        engine::RefPtr<GameScene> scene(GameScene::create());
+        BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+        start = std::chrono::steady_clock::now();
+        scene->load(file.path().c_str());
+        PlayCore core;
+        core.loadChart(scene->playNotes(), scene->playTempo());
+        const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(core);
+        notes = core.notes().size();
+        loads.push_back(load);
+        state.SetIterationTime(load);
+        scene.reset();
+        engine::AutoreleasePool::instance().drain();
+    }
+    if (notes != 10000) {
+        state.SkipWithError("the chart did not load every note");
+    }
+    state.counters["loadMs"] = median(loads) * 1000;
+    state.counters["floorMs"] = median(floors) * 1000;
+    state.counters["timesTheFloor"] = median(floors) > 0 ? median(loads) / median(floors) : 0;
 }
 
 // The whole chart tool, as a chart author runs it: start-up, the load, the checks and the JSON.
@@ -172,11 +307,6 @@ std::string onPath(const std::string& name) {
         }
     }
     return {};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The same job done by a JavaScript BMS library ("bms" from npm, installed for this run only into
@@ -229,7 +359,9 @@ BENCHMARK(BM_InspectAgainstTheJavaScriptLibrary)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
-BENCHMARK(BM_OnePassReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamedReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOnePassReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartLoadAgainstThePlainRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 BENCHMARK(BM_InspectProgramOfTheLargeChart)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LargeChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypicalChart)->Unit(benchmark::kMillisecond);

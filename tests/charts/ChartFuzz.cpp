@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool converted = converter.convert(std::string_view(reinterpret_cast<const char*>(data), size));
     require(converter.rowLines.size() == converter.chartRows.size(), __LINE__);
     for (const ChartRow& row : converter.chartRows) {
-        const std::string& info = row.info;
+        const std::string info = row.info.format();
         const size_t widths[] = {7, 9, 11, 18};
         require(info[0] >= '0' && info[0] <= '3' && info.size() == widths[info[0] - '0'], __LINE__);
-        // Every row the converter writes reads back to the same text.
+        // Every row the converter makes is written down and read back as the same fields.
         const std::optional<ChartRowInfo> fields = ChartRowInfo::parse(info);
-        require(fields.has_value() && fields->format() == info, __LINE__);
+        require(fields.has_value() && fields->format() == info && *fields == row.info, __LINE__);
     }
     {
         ChartLoader chart;

@@ -12,11 +12,15 @@
 
 namespace {
 
+// A row written down as its text; one that cannot be read means nothing.
+ChartRowInfo fields(const std::string& info) {
+    return ChartRowInfo::parse(info).value_or(ChartRowInfo::unreadable());
+}
 ChartRow row(const std::string& info) {
-    return ChartRow{info, std::nullopt, std::nullopt};
+    return ChartRow{fields(info), std::nullopt, std::nullopt};
 }
 ChartRow tempoRow(const std::string& info, float bpm) {
-    return ChartRow{info, bpm, std::nullopt};
+    return ChartRow{fields(info), bpm, std::nullopt};
 }
 // A note row: bar index, position, split, line, kind, pair number.
 ChartRow noteRow(int bar, int position, int split, int line, int kind, int pairNo) {
@@ -97,9 +101,9 @@ TEST_F(ChartLoaderTest, TemposInChartOrderWithTiesInRowOrder) {
 }
 
 TEST_F(ChartLoaderTest, RowsThatDoNotFitAreLeftOut) {
-    std::vector<ChartRow> rows = {row("0199901"),                      // 999 bars: the table holds 256
-                                  row("012"),                          // too short to read
-                                  ChartRow{"", 120.0f, std::nullopt},  // no fields
+    std::vector<ChartRow> rows = {row("0199901"),        // 999 bars: the table holds 256
+                                  row("012"),            // too short to read
+                                  tempoRow("", 120.0f),  // no fields
                                   row("x"),
                                   row("1125603"),                // bar row cut short
                                   row("110000000"),              // 0/0: keeps 4/4
