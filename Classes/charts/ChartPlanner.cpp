@@ -123,7 +123,6 @@ void ChartPlanner::plistContein() {
     for (int64_t i = 0; i < total; ++i) {
         const int points = static_cast<int>(i < rest ? base + 1 : base);
         chartNotes_[static_cast<size_t>(i)].scoreVol = points;
-        scoreShared(static_cast<size_t>(i), points);
     }
 }
 
@@ -182,6 +181,7 @@ void ChartPlanner::addNotes(int barIndex, int, int line, int kind, int pairNo, i
     note.line = line;
     note.endCount = bar.startCount + inBar + offsetCounts;
     note.kind = kind;
+    note.writtenKind = kind;
     note.pairNo = pairNo;
     note.split = split;
     note.barIndex = barIndex;
@@ -253,7 +253,6 @@ void ChartPlanner::createHold() {
         holds_[start].connected = static_cast<int32_t>(end);
         holds_[start].holdData = true;
         endNote.holdData = true;
-        holdPaired(start, end);
         paired[a] = paired[b] = true;
         unlink(a);
         unlink(b);
@@ -263,7 +262,6 @@ void ChartPlanner::createHold() {
         if (!paired[i]) {
             // No end to hold to: the note is a press at its own time.
             holds_[i].holdTime = holds_[i].endCount;
-            holdAlone(i);
         }
         if (holds_[i].connected >= 0) {
             holds_[i].connected += firstHold;  // from an index among the holds to one in the note list
@@ -271,7 +269,6 @@ void ChartPlanner::createHold() {
     }
     chartNotes_.insert(chartNotes_.end(), holds_.begin(), holds_.end());
     holds_.clear();
-    holdsJoined();
 }
 
 double ChartPlanner::songTempo() const {
@@ -341,14 +338,6 @@ void ChartPlanner::barMade(int, int64_t) {}
 bool ChartPlanner::noteMade(const ChartNote&) {
     return true;
 }
-
-void ChartPlanner::holdPaired(size_t, size_t) {}
-
-void ChartPlanner::holdAlone(size_t) {}
-
-void ChartPlanner::holdsJoined() {}
-
-void ChartPlanner::scoreShared(size_t, int) {}
 
 int32_t ChartPlanner::nextNoteNo() const {
     return static_cast<int32_t>(chartNotes_.size() + holds_.size()) + 1;

@@ -49,6 +49,7 @@ struct ChartNote {
     int32_t line = 0;
     int64_t endCount = 0;
     int32_t kind = 0;
+    int32_t writtenKind = 0;  // as the chart wrote it: a hold's end was written as a hold start
     int32_t pairNo = 0;
     int32_t split = 0;
     int32_t barIndex = 0;
@@ -63,7 +64,7 @@ struct ChartNote {
 // The chart of one play as plain data, with nothing of the engine: the bar and tempo tables built
 // from the chart rows, the notes made from them in the play's order, hold pairing, the share of
 // the score of each note, and the conversion between song time and chart counts. The play
-// screen's loader (ChartLoader) makes its bar lines and note sprites from what this decides, and
+// screen's loader (ChartLoader) shows its bar lines and note sprites from what this decides, and
 // a program that is not the game reads a chart to the play core's notes with it alone.
 //
 // 2400 counts make a beat, 9600 a 4/4 bar. A row the tables have no room for is left out.
@@ -124,15 +125,9 @@ class ChartPlanner {
 
   protected:
     // What the display makes of the chart, told as it is built: a bar line from `endCount` on;
-    // a note (false when it cannot be shown: it is then not made); a hold paired, a hold start
-    // left alone, by their indices among the holds; the holds joining the end of the note list;
-    // a note's share of the score, by its index in the note list.
+    // a note (false when it cannot be shown: it is then not made).
     virtual void barMade(int barIndex, int64_t endCount);
     virtual bool noteMade(const ChartNote& note);
-    virtual void holdPaired(size_t start, size_t end);
-    virtual void holdAlone(size_t hold);
-    virtual void holdsJoined();
-    virtual void scoreShared(size_t index, int points);
     // The number of the next note made.
     virtual int32_t nextNoteNo() const;
 

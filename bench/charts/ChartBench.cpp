@@ -102,7 +102,7 @@ void loadChart(benchmark::State& state, int bars, int notes, int tempos) {
         BridgeData::sharedData()->getCurrentResult().noteCount = 0;
         engine::RefPtr<GameScene> scene(GameScene::create());
         scene->load(file.path().c_str());
-        made = scene->noteList.size();
+        made = scene->chartNotes().size();
         benchmark::DoNotOptimize(made);
         state.PauseTiming();
         scene.reset();
@@ -281,6 +281,36 @@ void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
     state.counters["timesTheFloor"] = median(floors) > 0 ? median(loads) / median(floors) : 0;
 }
 
+// The sprites of the notes, made as each comes into view: every note of the large chart shown,
+// and the time for each (a frame at 60 fps has 16.7 ms, and even a dense chart brings only a few
+// notes into view in one).
+void BM_NoteSpritesMadeAsTheyComeIntoView(benchmark::State& state) {
+    charttest::PictureScope scope;
+    const ChartFile file(makeChart(256, 10000, 500));
+    size_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+        engine::RefPtr<GameScene> scene(GameScene::create());
+        scene->load(file.path().c_str());
+        state.ResumeTiming();
+        for (size_t i = 0; i < scene->chartNotes().size(); ++i) {
+            benchmark::DoNotOptimize(scene->showNote(i));
+        }
+        made = scene->notesMade();
+        state.PauseTiming();
+        scene.reset();
+        engine::AutoreleasePool::instance().drain();
+        state.ResumeTiming();
+    }
+    if (made != 10000) {
+        state.SkipWithError("a note's sprite could not be made");
+    }
+    state.counters["per_note"] =
+        benchmark::Counter(static_cast<double>(made),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The whole chart tool, as a chart author runs it: start-up, the load, the checks and the JSON.
 void BM_InspectProgramOfTheLargeChart(benchmark::State& state) {
     const ChartFile file(makeChart(256, 10000, 500));
@@ -364,5 +394,6 @@ BENCHMARK(BM_PlainOnePassReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartLoadAgainstThePlainRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 BENCHMARK(BM_InspectProgramOfTheLargeChart)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteSpritesMadeAsTheyComeIntoView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypicalChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesScaling)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond);

@@ -53,14 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(chart.tempoCount <= ChartLoader::kMaxTempos && chart.barTableCount <= ChartLoader::kMaxBars,
                 __LINE__);
         int64_t score = 0;
-        for (Note* note : chart.noteList) {
+        for (size_t i = 0; i < chart.chartNotes().size(); ++i) {
+            Note* note = chart.showNote(i);
+            require(note != nullptr, __LINE__);
             require(
                 note->getLine() >= 1 && note->getLine() <= 5 && note->getKind() >= 1 && note->getKind() <= 7,
                 __LINE__);
+            require(note->getKind() == chart.chartNotes()[i].kind, __LINE__);
             score += note->getScoreVol();
             note->noteUpdate(note->getEndCount(), 1.0f);
         }
-        require(chart.noteList.empty() || score == 1000000, __LINE__);
+        require(chart.chartNotes().empty() || score == 1000000, __LINE__);
         for (int i = 1; i < chart.tempoCount; ++i)
             require(chart.tempoTable[i - 1].count <= chart.tempoTable[i].count, __LINE__);
         checkPlayability(converter, chart);
