@@ -98,7 +98,14 @@ void ChartPlanner::plistContein() {
         addTempo(chartRows[tempos[k]]);
     }
 
+    // Room for every note at once, the holds apart until they join the list at its end: ten
+    // thousand notes are then never moved as the lists grow.
+    const auto holdRows = static_cast<size_t>(std::count_if(notes.begin(), notes.end(), [this](size_t i) {
+        return chartRows[i].info.kind == terms::kHoldStart;
+    }));
     noteRows_.reserve(noteRows_.size() + notes.size());
+    chartNotes_.reserve(chartNotes_.size() + notes.size());
+    holds_.reserve(holds_.size() + holdRows);
     for (const size_t i : notes) {
         const ChartRowInfo& n = chartRows[i].info;
         if (n.barIndex >= kMaxBars || n.line < 1 || n.line > terms::kLanes || n.kind < terms::kTap ||

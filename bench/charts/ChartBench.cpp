@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,8 @@
 
 #include "../support/ProcessRun.h"
 #include "ChartTestSupport.h"
+#include "charts/BmsConverter.h"
+#include "charts/ChartLoader.h"
 #include "charts/Note.h"
 #include "play/GameScene.h"
 #include "rules/PlayCore.h"
@@ -244,41 +247,73 @@ void BM_PlainOnePassReadOfTheLargeChart(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(read.objects);
 }
 
-// What a play does with its chart before its first frame: the file read, converted and planned
-// (GameScene::load, the replay's digest of the chart included), and its notes handed to the play
-// core. The play's chart load paired, run for run, with the plain one-pass read of the same file: the
-// time is the load's, the counters both medians and how many times the floor the load takes.
+// This thread's processor time in seconds (its page faults included): a machine busy with other
+// work slows the thread's wall time, not this.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The chart load of a play: the file read, converted and planned by the play's own loader (no
+// sprite is made until a note comes into view), and its notes handed to the play core.
+size_t loadChartForPlay(const std::string& path) {
+    std::string text, reason;
+    Vornix::readChartFile(path, text, reason);
+    BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+    ChartLoader loader;
+    loader.recordBpm = 150;
+    loader.getCountFromTime(0);
+    BmsConverter bms(1);
+    if (bms.convert(text)) {
+        loader.chartRows = std::move(bms.chartRows);
+        loader.plistContein();
+    }
+    PlayCore core;
+    core.loadChart(loader.playNotes(), loader.playTempo());
+    return core.notes().size();
+}
+
+// The chart load paired, run for run, with the plain one-pass read of the same file; and beside
+// them what the play screen does before its first frame (GameScene::load, which also takes the
+// replay's SHA-256 of the file, and the play core). Each is timed in the thread's processor time;
+// the time is the chart load's, the counters medians and how many times the floor each takes.
 void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
     charttest::PictureScope scope;
     const ChartFile file(makeChart(256, 10000, 500));
-    std::vector<double> loads, floors;
-    size_t notes = 0;
+    std::vector<double> floors, loads, plays;
+    size_t notes = 0, played = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = threadSeconds();
         const PlainRead read = plainOnePassRead(file.path());
         benchmark::DoNotOptimize(read);
-        floors.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        floors.push_back(threadSeconds() - start);
+
+        start = threadSeconds();
+        notes = loadChartForPlay(file.path());
+        loads.push_back(threadSeconds() - start);
+        state.SetIterationTime(loads.back());
 
         engine::RefPtr<GameScene> scene(GameScene::create());
         BridgeData::sharedData()->getCurrentResult().noteCount = 0;
-        start = std::chrono::steady_clock::now();
+        start = threadSeconds();
         scene->load(file.path().c_str());
         PlayCore core;
         core.loadChart(scene->playNotes(), scene->playTempo());
-        const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(core);
-        notes = core.notes().size();
-        loads.push_back(load);
-        state.SetIterationTime(load);
+        plays.push_back(threadSeconds() - start);
+        played = core.notes().size();
         scene.reset();
         engine::AutoreleasePool::instance().drain();
     }
-    if (notes != 10000) {
+    if (notes != 10000 || played != 10000) {
         state.SkipWithError("the chart did not load every note");
     }
+    const double floor = median(floors);
+    state.counters["floorMs"] = floor * 1000;
     state.counters["loadMs"] = median(loads) * 1000;
-    state.counters["floorMs"] = median(floors) * 1000;
-    state.counters["timesTheFloor"] = median(floors) > 0 ? median(loads) / median(floors) : 0;
+    state.counters["playLoadMs"] = median(plays) * 1000;
+    state.counters["timesTheFloor"] = floor > 0 ? median(loads) / floor : 0;
+    state.counters["playTimesTheFloor"] = floor > 0 ? median(plays) / floor : 0;
 }
 
 // The sprites of the notes, made as each comes into view: every note of the large chart shown,
