@@ -1,26 +1,31 @@
 #include "info/Calibration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "engine/Keyboard.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "info/InfoFrame.h"
 #include "kit/PanelParts.h"
+#include "play/KeyLanes.h"
 #include "shared/BridgeData.h"
 #include "shared/DeviceLatency.h"
+#include "shared/EarlyLateMarks.h"
 #include "shared/GameTerms.h"
 #include "shared/criadx2le.h"
 
 namespace {
 
 constexpr float kTitleRise = 170;
-constexpr float kHintRise = 110;
-constexpr float kFigureRise = 20;
-constexpr float kStepRise = -50;
-constexpr float kStepSpread = 150;
+constexpr float kHintRise = 122;
+constexpr float kFigureRise = 72;
+constexpr float kStepRise = -40;
+constexpr float kStepSpread = 170;
 constexpr float kStepScale = 0.45f;
-constexpr float kOkRise = -132;
+constexpr float kLastRowRise = -128;
+constexpr float kLastRowSpread = 120;
 constexpr float kLineHeight = 36;
 
 }  // namespace
@@ -34,23 +39,41 @@ bool Calibration::init() {
         return false;
     }
     latencyMs_ = DeviceLatency::stored();
+    marks_ = EarlyLateMarks::shown();
     english_ = bridge->getLanguage() != 0;
+    // Off the play the lane keys are keys like any other: the panel takes them as taps itself.
+    laneKeys_ = KeyLanes::inForce().lanes;
     createData();
     scheduleUpdate();
     return true;
+}
+
+void Calibration::onEnter() {
+    XTLayer::onEnter();
+    criadx2le::pause(terms::kMusicPlayer, 1);
+}
+
+void Calibration::onExit() {
+    criadx2le::pause(terms::kMusicPlayer, 0);
+    XTLayer::onExit();
 }
 
 void Calibration::createData() {
     InfoFrame::build(this, "res/popup_common01.png");
     const float x = winSize.width / 2;
     const float y = winSize.height / 2;
+    const auto large = static_cast<float>(largeFontSize);
     label(english_ ? "Timing Calibration" : "タイミング調整", {x, y + kTitleRise});
-    label(english_ ? "Tap in time with each click." : "クリックに合わせてタップしてください。",
+    label(english_ ? "Tap or press a lane key on each click." : "クリックに合わせてタップ（キーでも可）",
           {x, y + kHintRise});
     figure_ = label("", {x, y + kFigureRise});
-    button("-", {x - kStepSpread, y + kStepRise}, kStepScale, [this] { step(-kStepMs); });
-    button("+", {x + kStepSpread, y + kStepRise}, kStepScale, [this] { step(kStepMs); });
-    okButton_ = button("OK", {x, y + kOkRise}, 1, [this] { keep(); });
+    button("-", {x - kStepSpread, y + kStepRise}, kStepScale, large, [this] { step(-kStepMs); });
+    restartButton_ =
+        button(english_ ? "Restart" : "やり直す", {x, y + kStepRise}, 1, large, [this] { restart(); });
+    button("+", {x + kStepSpread, y + kStepRise}, kStepScale, large, [this] { step(kStepMs); });
+    marksButton_ = button(marksText(english_, marks_), {x - kLastRowSpread, y + kLastRowRise}, 1,
+                          static_cast<float>(smallFontSize), [this] { switchMarks(); });
+    okButton_ = button("OK", {x + kLastRowSpread, y + kLastRowRise}, 1, large, [this] { keep(); });
     setMainButton(okButton_);
     showFigure();
 }
@@ -69,15 +92,21 @@ engine::Label* Calibration::label(const std::string& text, engine::Vec2 position
 }
 
 engine::MenuItem* Calibration::button(const std::string& caption, engine::Vec2 position, float scale,
-                                      std::function<void()> pressed) {
-    engine::MenuItemImage* b =
-        PanelParts::captionButton("res/button_common.png", caption, fontFile,
-                                  static_cast<float>(largeFontSize), [this, pressed](engine::Ref* sender) {
-                                      buttonMotion(sender);
-                                      pressed();
-                                  });
+                                      float fontSize, std::function<void()> pressed) {
+    engine::MenuItemImage* b = PanelParts::captionButton("res/button_common.png", caption, fontFile, fontSize,
+                                                         [this, pressed](engine::Ref* sender) {
+                                                             buttonMotion(sender);
+                                                             pressed();
+                                                         });
+    if (!b) {
+        return nullptr;
+    }
     b->setPosition(position.x, position.y);
     b->setScaleX(scale);
+    // A narrow button keeps its caption's shape.
+    if (engine::Label* text = PanelParts::captionOf(b)) {
+        text->setScaleX(1 / scale);
+    }
     engine::Menu* menu = engine::Menu::create({b});
     menu->setPosition(0, 0);
     addChild(menu, 10);
@@ -86,15 +115,38 @@ engine::MenuItem* Calibration::button(const std::string& caption, engine::Vec2 p
 
 void Calibration::update(float dt) {
     elapsedMs_ += dt * 1000.0f;
+    if (beatsClicked_ == 0 && clickMs() >= 0) {
+        // The click's clock starts with the first click as it is played, not in the frame before.
+        elapsedMs_ = kLeadMs;
+    }
     while (beatsClicked_ < LatencyCalibration::kBeats &&
            clickMs() >= static_cast<float>(beatsClicked_ * LatencyCalibration::kBeatMs)) {
-        criadx2le::playCueById(terms::kEffectPlayer, terms::kCueButton);
+        click();
         ++beatsClicked_;
     }
 }
 
+void Calibration::click() {
+    // The touch sound the player has chosen; a stored choice that is no touch sound is the first.
+    int cue = bridge->getTouchSoundNo();
+    if (cue < terms::kCueTouchFirst || cue > terms::kCueTouchLast) {
+        cue = terms::kCueTouchFirst;
+    }
+    criadx2le::playCueById(terms::kTouchPlayer, cue);
+}
+
 void Calibration::xtTouchesBegan(engine::Vec2 /*position*/) {
     tapNow();
+}
+
+bool Calibration::xtKeyPressed(const std::string& name) {
+    const bool laneKey = std::any_of(laneKeys_.begin(), laneKeys_.end(), [&name](const std::string& key) {
+        return engine::sameKeyName(key, name);
+    });
+    if (laneKey) {
+        tapNow();
+    }
+    return laneKey;
 }
 
 bool Calibration::tapNow() {
@@ -114,8 +166,21 @@ void Calibration::step(int ms) {
     showFigure();
 }
 
+void Calibration::restart() {
+    calibration_ = LatencyCalibration();
+    elapsedMs_ = 0;
+    beatsClicked_ = 0;
+    showFigure();
+}
+
+void Calibration::switchMarks() {
+    marks_ = !marks_;
+    showMarks();
+}
+
 void Calibration::keep() {
     DeviceLatency::store(latencyMs_);
+    EarlyLateMarks::store(marks_);
     popDown();
 }
 
@@ -131,8 +196,21 @@ std::string Calibration::figureText(bool english, int latencyMs, const LatencyCa
     return text;
 }
 
+std::string Calibration::marksText(bool english, bool shown) {
+    if (english) {
+        return shown ? "FAST/SLOW: On" : "FAST/SLOW: Off";
+    }
+    return shown ? "FAST/SLOW: オン" : "FAST/SLOW: オフ";
+}
+
 void Calibration::showFigure() {
     if (figure_) {
         figure_->setString(figureText(english_, latencyMs_, calibration_));
+    }
+}
+
+void Calibration::showMarks() {
+    if (engine::Label* caption = PanelParts::captionOf(marksButton_)) {
+        caption->setString(marksText(english_, marks_));
     }
 }

@@ -90,6 +90,9 @@ bool pressable(const engine::MenuItem* button) {
 }  // namespace
 
 bool XTLayer::keyPressed(const std::string& name) {
+    if (!engine::isBackKey(name) && xtKeyPressed(name)) {
+        return true;
+    }
     engine::MenuItem* button = engine::isBackKey(name)      ? backButton.get()
                                : engine::isConfirmKey(name) ? mainButton.get()
                                                             : nullptr;

@@ -143,6 +143,9 @@ class XTLayer : public engine::Layer {
     // Escape (or a Back) on a layer that has no back button to press: true when the layer acted on
     // it. Nothing by default.
     virtual bool backWithoutButton() { return false; }
+    // A key offered to the layer itself before Enter presses its main button (Escape and Back are
+    // always its back button's): true when the layer used it. Nothing by default.
+    virtual bool xtKeyPressed(const std::string& /*name*/) { return false; }
 
   private:
     engine::RefPtr<engine::MenuItem> backButton;

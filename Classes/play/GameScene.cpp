@@ -29,6 +29,7 @@
 #include "rules/ScoreRules.h"
 #include "shared/BridgeData.h"
 #include "shared/DeviceLatency.h"
+#include "shared/EarlyLateMarks.h"
 #include "shared/GameTerms.h"
 #include "shared/Vornix.h"
 
@@ -254,6 +255,10 @@ void GameScene::createBackGround() {
     if (judgeDisplay) {
         judgeDisplay->setPosition(w / 2, h / 2 - 167);
         addChild(judgeDisplay, 5);
+        // A replay watched shows the marks as the watcher wants them: they are only shown.
+        if (EarlyLateMarks::shown()) {
+            judgeDisplay->showEarlyLate(fontFile, static_cast<float>(smallFontSize));
+        }
     }
     addLabel(this, "SCORE", fontFile, smallFontSize, {w / 2 + 137, h - 67}, {0, 0.5f}, kCaptionColour, 5);
     scoreLabel = addLabel(this, scoreText(result.score), fontFile, largeFontSize, {w / 2 + 308, h - 67},
@@ -873,7 +878,7 @@ void GameScene::noteEnd(int32_t index) {
     PlayOutcome::count(r, tally);
     const int n = end.grade;
     if (judgeDisplay) {
-        judgeDisplay->setJudgeKind(n, tally.chain);
+        judgeDisplay->setJudgeKind(n, tally.chain, end.deviationMs);
     }
     if (scoreLabel) {
         scoreLabel->setString(scoreText(r.score));

@@ -95,16 +95,25 @@ std::optional<KeyLanes::Map> KeyLanes::parse(const std::string& text, std::strin
     return map;
 }
 
-void KeyLanes::install() {
+KeyLanes::Map KeyLanes::inForce(std::string* refusal) {
     const std::string text = engine::UserDefault::instance().getStringForKey(kPreferenceKey, kDefaultMap);
     std::string why;
-    std::optional<Map> map = parse(text, &why);
-    if (!map) {
-        std::fprintf(stderr, "velnari: the key map \"%s\" is refused (%s); the keys are %s\n", text.c_str(),
-                     why.c_str(), kDefaultMap);
-        map = defaults();
+    if (std::optional<Map> map = parse(text, &why)) {
+        return *map;
     }
-    install(*map);
+    if (refusal != nullptr) {
+        *refusal = "the key map \"" + text + "\" is refused (" + why + "); the keys are " + kDefaultMap;
+    }
+    return defaults();
+}
+
+void KeyLanes::install() {
+    std::string refusal;
+    const Map map = inForce(&refusal);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "velnari: %s\n", refusal.c_str());
+    }
+    install(map);
 }
 
 void KeyLanes::install(const Map& map) {

@@ -33,6 +33,9 @@ class KeyLanes {
     // The map of a preferences text; none, with the reason, when it is refused.
     static std::optional<Map> parse(const std::string& text, std::string* why = nullptr);
     static Map defaults();
+    // The map of the preferences entry, or the default when the entry is refused (and then why, in
+    // `refusal`, when it is given).
+    static Map inForce(std::string* refusal = nullptr);
 
     // Reads the preferences entry and sets the engine's key touches up with it; a refused entry
     // is said once on stderr and the default map is used.

@@ -16,6 +16,7 @@
 #include "play/panels/HardRelease.h"
 #include "replay/ResultLine.h"
 #include "result/Outbox.h"
+#include "result/TimingPanel.h"
 #include "shared/BridgeData.h"
 #include "shared/ClearRecords.h"
 #include "shared/GameTerms.h"
@@ -29,6 +30,12 @@ namespace {
 constexpr float kButtonFade = 0.6f;
 constexpr int kButtonDepth = 10;
 constexpr int kNoticeDepth = 50;
+constexpr int kPanelDepth = 50;
+// The timing button stands in the footer right of Retry, in the room left there: the common
+// button narrowed, with a smaller caption.
+constexpr float kTimingButtonFromRight = 51;
+constexpr float kTimingButtonWidthScale = 0.46f;
+constexpr float kNarrowCaptionSize = 17;
 // The packaged boards' sizes; a board whose picture is missing still places its contents.
 constexpr engine::Size kDetailBoardSize{620, 110};
 constexpr engine::Size kScoreBoardSize{620, 170};
@@ -73,6 +80,27 @@ engine::Sprite* board(engine::Node* parent, const char* path, engine::Vec2 place
 }
 
 }  // namespace
+
+engine::MenuItem* ResultScene::narrowButton(const std::string& caption, float widthScale,
+                                            engine::MenuItem::Callback callback) {
+    engine::Sprite* picture = engine::Sprite::create("res/button_common.png");
+    if (picture == nullptr) {
+        return nullptr;
+    }
+    // The picture is narrowed inside a face of the narrowed size, not the button itself: the
+    // press motion sets the button's scale back to 1, and the caption keeps its shape.
+    const engine::Size size{picture->getContentSize().width * widthScale, picture->getContentSize().height};
+    engine::Node* face = engine::Node::create();
+    face->setContentSize(size);
+    face->setCascadeOpacityEnabled(true);
+    picture->setScaleX(widthScale);
+    picture->setPosition(size.width / 2, size.height / 2);
+    face->addChild(picture);
+    engine::MenuItemSprite* button = engine::MenuItemSprite::create(face, nullptr, std::move(callback));
+    button->setCascadeOpacityEnabled(true);
+    addText(button, caption, kNarrowCaptionSize, {size.width / 2, size.height / 2 + 1}, {0.5f, 0.5f}, true);
+    return button;
+}
 
 engine::Scene* ResultScene::scene() {
     return sceneWith<ResultScene>();
@@ -211,8 +239,11 @@ void ResultScene::createDisplay() {
     retryButton_ =
         PanelParts::captionButton("res/button_common.png", japanese ? "リトライ" : "Retry", fontFile,
                                   largeFontSize, [this](engine::Ref* sender) { retryPressed(sender); });
+    timingButton_ = narrowButton(TimingPanel::title(bridge->getLanguage()), kTimingButtonWidthScale,
+                                 [this](engine::Ref* sender) { timingPressed(sender); });
     std::vector<engine::MenuItem*> items;
-    for (auto [button, x] : {std::pair{nextButton_, w / 2 - 113}, std::pair{retryButton_, w / 2 + 113}}) {
+    for (auto [button, x] : {std::pair{nextButton_, w / 2 - 113}, std::pair{retryButton_, w / 2 + 113},
+                             std::pair{timingButton_, w - kTimingButtonFromRight}}) {
         if (button) {
             button->setPosition(x, 48);
             button->setOpacity(0);
@@ -382,7 +413,7 @@ void ResultScene::revealRank() {
 }
 
 void ResultScene::showButtons() {
-    for (engine::MenuItem* button : {nextButton_, retryButton_}) {
+    for (engine::MenuItem* button : {nextButton_, retryButton_, timingButton_}) {
         if (button) {
             button->runAction(engine::FadeIn::create(kButtonFade));
         }
@@ -408,4 +439,20 @@ void ResultScene::retryPressed(engine::Ref* sender) {
     leaving_ = true;
     buttonMotion(sender);
     changeScreen(ScreenChange::PlayAgainAfterResult);
+}
+
+void ResultScene::timingPressed(engine::Ref* sender) {
+    if (leaving_ || timingPanel_.get() != nullptr) {
+        return;
+    }
+    buttonMotionNoSE(sender);
+    TimingPanel* panel = TimingPanel::create(bridge->getLatestResult().timing);
+    if (panel == nullptr) {
+        return;
+    }
+    timingPanel_ = engine::WeakRef<TimingPanel>(panel);
+    panel->setOpacity(0);
+    panel->setPosition(0, -50);
+    addChild(panel, kPanelDepth);
+    panel->runAction(panel->popUp());
 }

@@ -12,6 +12,7 @@
 #include "kit/XTLayer.h"
 
 class RankingReply;
+class TimingPanel;
 namespace engine {
 class HttpClient;
 class HttpResponse;
@@ -51,6 +52,8 @@ class ResultScene : public XTLayer {
 
     void nextPressed(engine::Ref* sender);
     void retryPressed(engine::Ref* sender);
+    // Opens the timing picture of the play over the screen.
+    void timingPressed(engine::Ref* sender);
 
     // The song list after a result opens on the artist played: the one chosen, or, for a play
     // started from the command line, the song's own.
@@ -72,6 +75,9 @@ class ResultScene : public XTLayer {
     engine::Sprite* getShinePicture() const { return shinePicture_; }
     engine::MenuItem* getNextButton() const { return nextButton_; }
     engine::MenuItem* getRetryButton() const { return retryButton_; }
+    engine::MenuItem* getTimingButton() const { return timingButton_; }
+    // The timing picture while it is open, else nullptr.
+    TimingPanel* getTimingPanel() const { return timingPanel_.get(); }
     engine::Node* getRankingBoard() const { return rankingBoard_; }
     engine::ListView* getRankingList() const { return rankingList_; }
     engine::Label* getAverageLabel() const { return averageLabel_; }
@@ -82,6 +88,9 @@ class ResultScene : public XTLayer {
   protected:
     engine::Label* addText(engine::Node* parent, const std::string& text, float size, engine::Vec2 at,
                            engine::Vec2 anchor, bool caption);
+    // A captioned common button narrowed to a share of its width.
+    engine::MenuItem* narrowButton(const std::string& caption, float widthScale,
+                                   engine::MenuItem::Callback callback);
     void showButtons();
     void revealRank();
 
@@ -92,6 +101,8 @@ class ResultScene : public XTLayer {
     engine::Sprite* shinePicture_ = nullptr;
     engine::MenuItem* nextButton_ = nullptr;
     engine::MenuItem* retryButton_ = nullptr;
+    engine::MenuItem* timingButton_ = nullptr;
+    engine::WeakRef<TimingPanel> timingPanel_;
     engine::Node* rankingBoard_ = nullptr;
     engine::ListView* rankingList_ = nullptr;
     engine::Label* averageLabel_ = nullptr;

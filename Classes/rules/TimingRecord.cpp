@@ -4,6 +4,14 @@
 
 #include "rules/ResultContract.h"
 
+bool TimedJudgement::early() const {
+    return grade != terms::kPerfect && deviationMs < 0;
+}
+
+bool TimedJudgement::late() const {
+    return grade != terms::kPerfect && deviationMs > 0;
+}
+
 TimingSummary TimingSummary::of(const std::vector<TimedJudgement>& judgements) {
     TimingSummary s;
     if (judgements.empty()) {
@@ -12,11 +20,8 @@ TimingSummary TimingSummary::of(const std::vector<TimedJudgement>& judgements) {
     double sum = 0;
     for (const TimedJudgement& j : judgements) {
         sum += j.deviationMs;
-        if (j.grade != terms::kPerfect && j.deviationMs < 0) {
-            ++s.early;
-        } else if (j.grade != terms::kPerfect && j.deviationMs > 0) {
-            ++s.late;
-        }
+        s.early += j.early() ? 1 : 0;
+        s.late += j.late() ? 1 : 0;
     }
     const double n = static_cast<double>(judgements.size());
     s.meanMs = sum / n;

@@ -10,6 +10,11 @@ struct TimedJudgement {
     int grade = 0;
     double deviationMs = 0;
 
+    // A judgement below perfect that came before, or after, its note's time; a perfect is on time
+    // however far from it.
+    bool early() const;
+    bool late() const;
+
     bool operator==(const TimedJudgement&) const = default;
 };
 

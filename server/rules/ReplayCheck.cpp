@@ -52,10 +52,10 @@ ReplayVerdict ReplayCheck::check(const PlayResult& claimed, std::string_view rep
     if (!offeredSettings(header)) {
         return refused("the replay was played with settings the game does not offer");
     }
-    ChartNotes notes =
-        ChartNotes::read(chart->bytes, header.songId, header.recordBpm, header.noteOffset, header.noteSpeed);
-    const ReplaySimulation::Outcome outcome =
-        ReplaySimulation::run(*read.replay, std::move(notes.notes), std::move(notes.tempo));
+    const auto notes = notes_.notes(ChartNotesCache::keyFor(claimed.mid, claimed.diff, header.recordBpm,
+                                                            header.noteOffset, header.noteSpeed),
+                                    chart->bytes);
+    const ReplaySimulation::Outcome outcome = ReplaySimulation::run(*read.replay, notes->notes, notes->tempo);
     if (!outcome.result) {
         return refused("the replay cannot be played: " + outcome.error);
     }

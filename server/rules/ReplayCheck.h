@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "rules/ChartNotesCache.h"
 #include "rules/ChartShelf.h"
 #include "rules/ResultRules.h"
 
@@ -26,7 +27,8 @@ struct ReplayVerdict {
 // The re-simulation runs in the request's thread with the game's own chart reading and play core.
 // Its cost is bounded by what a replay may hold: the file is at most kMaxReplayBytes, its stream
 // at most 16 MiB unpacked, 108,000 frames and 400,000 touch events, so no replay can make it run
-// long or hold much (a long Hard play takes about a millisecond).
+// long or hold much (a long Hard play takes about a millisecond). The chart's notes for the
+// replay's settings are read once and kept for the plays that follow.
 class ReplayCheck {
   public:
     static constexpr size_t kMaxReplayBytes = terms::kMaxSubmittedReplayBytes;
@@ -37,6 +39,7 @@ class ReplayCheck {
 
   private:
     const ChartShelf& charts_;
+    mutable ChartNotesCache notes_;  // what checking reads, not what it decides
 };
 
 }  // namespace server

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "FieldFixture.h"
+#include "engine/Label.h"
 #include "play/field/Judge.h"
 
 namespace {
@@ -193,6 +194,60 @@ TEST_F(JudgeTest, AChainOfAThousandBlinksTheWordWithoutDigits) {
         }
     }
     EXPECT_TRUE(judge_->getWord(terms::kGood)->isVisible());
+}
+
+// A great or a good before its note's time is FAST, after it SLOW; a perfect, a miss, a judgement
+// with no moment and one right on time have no mark.
+TEST_F(JudgeTest, GreatsAndGoodsAreMarkedFastWhenEarlyAndSlowWhenLate) {
+    judge_->setJudgeKind(terms::kGreat, 3, -40.0);
+    EXPECT_EQ(judge_->getFastMark(), nullptr);  // not asked for: none made
+    judge_->showEarlyLate("fonts/NotoSans.ttf", 19);
+    ASSERT_NE(judge_->getFastMark(), nullptr);
+    ASSERT_NE(judge_->getSlowMark(), nullptr);
+    EXPECT_EQ(judge_->getFastMark()->getString(), "FAST");
+    EXPECT_EQ(judge_->getSlowMark()->getString(), "SLOW");
+    struct Case {
+        int kind;
+        std::optional<double> deviationMs;
+        const char* mark;
+    };
+    for (const Case c : {Case{terms::kGreat, -266.0, "FAST"},
+                         {terms::kGood, -290.5, "FAST"},
+                         {terms::kGreat, 260.0, "SLOW"},
+                         {terms::kGood, 0.5, "SLOW"},
+                         {terms::kPerfect, -200.0, ""},
+                         {terms::kPerfect, 120.0, ""},
+                         {terms::kMiss, 310.0, ""},
+                         {terms::kGreat, std::nullopt, ""},
+                         {terms::kGood, 0.0, ""}}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " " << c.deviationMs.value_or(-1));
+        // From a shown mark to the next judgement's.
+        judge_->setJudgeKind(terms::kGood, 1, 100.0);
+        judge_->setJudgeKind(c.kind, 2, c.deviationMs);
+        EXPECT_EQ(judge_->getFastMark()->isVisible(), std::string(c.mark) == "FAST");
+        EXPECT_EQ(judge_->getSlowMark()->isVisible(), std::string(c.mark) == "SLOW");
+    }
+    // The two-argument form marks nothing.
+    judge_->setJudgeKind(terms::kGreat, 4);
+    EXPECT_FALSE(judge_->getFastMark()->isVisible());
+    EXPECT_FALSE(judge_->getSlowMark()->isVisible());
+}
+
+TEST_F(JudgeTest, AMarkBlinksWithItsRow) {
+    judge_->showEarlyLate("fonts/NotoSans.ttf", 19);
+    judge_->setJudgeKind(terms::kGood, 12, 280.0);
+    for (const int count : {4, 7, 10, 13}) {
+        stepToCount(count);
+        EXPECT_EQ(judge_->getSlowMark()->isVisible(), judge_->getWord(terms::kGood)->isVisible()) << count;
+        EXPECT_EQ(judge_->getSlowMark()->isVisible(), count == 7 || count == 13) << count;
+        EXPECT_FALSE(judge_->getFastMark()->isVisible()) << count;
+    }
+    // A perfect after it shows none, whatever the count.
+    judge_->setJudgeKind(terms::kPerfect, 13, 10.0);
+    for (const int count : {1, 7}) {
+        stepToCount(count);
+        EXPECT_FALSE(judge_->getSlowMark()->isVisible()) << count;
+    }
 }
 
 TEST_F(JudgeTest, MissingPicturesLeaveTheirSpritesOut) {

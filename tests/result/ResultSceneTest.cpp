@@ -286,11 +286,15 @@ TEST_F(ResultSceneTest, TheRankIsRevealedAndThenTheButtonsFadeIn) {
     step(42);                             // 1.3 s: the buttons wait until 1.4 s
     EXPECT_EQ(screen->getNextButton()->getOpacity(), 0);
     EXPECT_EQ(screen->getRetryButton()->getOpacity(), 0);
+    EXPECT_EQ(screen->getTimingButton()->getOpacity(), 0);
     step(18);  // 1.6 s
     EXPECT_GT(screen->getNextButton()->getOpacity(), 0);
     step(30);  // 2.1 s
     EXPECT_EQ(screen->getNextButton()->getOpacity(), 255);
     EXPECT_EQ(screen->getRetryButton()->getOpacity(), 255);
+    EXPECT_EQ(screen->getTimingButton()->getOpacity(), 255);
+    // The timing button in the footer's room right of Retry (which ends at 320 + 113 + 105 = 538).
+    EXPECT_EQ(worldOf(screen->getTimingButton()), (engine::Vec2{589, 48}));
     step(12);  // 2.3 s: the shine is gone
     EXPECT_EQ(shine->getOpacity(), 0);
     EXPECT_EQ(findFirst<HardRelease>(screen), nullptr);

@@ -6,19 +6,26 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "engine/UserDefault.h"
 #include "info/Calibration.h"
 #include "info/Credit.h"
 #include "info/Rate.h"
+#include "kit/PanelParts.h"
 #include "online/NameChange.h"
 #include "online/UserInfo.h"
+#include "play/KeyLanes.h"
 #include "play/panels/HowToPlay.h"
 #include "select/MusicSelect.h"
 #include "select/OthersData.h"
 #include "shared/BridgeData.h"
 #include "shared/DeviceLatency.h"
+#include "shared/EarlyLateMarks.h"
+#include "shared/GameTerms.h"
+#include "shared/criadx2le.h"
 
 namespace {
 
+using selecttest::findAll;
 using selecttest::findFirst;
 
 class InfoPanelsTest : public selecttest::SelectTest {
@@ -35,6 +42,20 @@ class InfoPanelsTest : public selecttest::SelectTest {
     }
     static OthersData* entry(MusicSelect* screen, long row) {
         return dynamic_cast<OthersData*>(MusicSelect::entryOf(screen->getOthersList(), row));
+    }
+    Calibration* openCalibration(MusicSelect* screen) {
+        tapNode(entry(screen, 5));
+        return findFirst<Calibration>(screen);
+    }
+    // Frames until the click's clock reads `ms`.
+    void stepTo(const Calibration* panel, float ms) {
+        for (int i = 0; i < 60 * 20 && panel->clickMs() < ms; ++i) {
+            step(1);
+        }
+    }
+    static void press(const std::string& key) {
+        engine::Director::instance().handleKeyEvent(key, true, false);
+        engine::Director::instance().handleKeyEvent(key, false, false);
     }
 };
 
@@ -95,6 +116,129 @@ TEST_F(InfoPanelsTest, TheCalibrationProposesTheTapsLatencyAndKeepsItOnlyOnOk) {
         EXPECT_EQ(DeviceLatency::stored(), keep ? proposed + 1 : 0);
     }
     DeviceLatency::store(0);
+}
+
+// The lane keys of the key map in force tap as a finger does, and other keys do not; each beat
+// plays the chosen touch sound, alone; Restart starts the clicks and the taps again.
+TEST_F(InfoPanelsTest, TheCalibrationTakesLaneKeysAsTapsAndRestartsItsClicks) {
+    engine::UserDefault& preferences = engine::UserDefault::instance();
+    preferences.setStringForKey(KeyLanes::kPreferenceKey, "Z,X,C,M,Comma");
+    BridgeData::sharedData()->setTouchSoundNo(terms::kCueTouchFirst + 1);
+    MusicSelect* screen = openOthers();
+    ASSERT_NE(screen, nullptr);
+    // The menu music (started by the login, which this screen follows) waits while the panel is shown.
+    const uint32_t music = criadx2le::playCueById(terms::kMusicPlayer, terms::kCueMenuMusic);
+    step(1);
+    Calibration* panel = openCalibration(screen);
+    ASSERT_NE(panel, nullptr);
+    preferences.removeKey(KeyLanes::kPreferenceKey);
+    EXPECT_TRUE(playing(terms::kTouchPlayer).empty());
+    ASSERT_EQ(criadx2le::getStatus(music), terms::kStatusPlaying);
+    const int64_t heard = criadx2le::getSequence(music);
+    stepTo(panel, 0);
+    EXPECT_EQ(criadx2le::getSequence(music), heard);
+    EXPECT_EQ(panel->beatsClicked(), 1);
+    EXPECT_FALSE(playing(terms::kTouchPlayer).empty());
+    const std::string keys[] = {"Z", ",", "m", "D", "A", "Up"};
+    const size_t counted[] = {1, 2, 3, 3, 3, 3};
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        SCOPED_TRACE(keys[i]);
+        stepTo(panel, static_cast<float>(static_cast<int64_t>(i + 1) * LatencyCalibration::kBeatMs + 20));
+        press(keys[i]);
+        EXPECT_EQ(panel->taps().taps(), counted[i]);
+    }
+    EXPECT_GE(panel->latencyShown(), 20);
+    EXPECT_LE(panel->latencyShown(), 20 + 17);
+    const int proposed = panel->latencyShown();
+    EXPECT_NE(findFirst<Calibration>(screen), nullptr);
+
+    tapNode(panel->getRestartButton());
+    EXPECT_EQ(panel->taps().taps(), 0u);
+    EXPECT_EQ(panel->beatsClicked(), 0);
+    EXPECT_EQ(panel->latencyShown(), proposed);
+    step(30);
+    EXPECT_EQ(panel->beatsClicked(), 0);  // the lead again
+    // A touch on the panel taps too, but not before the first click.
+    tap({320, 300});
+    EXPECT_EQ(panel->taps().taps(), 0u);
+    stepTo(panel, LatencyCalibration::kBeatMs - 10);
+    EXPECT_EQ(panel->beatsClicked(), 1);
+    tap({320, 300});
+    EXPECT_EQ(panel->taps().taps(), 1u);
+    BridgeData::sharedData()->setTouchSoundNo(terms::kCueTouchFirst);
+    tap({320 - 272, 48});
+    step(30);
+    EXPECT_EQ(findFirst<Calibration>(screen), nullptr);
+    EXPECT_GT(criadx2le::getSequence(music), heard);
+    criadx2le::stop(music);
+}
+
+// The panel in both languages, for a person to look at.
+TEST_F(InfoPanelsTest, TheCalibrationPanelInBothLanguages) {
+    for (const int language : {0, 1}) {
+        BridgeData::sharedData()->setLanguage(language);
+        MusicSelect* screen = openOthers();
+        ASSERT_NE(screen, nullptr);
+        Calibration* panel = openCalibration(screen);
+        ASSERT_NE(panel, nullptr);
+        step(30);
+        testsupport::keepPicture(capture(), "calibration-" + std::to_string(language));
+        // Every control lies on the board, and none on another.
+        engine::Rect board;
+        for (engine::Sprite* sprite : findAll<engine::Sprite>(panel)) {
+            if (sprite->getContentSize().width == 580) {
+                board = testsupport::worldBox(sprite);
+            }
+        }
+        ASSERT_GT(board.size.width, 0);
+        const std::vector<const engine::Node*> controls = {panel->getFigureLabel(), panel->getRestartButton(),
+                                                           panel->getMarksButton(), panel->getOkButton()};
+        for (size_t i = 0; i < controls.size(); ++i) {
+            ASSERT_NE(controls[i], nullptr);
+            const engine::Rect box = testsupport::worldBox(controls[i]);
+            EXPECT_TRUE(testsupport::contains(board, box)) << i;
+            for (size_t j = 0; j < i; ++j) {
+                EXPECT_FALSE(box.intersects(testsupport::worldBox(controls[j]))) << i << " on " << j;
+            }
+        }
+        tap({320 - 272, 48});
+        step(30);
+    }
+}
+
+// The marks' switch reads as it stands and is kept with OK only.
+TEST_F(InfoPanelsTest, TheMarksSwitchIsKeptInThePreferencesOnOk) {
+    EarlyLateMarks::store(false);
+    const struct {
+        bool keep;
+        bool stored;
+    } cases[] = {{false, false}, {true, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "keep " << c.keep << ", stored " << c.stored);
+        MusicSelect* screen = openOthers();
+        ASSERT_NE(screen, nullptr);
+        Calibration* panel = openCalibration(screen);
+        ASSERT_NE(panel, nullptr);
+        const bool before = EarlyLateMarks::shown();
+        EXPECT_EQ(panel->marksShown(), before);
+        engine::Label* caption = PanelParts::captionOf(panel->getMarksButton());
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->getString(), Calibration::marksText(false, before));
+        tapNode(panel->getMarksButton());
+        EXPECT_EQ(panel->marksShown(), !before);
+        EXPECT_EQ(caption->getString(), Calibration::marksText(false, !before));
+        if (c.keep) {
+            tapNode(panel->getOkButton());
+        } else {
+            tap({320 - 272, 48});
+        }
+        step(30);
+        EXPECT_EQ(findFirst<Calibration>(screen), nullptr);
+        EXPECT_EQ(EarlyLateMarks::shown(), c.stored);
+    }
+    EXPECT_EQ(Calibration::marksText(false, true), "FAST/SLOW: オン");
+    EXPECT_EQ(Calibration::marksText(true, false), "FAST/SLOW: Off");
+    EarlyLateMarks::store(false);
 }
 
 TEST_F(InfoPanelsTest, EntriesOpenTheirPanelsWhichCloseThemselves) {

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "api/JsonText.h"
 #include "api/RateLimiter.h"
 #include "api/RequestBody.h"
 #include "rules/Catalogue.h"
+#include "rules/ChartNotesCache.h"
 #include "rules/ResultRules.h"
 #include "rules/TextRules.h"
 #include "storage/sqlite/SqliteStorage.h"
@@ -259,6 +262,36 @@ TEST(Catalogue, RefusesACatalogueItCannotServe) {
         EXPECT_FALSE(Catalogue::parse(text, error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(ChartNotesCache, KeepsEachSettingsReadingApartAndForgetsTheOldestBeyondItsBound) {
+    std::ifstream in(std::string(VELNARI_DEFAULT_CHARTS) + "/note/1-3.bms", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string chart = bytes.str();
+    ASSERT_FALSE(chart.empty());
+
+    ChartNotesCache cache;
+    const auto key = [](int offset, int speed) {
+        return ChartNotesCache::keyFor(1, 3, 128.0f, offset, speed);
+    };
+    const auto plain = cache.notes(key(0, 0), chart);
+    const auto shifted = cache.notes(key(5, 0), chart);
+    EXPECT_EQ(plain->notes, ChartNotes::read(chart, 1, 128.0f, 0, 0).notes);
+    EXPECT_EQ(shifted->notes, ChartNotes::read(chart, 1, 128.0f, 5, 0).notes);
+    EXPECT_NE(plain->notes, shifted->notes);
+    EXPECT_EQ(cache.notes(key(0, 0), chart), plain);  // kept, not read again
+
+    // Fill the cache past its bound with other settings, touching the first reading on the way so
+    // that the second, unused since, is the one forgotten.
+    for (size_t i = 0; cache.size() < ChartNotesCache::kMaxEntries; ++i) {
+        cache.notes(ChartNotesCache::keyFor(1, 3, 100.0f + static_cast<float>(i), 0, 0), chart);
+    }
+    EXPECT_EQ(cache.notes(key(0, 0), chart), plain);
+    cache.notes(key(0, 1), chart);
+    EXPECT_EQ(cache.size(), ChartNotesCache::kMaxEntries);
+    EXPECT_EQ(cache.notes(key(0, 0), chart), plain);
+    EXPECT_NE(cache.notes(key(5, 0), chart), shifted);
 }
 
 TEST(ResultRules, APlayOfTheChartIsPlausible) {

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "engine/Label.h"
+#include "rules/TimingRecord.h"
+
 namespace {
 
 constexpr engine::Color3B kMagenta{255, 0, 255};
@@ -17,6 +20,11 @@ constexpr float kOneDigitX[4] = {0, 52, 64, 88};
 constexpr float kDefaultWordX = -40;
 constexpr float kTwoDigitWordX = -28;
 constexpr float kOneDigitWordX = -16;
+
+// The marks stand under the word, in colours apart from the judgements' own.
+constexpr float kMarkBelow = 30;
+constexpr engine::Color3B kFastColour{70, 150, 255};
+constexpr engine::Color3B kSlowColour{255, 110, 70};
 
 // The frame counter runs 0 to 17; these counts change the shown row.
 constexpr int kLastFrame = 17;
@@ -95,10 +103,55 @@ engine::Sprite* Judge::getDigit(int kind, int place) const {
     return rows_[kind].digits[place - 1];
 }
 
+void Judge::showEarlyLate(const std::string& fontFile, float fontSize) {
+    if (fastMark_ == nullptr) {
+        fastMark_ = makeMark("FAST", kFastColour, fontFile, fontSize);
+    }
+    if (slowMark_ == nullptr) {
+        slowMark_ = makeMark("SLOW", kSlowColour, fontFile, fontSize);
+    }
+}
+
+engine::Label* Judge::makeMark(const char* text, engine::Color3B colour, const std::string& fontFile,
+                               float fontSize) {
+    engine::Label* mark = engine::Label::createWithTTF(text, fontFile, fontSize);
+    if (mark == nullptr) {
+        return nullptr;
+    }
+    mark->setAnchorPoint({0.5f, 0.5f});
+    mark->setPosition(base_.x, base_.y - kMarkBelow);
+    mark->setColor(colour);
+    mark->setVisible(false);
+    addChild(mark);
+    return mark;
+}
+
 void Judge::setJudgeKind(int kind, int chain) {
+    setJudgeKind(kind, chain, std::nullopt);
+}
+
+engine::Label* Judge::markOf(int kind, std::optional<double> deviationMs) const {
+    if ((kind != terms::kGreat && kind != terms::kGood) || !deviationMs) {
+        return nullptr;
+    }
+    const TimedJudgement judged{kind, *deviationMs};
+    return judged.early() ? fastMark_ : judged.late() ? slowMark_ : nullptr;
+}
+
+void Judge::showMark(engine::Label* mark) {
+    shownMark_ = mark;
+    for (engine::Label* each : {fastMark_, slowMark_}) {
+        if (each) {
+            each->setVisible(each == shownMark_);
+        }
+    }
+}
+
+void Judge::setJudgeKind(int kind, int chain, std::optional<double> deviationMs) {
     if (kind < terms::kMiss || kind > terms::kPerfect) {
         return;
     }
+    showMark(markOf(kind, deviationMs));
     kind_ = kind;
     shown_ = true;
     // Chains of 1000 and more keep counting digits, but only three places are ever drawn.
@@ -255,6 +308,9 @@ void Judge::blink() {
     }
     if (row->word) {
         row->word->setVisible(visible);
+    }
+    if (shownMark_) {
+        shownMark_->setVisible(visible);
     }
     for (int place = kOnes; place <= kHundreds; ++place) {
         if (row->digits[place - 1] && digitShown(place)) {

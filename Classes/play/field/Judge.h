@@ -1,14 +1,22 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "engine/Geometry.h"
 #include "engine/Sprite.h"
 #include "shared/GameTerms.h"
 
+namespace engine {
+class Label;
+}
+
 // The judgement word and the chain digits under the judgement line. One row of sprites per
 // judgement (perfect, great, good), each a word and three digits; a miss shows its word only.
-// The shown row blinks (great, good) or cycles its colour (perfect) frame by frame.
+// The shown row blinks (great, good) or cycles its colour (perfect) frame by frame. When the
+// player wants them, a great or a good has a small "FAST" or "SLOW" mark under it, which blinks
+// with its row.
 class Judge : public engine::Sprite {
   public:
     // Digit places, also the tags of the digit sprites: ones 1, tens 2, hundreds 3.
@@ -21,6 +29,11 @@ class Judge : public engine::Sprite {
 
     // Shows judgement `kind` (0 miss to 3 perfect) with the chain after it.
     void setJudgeKind(int kind, int chain);
+    // The same, with how far from its note's time the judged moment was (ms, negative early), which
+    // the early and late marks show.
+    void setJudgeKind(int kind, int chain, std::optional<double> deviationMs);
+    // Makes the early and late marks, in the font given; without it no judgement is ever marked.
+    void showEarlyLate(const std::string& fontFile, float fontSize);
     void update(float dt) override;
 
     int getKind() const { return kind_; }
@@ -31,6 +44,9 @@ class Judge : public engine::Sprite {
     // when its picture is missing or the numbers are out of range.
     engine::Sprite* getWord(int kind) const;
     engine::Sprite* getDigit(int kind, int place) const;
+    // The marks; nullptr while they are not shown.
+    engine::Label* getFastMark() const { return fastMark_; }
+    engine::Label* getSlowMark() const { return slowMark_; }
 
   private:
     struct Row {
@@ -46,6 +62,10 @@ class Judge : public engine::Sprite {
     void blink();
     bool digitShown(int place) const;
     Row* shownRow();
+    void showMark(engine::Label* mark);
+    engine::Label* markOf(int kind, std::optional<double> deviationMs) const;
+    engine::Label* makeMark(const char* text, engine::Color3B colour, const std::string& fontFile,
+                            float fontSize);
 
     std::array<Row, 4> rows_{};  // by kind; the miss row has a word only
     engine::Vec2 base_{120, 12};
@@ -54,4 +74,7 @@ class Judge : public engine::Sprite {
     int kind_ = terms::kMiss;
     bool shown_ = false;
     int frameCounter_ = 0;
+    engine::Label* fastMark_ = nullptr;  // children of this node
+    engine::Label* slowMark_ = nullptr;
+    engine::Label* shownMark_ = nullptr;  // one of the two, or none
 };
