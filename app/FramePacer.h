@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 // Keeps a window's frames at a steady rate: each frame starts one interval after the last one
@@ -12,8 +13,13 @@ class FramePacer {
 
     explicit FramePacer(double interval) : interval_(std::chrono::duration<double>(interval)) {}
 
-    // Waits for the next frame and returns the time since the previous one, in seconds.
-    float waitNextFrame() {
+    // While it waits, what comes in is taken in this often: an input event is timed when the host
+    // takes it in.
+    static constexpr std::chrono::milliseconds kGatherEvery{1};
+
+    // Waits for the next frame, calling `meanwhile` every kGatherEvery, and returns the time since
+    // the previous one, in seconds.
+    float waitNextFrame(const std::function<void()>& meanwhile = {}) {
         const Clock::time_point now = Clock::now();
         if (!started_) {
             started_ = true;
@@ -24,6 +30,10 @@ class FramePacer {
         due_ += std::chrono::duration_cast<Clock::duration>(interval_);
         if (now - due_ > std::chrono::duration_cast<Clock::duration>(interval_ * 4)) {
             due_ = now;  // too far behind
+        }
+        while (meanwhile && Clock::now() + kGatherEvery < due_) {
+            meanwhile();
+            std::this_thread::sleep_for(kGatherEvery);
         }
         std::this_thread::sleep_until(due_);
         const Clock::time_point start = Clock::now();

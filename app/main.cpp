@@ -136,8 +136,20 @@ int runGame(const LaunchOptions& options, sdl::Window& window, std::shared_ptr<a
     }
 
     FramePacer pacer(director.getAnimationInterval());
-    while (pump.poll() && !AppDelegate::quitRequested()) {
-        loop.runFrame(options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame());
+    if (!options.fixedStep) {
+        // Touches and keys are timed on the wall clock, which the song's position follows; a
+        // fixed-step run's time is its frames', so its input is taken at the frames.
+        director.setInputClock(&sdl::EventPump::inputClockMs);
+    }
+    // The events that came while a window waited for its frame are handled just before it, each
+    // timed when it was taken in.
+    while (true) {
+        const float dt =
+            options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame(&sdl::EventPump::gather);
+        if (!pump.poll() || AppDelegate::quitRequested()) {
+            break;
+        }
+        loop.runFrame(dt);
     }
     loop.finish(options.fixedStep ? FrameLoop::kFixedStep : 0);
     // Replies still on their way are dropped before the screens that wait for them go.

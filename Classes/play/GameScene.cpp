@@ -575,11 +575,10 @@ bool GameScene::takeWatchedFrame() {
     if (watchedFrame == nullptr) {
         return false;
     }
-    deliveringReplay = true;
     for (const ReplayTouch& t : watchedFrame->touches) {
-        touchLanes(static_cast<engine::TouchPhase>(t.phase), t.id, {t.x, t.y});
+        judgeTouch(static_cast<engine::TouchPhase>(t.phase), t.id, {t.x, t.y},
+                   t.ownPosition ? std::optional<int64_t>(t.positionMs) : std::nullopt);
     }
-    deliveringReplay = false;
     return true;
 }
 
@@ -618,6 +617,8 @@ bool GameScene::startSongWhenDue(float dt) {
 
 bool GameScene::advanceClock(float dt) {
     const int status = criadx2le::getStatus(songPlaybackId);
+    // The moment of the reading, on the clock the touches are timed by.
+    const engine::InputTime readAt = engine::Director::instance().inputTimeNow();
     const int64_t reportedMs = criadx2le::getSequence(songPlaybackId);
     // A song that cannot play (no bank, no cue) is over as soon as it starts; the clock then runs
     // on by itself so that every note still times out. A looping cue never reports that it has
@@ -627,6 +628,13 @@ bool GameScene::advanceClock(float dt) {
                           (musicLengthMs > 0 && reportedMs >= musicLengthMs);
     sequenceMs =
         watchedFrame ? watchedFrame->positionMs : songClock.advance(reportedMs, songOver, dt) - latencyMs;
+    // The touches since the frame before, each at its own moment, come before the notes move on.
+    if (!replayDeck.watching()) {
+        for (const TouchMoments::Placed& p : touchMoments.frameRead(sequenceMs, readAt)) {
+            judgeTouch(p.touch.phase, p.touch.touchId, p.touch.location,
+                       p.ownPosition ? std::optional<int64_t>(p.songMs) : std::nullopt);
+        }
+    }
     playCore.advanceClock({.songMs = sequenceMs, .songStarted = true});
     nowCount = playCore.nowCount();
     currentBpm = playCore.currentBpm();
@@ -901,34 +909,44 @@ void GameScene::noteEnd(int32_t index) {
 
 void GameScene::xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchLanes(engine::TouchPhase::Began, t->getId(), t->getLocation());
+        touchLanes(engine::TouchPhase::Began, t->getId(), t->getLocation(), t->getTime());
     }
 }
 
 void GameScene::xtTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchLanes(engine::TouchPhase::Moved, t->getId(), t->getLocation());
+        touchLanes(engine::TouchPhase::Moved, t->getId(), t->getLocation(), t->getTime());
     }
 }
 
 void GameScene::xtTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchLanes(engine::TouchPhase::Ended, t->getId(), t->getLocation());
+        touchLanes(engine::TouchPhase::Ended, t->getId(), t->getLocation(), t->getTime());
     }
 }
 
 void GameScene::onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event*) {
     for (engine::Touch* t : touches) {
-        touchLanes(engine::TouchPhase::Cancelled, t->getId(), t->getLocation());
+        touchLanes(engine::TouchPhase::Cancelled, t->getId(), t->getLocation(), t->getTime());
     }
 }
 
-void GameScene::touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location) {
+void GameScene::touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location,
+                           engine::InputTime time) {
     // While a replay plays, the fingers on the screen play no part: the recorded ones do.
-    if (replayDeck.watching() && !deliveringReplay) {
+    if (replayDeck.watching()) {
         return;
     }
-    replayDeck.recordTouch(phase, touchId, location);
+    if (touchMoments.waits(time)) {
+        touchMoments.add({phase, touchId, location, time});
+        return;
+    }
+    judgeTouch(phase, touchId, location, std::nullopt);
+}
+
+void GameScene::judgeTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location,
+                           std::optional<int64_t> ownMs) {
+    replayDeck.recordTouch(phase, touchId, location, ownMs);
     using Phase = PlayCore::TouchEvent::Phase;
     Phase corePhase = Phase::Began;
     switch (phase) {
@@ -945,9 +963,12 @@ void GameScene::touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 l
             corePhase = Phase::Cancelled;
             break;
     }
-    // At the song position the play last read: a touch is taken at the frame it arrives in.
-    playCore.touch(
-        {.phase = corePhase, .touchId = touchId, .location = {location.x, location.y}, .songMs = sequenceMs});
+    // Without a moment of its own, at the song position the play last read: the touch is taken at
+    // the frame it arrives in.
+    playCore.touch({.phase = corePhase,
+                    .touchId = touchId,
+                    .location = {location.x, location.y},
+                    .songMs = ownMs.value_or(sequenceMs)});
 }
 
 void GameScene::showLight(bool released, int lane) {

@@ -14,6 +14,7 @@
 #include "engine/Variant.h"
 #include "kit/XTLayer.h"
 #include "play/ReplayDeck.h"
+#include "play/TouchMoments.h"
 #include "rules/PlayCore.h"
 #include "rules/SongClock.h"
 #include "shared/criadx2le.h"
@@ -170,7 +171,11 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void endOfReplay();
     // Why the replay to be watched cannot be played on this chart; empty when it can.
     std::string startWatching();
-    void touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location);
+    // A touch from the engine, taken now or, when it is timed, once the next frame has read the song.
+    void touchLanes(engine::TouchPhase phase, int touchId, engine::Vec2 location, engine::InputTime time);
+    // A touch handed to the play core (and the recording), at its own song position when it has one.
+    void judgeTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location,
+                    std::optional<int64_t> ownMs);
 
     void noteShown(Note& note) override;
     // A note on the field once the count has reached its entry (its sprite made then), moved to
@@ -217,7 +222,7 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     int64_t musicLengthMs = 0;
     SongClock songClock;
     ReplayDeck replayDeck;
+    TouchMoments touchMoments;
     const ReplayFrame* watchedFrame = nullptr;
-    bool deliveringReplay = false;
     // ---- end of Play ----------------------------------------------------------------------
 };

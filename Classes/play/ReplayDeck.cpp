@@ -22,12 +22,14 @@ const ReplayFrame* ReplayDeck::nextFrame() {
     return &watched_->frames[nextFrame_++];
 }
 
-void ReplayDeck::recordTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location) {
+void ReplayDeck::recordTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location,
+                             std::optional<int64_t> ownMs) {
     // The lane input ignores ids beyond its table, so a replay can leave out those beyond its own.
     if (watching() || touchId < 0 || touchId > replayformat::kMaxTouchId) {
         return;
     }
-    recorder_.touch({static_cast<ReplayPhase>(phase), touchId, location.x, location.y});
+    recorder_.touch({static_cast<ReplayPhase>(phase), touchId, location.x, location.y, ownMs.has_value(),
+                     ownMs.value_or(0)});
 }
 
 void ReplayDeck::recordFrame(int64_t positionMs, bool songStarted) {

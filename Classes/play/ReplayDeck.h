@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,10 @@ class ReplayDeck {
     const ReplayFrame* nextFrame();
 
     ReplayHeader& header() { return recorder_.header(); }
-    void recordTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location);
+    // A touch as the play core was given it: with the song position at which it happened when
+    // that is its own, not the one the play last read.
+    void recordTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location,
+                     std::optional<int64_t> ownMs = std::nullopt);
     void recordFrame(int64_t positionMs, bool songStarted);
     // The file of the recording; "" when the play could not be recorded (said on stderr).
     std::string recordedFile() const;

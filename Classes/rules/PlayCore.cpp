@@ -76,6 +76,11 @@ int64_t PlayCore::countOf(int64_t songMs) const {
 void PlayCore::touch(const TouchEvent& event) {
     // Nothing is judged in the lead-in: a touch then is at count 0, whatever its moment.
     const int64_t count = songStarted_ ? countOf(event.songMs) : nowCount_;
+    const bool pressOrLift =
+        event.phase == TouchEvent::Phase::Began || event.phase == TouchEvent::Phase::Ended;
+    if (pressOrLift && songStarted_ && event.songMs > nowMs_ && LaneInput::tracks(event.touchId)) {
+        touchedSinceFrame_[static_cast<size_t>(LaneInput::laneOf(event.location.x) - 1)] = true;
+    }
     switch (event.phase) {
         case TouchEvent::Phase::Began:
             lanes_.began(event.touchId, event.location, count, view(), event.songMs);
@@ -169,6 +174,20 @@ void PlayCore::finishFrame() {
     }
     lanes_.countHeldFrames();
     lanes_.syncLights(view());
+    touchedSinceFrame_.fill(false);
+}
+
+bool PlayCore::windowPassed(int32_t index) const {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    const int64_t end = note.count + states_[static_cast<size_t>(index)].windows.good;
+    if (nowCount_ < end) {
+        return false;
+    }
+    // A flick is graded by the clock, never by a touch's moment.
+    if (terms::isFlick(note.kind) || !touchedSinceFrame_[static_cast<size_t>(note.lane - 1)]) {
+        return true;
+    }
+    return lanes_.lane(note.lane).touchCount > end;
 }
 
 void PlayCore::timeOut(int32_t index) {
@@ -176,14 +195,14 @@ void PlayCore::timeOut(int32_t index) {
     NoteState& state = states_[static_cast<size_t>(index)];
     if (note.isHoldStartWithEnd()) {
         // A start that went by without being held takes its end with it.
-        if (!state.hold && nowCount_ >= note.count + state.windows.good && state.judgePermit) {
+        if (!state.hold && windowPassed(index) && state.judgePermit) {
             state.judgePermit = false;
             states_[static_cast<size_t>(note.holdEnd)].judgePermit = false;
         }
         if (nowCount_ >= note.holdEndCount) {
             state.judged = true;
         }
-    } else if (nowCount_ >= note.count + state.windows.good) {
+    } else if (windowPassed(index)) {
         state.judged = true;
     }
 }

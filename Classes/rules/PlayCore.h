@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,6 +27,9 @@
 //  - Each TouchEvent carries the song position at which it happened. The play screen delivers
 //    every event with the position the play last read (the frame before's); an event may carry a
 //    moment of its own, and is then timed by it. During the lead-in every touch is at count 0.
+//    A touch timed between the frame before and this frame is judged before this frame's clock
+//    times out the notes it could have hit: a tap, hold start or release whose window the clock
+//    has just left is still taken by a touch on its lane at a moment inside the window.
 //  - frame() returns what ended in it: each note's end (its index, grade and signed deviation
 //    from its time in ms), in the order notes end, and the holds broken. tally() is the running
 //    count of the play; noteState() what each note's judging has reached, for display.
@@ -147,6 +151,10 @@ class PlayCore {
     int64_t firstActCount(int32_t index) const;
     void bringIntoView();
     void timeOut(int32_t index);
+    // Whether the note's good window has gone by: the clock has reached its end, and, for a note
+    // graded by the moment a touch began or ended on its lane, no touch came there since the
+    // frame before at a moment inside it.
+    bool windowPassed(int32_t index) const;
     void followTempo(NoteState& state) const;
     LaneInputView& view() { return view_ != nullptr ? *view_ : nullView_; }
 
@@ -167,6 +175,8 @@ class PlayCore {
     TimingRecord timing_;
     LaneInputView* view_ = nullptr;
     NullView nullView_;
+    // The lanes on which a touch began or ended at a moment after the frame before's position.
+    std::array<bool, LaneInput::kLanes> touchedSinceFrame_{};
     int64_t nowCount_ = 0;
     int64_t nowMs_ = 0;
     double currentBpm_ = 0;

@@ -115,8 +115,8 @@ std::vector<Step> tapAt(int64_t ms, int lane = 3, int touchId = 1) {
 TEST(PlayCore, ATapIsGradedByTheMomentOfItsTouchUpToEachWindowsEdge) {
     // The note is at 2400 ms (count 9600). Judging begins 1000 counts (250 ms at this tempo)
     // before a note and a touch taps only in its first two frames, so an early touch beyond the
-    // perfect window is judged only when a frame falls in time; a late one until the note times
-    // out at the good window's end.
+    // perfect window is judged only when a frame falls in time; a late one up to the good
+    // window's end, even where the frame after it (2700 ms for a touch at 2690) has reached that end.
     struct Case {
         int64_t ms;
         int64_t count;
@@ -126,7 +126,7 @@ TEST(PlayCore, ATapIsGradedByTheMomentOfItsTouchUpToEachWindowsEdge) {
         {2150, 8600, terms::kPerfect}, {2149, 8596, terms::kGreat},    {2124, 8496, terms::kMiss},
         {2400, 9600, terms::kPerfect}, {2650, 10600, terms::kPerfect}, {2651, 10604, terms::kGreat},
         {2675, 10700, terms::kGreat},  {2676, 10704, terms::kGood},    {2683, 10732, terms::kGood},
-        {2690, 10760, terms::kMiss},  // its first frame (2700 ms) is the good window's end
+        {2690, 10760, terms::kGood},   {2700, 10800, terms::kGood},    {2701, 10804, terms::kMiss},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
@@ -260,6 +260,42 @@ TEST(PlayCore, AHoldIsGradedByItsPressAndItsReleaseByTheMomentOfLettingGo) {
         EXPECT_EQ(play.gradeOf(0), c.start);
         EXPECT_EQ(play.gradeOf(1), c.end);
         EXPECT_EQ(!play.broken.empty(), c.broken);
+    }
+}
+
+TEST(PlayCore, ATouchBetweenFramesInsideAWindowIsJudgedThoughTheFrameAfterHasLeftIt) {
+    // A hold from 2400 ms to 4800 ms on lane 1; frames at 2683 and 2700 ms, 5083 and 5100 ms,
+    // the good windows of the press and the release ending at 2700 and 5100 ms. A touch between
+    // two frames is judged at its own moment before the frame after times the note out.
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int start, end;
+    };
+    const Case cases[] = {
+        {"pressed at the press window's last moment",
+         {{2699, Phase::Began, 1, onLane(1)}, {4800, Phase::Ended, 1, onLane(1)}},
+         terms::kGood,
+         terms::kPerfect},
+        {"pressed just after it",
+         {{2701, Phase::Began, 1, onLane(1)}, {4800, Phase::Ended, 1, onLane(1)}},
+         terms::kMiss,
+         terms::kMiss},
+        {"let go at the release window's last moment",
+         {{2400, Phase::Began, 1, onLane(1)}, {5099, Phase::Ended, 1, onLane(1)}},
+         terms::kPerfect,
+         terms::kGood},
+        {"let go just after it",
+         {{2400, Phase::Began, 1, onLane(1)}, {5101, Phase::Ended, 1, onLane(1)}},
+         terms::kPerfect,
+         terms::kMiss},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Play play({noteAt(1, 9600, terms::kHoldStart), holdEnd(1, 19200)});
+        play.run(c.steps, 5400);
+        EXPECT_EQ(play.gradeOf(0), c.start);
+        EXPECT_EQ(play.gradeOf(1), c.end);
     }
 }
 

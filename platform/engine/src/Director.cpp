@@ -346,8 +346,8 @@ void Director::runOnMainThread(std::function<void()> task) {
 
 // ---- input ----
 
-void Director::handleTouch(TouchPhase phase, int id, float x, float y) {
-    handleTouches(phase, {{id, {x, y}}});
+void Director::handleTouch(TouchPhase phase, int id, float x, float y, InputTime time) {
+    handleTouches(phase, {{id, {x, y}, time}});
 }
 
 void Director::handleTouches(TouchPhase phase, const std::vector<TouchInput>& touches) {
@@ -377,7 +377,7 @@ KeyTouches::Dispatch Director::keyTouchDispatch() {
         [this](TouchPhase phase, const std::vector<TouchInput>& touches) { handleTouches(phase, touches); };
 }
 
-void Director::handleKeyEvent(const std::string& name, bool pressed, bool repeat) {
+void Director::handleKeyEvent(const std::string& name, bool pressed, bool repeat, InputTime time) {
     if (textTarget_) {
         // Held down, an editing key repeats as it does in any text field.
         static constexpr std::pair<std::string_view, Key> kEditingKeys[] = {
@@ -395,7 +395,7 @@ void Director::handleKeyEvent(const std::string& name, bool pressed, bool repeat
     if (repeat) {
         return;
     }
-    if (keyTouches_.handle(name, pressed, keyTouchDispatch())) {
+    if (keyTouches_.handle(name, pressed, keyTouchDispatch(), time)) {
         return;
     }
     if (!running_ || !animating_) {
@@ -505,6 +505,7 @@ void Director::reset() {
     textures_.clear();
     sceneChanged_ = nullptr;
     moment_ = nullptr;
+    inputClock_ = nullptr;
     sceneChanges_ = 0;
     rasterised_ = true;
     setFramesShownOnlyWhenChanged(false);

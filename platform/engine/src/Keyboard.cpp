@@ -48,7 +48,7 @@ void KeyTouches::setEnabledWhen(std::function<bool()> enabled) {
     enabled_ = std::move(enabled);
 }
 
-bool KeyTouches::handle(const std::string& name, bool pressed, const Dispatch& dispatch) {
+bool KeyTouches::handle(const std::string& name, bool pressed, const Dispatch& dispatch, InputTime time) {
     const auto touchKey = std::find_if(touchKeys_.begin(), touchKeys_.end(),
                                        [&name](const TouchKey& k) { return sameKeyName(k.name, name); });
     if (touchKey != touchKeys_.end()) {
@@ -62,7 +62,7 @@ bool KeyTouches::handle(const std::string& name, bool pressed, const Dispatch& d
             }
             const Held ending = *held;
             held_.erase(held);
-            dispatch(TouchPhase::Ended, {{touchKey->touchId, ending.at}});
+            dispatch(TouchPhase::Ended, {{touchKey->touchId, ending.at, time}});
             return true;
         }
         if (held != held_.end()) {
@@ -72,7 +72,7 @@ bool KeyTouches::handle(const std::string& name, bool pressed, const Dispatch& d
             return false;
         }
         held_.push_back({index, touchKey->point});
-        dispatch(TouchPhase::Began, {{touchKey->touchId, touchKey->point}});
+        dispatch(TouchPhase::Began, {{touchKey->touchId, touchKey->point, time}});
         return true;
     }
     const auto moveKey = std::find_if(moveKeys_.begin(), moveKeys_.end(),
@@ -96,7 +96,7 @@ bool KeyTouches::handle(const std::string& name, bool pressed, const Dispatch& d
         std::vector<TouchInput> moved;
         for (Held& h : held_) {
             h.at = h.at + moveKey->offset;
-            moved.push_back({touchKeys_[h.key].touchId, h.at});
+            moved.push_back({touchKeys_[h.key].touchId, h.at, time});
         }
         dispatch(TouchPhase::Moved, moved);
     }

@@ -237,9 +237,11 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchI
             active_.push_back(adopt(new Touch()));
             Touch* t = active_.back();
             t->setTouchInfo(in.id, in.location);
+            t->setTime(in.time);
             touches.push_back(t);
         } else if (it != active_.end()) {
             (*it)->moveTo(in.location);
+            (*it)->setTime(in.time);
             touches.push_back(*it);
         }
     }

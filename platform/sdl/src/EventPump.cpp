@@ -10,6 +10,21 @@
 
 namespace sdl {
 
+namespace {
+
+// SDL stamps an event with the low 32 bits of its millisecond clock; the event happened that many
+// milliseconds before now (or after, for one stamped ahead), which dates it on the full clock.
+engine::InputTime eventTime(uint32_t stamp) {
+    const uint64_t now = SDL_GetTicks64();
+    const auto ago = static_cast<int32_t>(static_cast<uint32_t>(now) - stamp);
+    if (ago > 0 && static_cast<uint64_t>(ago) > now) {
+        return std::nullopt;
+    }
+    return now - static_cast<uint64_t>(static_cast<int64_t>(ago));
+}
+
+}  // namespace
+
 int FingerIds::press(int64_t finger) {
     if (const int known = find(finger); known >= 0) {
         return known;
@@ -56,14 +71,22 @@ engine::Vec2 EventPump::windowToDesign(engine::Vec2 windowPoint) const {
     return viewport.toDesign({windowPoint.x * sx, windowPoint.y * sy}, design.height);
 }
 
-void EventPump::touch(int phase, int id, engine::Vec2 windowPoint) {
+void EventPump::gather() {
+    SDL_PumpEvents();
+}
+
+uint64_t EventPump::inputClockMs() {
+    return SDL_GetTicks64();
+}
+
+void EventPump::touch(int phase, int id, engine::Vec2 windowPoint, engine::InputTime time) {
     const engine::Vec2 p = windowToDesign(windowPoint);
     if (id == 0) {
         lastMouse_ = p;
     } else {
         lastFinger_[id] = p;
     }
-    director_.handleTouch(static_cast<engine::TouchPhase>(phase), id, p.x, p.y);
+    director_.handleTouch(static_cast<engine::TouchPhase>(phase), id, p.x, p.y, time);
 }
 
 // Fingers on the screen when the app leaves it never come up again as far as the game can tell.
@@ -110,6 +133,7 @@ void EventPump::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     using engine::TouchPhase;
     const engine::Size logical = window_.windowSize();
+    const engine::InputTime time = eventTime(e.common.timestamp);
     switch (e.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -140,18 +164,18 @@ void EventPump::handle(const void* raw) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
                 mouseDown_ = true;
-                touch(static_cast<int>(TouchPhase::Began), 0, {float(e.button.x), float(e.button.y)});
+                touch(static_cast<int>(TouchPhase::Began), 0, {float(e.button.x), float(e.button.y)}, time);
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown_) {
-                touch(static_cast<int>(TouchPhase::Moved), 0, {float(e.motion.x), float(e.motion.y)});
+                touch(static_cast<int>(TouchPhase::Moved), 0, {float(e.motion.x), float(e.motion.y)}, time);
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                 mouseDown_ = false;
-                touch(static_cast<int>(TouchPhase::Ended), 0, {float(e.button.x), float(e.button.y)});
+                touch(static_cast<int>(TouchPhase::Ended), 0, {float(e.button.x), float(e.button.y)}, time);
             }
             break;
         case SDL_MOUSEWHEEL:
@@ -170,17 +194,17 @@ void EventPump::handle(const void* raw) {
             if (e.type == SDL_FINGERDOWN) {
                 const int id = fingers_.press(e.tfinger.fingerId);
                 if (id >= 0) {
-                    touch(static_cast<int>(TouchPhase::Began), id, at);
+                    touch(static_cast<int>(TouchPhase::Began), id, at, time);
                 }
             } else if (e.type == SDL_FINGERMOTION) {
                 const int id = fingers_.find(e.tfinger.fingerId);
                 if (id >= 0) {
-                    touch(static_cast<int>(TouchPhase::Moved), id, at);
+                    touch(static_cast<int>(TouchPhase::Moved), id, at, time);
                 }
             } else {
                 const int id = fingers_.lift(e.tfinger.fingerId);
                 if (id >= 0) {
-                    touch(static_cast<int>(TouchPhase::Ended), id, at);
+                    touch(static_cast<int>(TouchPhase::Ended), id, at, time);
                 }
             }
             break;
@@ -196,11 +220,11 @@ void EventPump::handle(const void* raw) {
                 }
                 break;
             }
-            director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), true, e.key.repeat != 0);
+            director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), true, e.key.repeat != 0, time);
             break;
         }
         case SDL_KEYUP:
-            director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false, false);
+            director_.handleKeyEvent(SDL_GetKeyName(e.key.keysym.sym), false, false, time);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             pads_.added(e.cdevice.which);
@@ -212,7 +236,7 @@ void EventPump::handle(const void* raw) {
         case SDL_CONTROLLERBUTTONUP:
             // A pad's buttons do not repeat.
             if (const char* name = GamePads::buttonName(e.cbutton.button)) {
-                director_.handleKeyEvent(name, e.type == SDL_CONTROLLERBUTTONDOWN, false);
+                director_.handleKeyEvent(name, e.type == SDL_CONTROLLERBUTTONDOWN, false, time);
             }
             break;
         default:

@@ -116,16 +116,21 @@ class Director {
     // Runs a task on the main thread at the start of the next frame; callable from any thread.
     void runOnMainThread(std::function<void()> task);
 
-    // Touch input from the host, in design units. Ignored while a transition runs (touches in
-    // progress are cancelled when it starts).
-    void handleTouch(TouchPhase phase, int id, float x, float y);
+    // Touch input from the host, in design units, with when it happened. Ignored while a
+    // transition runs (touches in progress are cancelled when it starts).
+    void handleTouch(TouchPhase phase, int id, float x, float y, InputTime time = {});
     void handleTouches(TouchPhase phase, const std::vector<TouchInput>& touches);
 
     // Every key the host sees go down or up, by the host's name for it, with its repeat flag.
     // While a text box is being edited the editing keys go to it and the rest do nothing; else
     // repeats are dropped, then the key touches have the key, then the keyboard listeners of
-    // the running scene (none during a transition).
-    void handleKeyEvent(const std::string& name, bool pressed, bool repeat);
+    // the running scene (none during a transition). The touches a key makes happened at `time`.
+    void handleKeyEvent(const std::string& name, bool pressed, bool repeat, InputTime time = {});
+    // The host's input clock, in milliseconds, on which it times its input events: a screen
+    // compares an event's time with the moment it read something else (none without a clock, as
+    // in a run whose time is not the wall clock's). Forgotten by reset().
+    void setInputClock(std::function<uint64_t()> clock) { inputClock_ = std::move(clock); }
+    InputTime inputTimeNow() const { return inputClock_ ? InputTime(inputClock_()) : std::nullopt; }
     KeyTouches& getKeyTouches() { return keyTouches_; }
     // Sends touches made by keys on as the host's touch input.
     KeyTouches::Dispatch keyTouchDispatch();
@@ -206,6 +211,7 @@ class Director {
 
     TextInputTarget* textTarget_ = nullptr;
     std::function<void(bool)> textInputState_;
+    std::function<uint64_t()> inputClock_;
 
     Scheduler scheduler_;
     ActionManager actions_;

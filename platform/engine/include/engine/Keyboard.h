@@ -61,8 +61,9 @@ class KeyTouches {
     // are keys like any other.
     void setEnabledWhen(std::function<bool()> enabled);
 
-    // True when the key was used as a finger (or was the release of one).
-    bool handle(const std::string& name, bool pressed, const Dispatch& dispatch);
+    // True when the key was used as a finger (or was the release of one). The touches it makes
+    // happened when the key went down or up.
+    bool handle(const std::string& name, bool pressed, const Dispatch& dispatch, InputTime time = {});
     // Forgets the keys that are down without ending their touches (the touches themselves were
     // cancelled or forgotten by the dispatcher).
     void forgetHeld() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,11 @@ namespace engine {
 
 class Node;
 
+// When the host saw an input event happen, in milliseconds on its input clock (the one
+// Director::inputTimeNow reads); none for input the program makes itself (scripts, automation,
+// tests) or from a host without such a clock.
+using InputTime = std::optional<uint64_t>;
+
 // One finger. Locations are in design units (y upward), the same as world space.
 class Touch : public Ref {
   public:
@@ -21,6 +27,8 @@ class Touch : public Ref {
     Vec2 getPreviousLocation() const { return previous_; }
     Vec2 getStartLocation() const { return start_; }
     Vec2 getDelta() const { return location_ - previous_; }
+    // When its latest event (the one being delivered) happened.
+    InputTime getTime() const { return time_; }
     // The location with y measured down from the top of the design area, as views report it;
     // Director::convertToGL turns it back.
     Vec2 getLocationInView() const;
@@ -28,10 +36,12 @@ class Touch : public Ref {
     // For the dispatcher (and tests that build touches by hand).
     void setTouchInfo(int id, Vec2 location);
     void moveTo(Vec2 location);
+    void setTime(InputTime time) { time_ = time; }
 
   private:
     int id_ = 0;
     Vec2 location_, previous_, start_;
+    InputTime time_;
 };
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
@@ -106,10 +116,11 @@ class EventListenerTouchAllAtOnce : public EventListener {
     std::function<void(const std::vector<Touch*>&, Event*)> onTouchesCancelled;
 };
 
-// One touch event from the host: phase, finger id and location in design units.
+// One touch event from the host: phase, finger id, location in design units and when it happened.
 struct TouchInput {
     int id = 0;
     Vec2 location;
+    InputTime time;
 };
 
 // Routes touches to listeners. One-by-one listeners are offered a touch first, then the

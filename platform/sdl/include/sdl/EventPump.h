@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/Geometry.h"
+#include "engine/Touch.h"
 #include "sdl/GamePads.h"
 
 namespace engine {
@@ -40,6 +41,7 @@ class FingerIds {
 // touches or the screen, and a game pad's buttons the same way, by the names of GamePads;
 // minimising and restoring the window, or the system sending the app to the background, to the
 // host's handlers (touches still down are cancelled first). F11 or Alt+Enter toggles full screen.
+// Touches and keys carry the moment SDL saw them, on the input clock (inputClockMs).
 class EventPump {
   public:
     struct Handlers {
@@ -53,6 +55,12 @@ class EventPump {
 
     // Handles every event waiting. Returns false once the user asked to quit.
     bool poll();
+    // Takes in what the system has sent without handling it: SDL times an event when it takes it
+    // in, so a host that waits for its next frame calls this meanwhile to have its events timed
+    // when they came rather than when the frame began.
+    static void gather();
+    // SDL's clock, in milliseconds, on which the events are timed.
+    static uint64_t inputClockMs();
     bool quitRequested() const { return quit_; }
     const GamePads& pads() const { return pads_; }
 
@@ -61,7 +69,7 @@ class EventPump {
 
   private:
     void handle(const void* event);
-    void touch(int phase, int id, engine::Vec2 windowPoint);
+    void touch(int phase, int id, engine::Vec2 windowPoint, engine::InputTime time);
     void setBackground(bool background);
     void cancelTouches();
 
