@@ -104,6 +104,11 @@ int runGame(const LaunchOptions& options, sdl::Window& window, std::shared_ptr<a
     if (const char* every = std::getenv("VELNARI_DRAW_EVERY_FRAME"); every && std::string(every) == "1") {
         loop.rasteriseEveryFrame(true);
     }
+    // VELNARI_DRAW_WHOLE_FRAMES=1: a window draws each frame it shows whole, never only the part
+    // that changed (to measure against).
+    if (const char* whole = std::getenv("VELNARI_DRAW_WHOLE_FRAMES"); whole && std::string(whole) == "1") {
+        director.setFramesDrawnInPart(false);
+    }
     if (!options.screenshotsDir.empty()) {
         loop.takeScreenshotsIn(options.screenshotsDir);
     }

@@ -20,25 +20,47 @@ struct ProcessRun {
     double peakMegabytes = 0;
 };
 
-// Starts `argv` with `environment` added ("NAME=value" each), its output thrown away; the
-// child's process id, or -1 when it could not be started.
-inline pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+// Starts `argv` with `environment` added ("NAME=value" each, in place of the same names), its
+// output thrown away or, where `errorFile` names one, its standard error written there; the
+// child's process id, or -1 when it could not be started. Everything is made ready before the
+// fork, so the child allocates nothing and it is safe to start from several threads.
+inline pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                          const std::string& errorFile = "") {
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    std::vector<char*> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& added : environment) {
+            replaced = replaced || added.compare(0, name.size(), name) == 0;
+        }
+        if (!replaced) {
+            variables.push_back(*e);
+        }
+    }
+    for (const std::string& e : environment) {
+        variables.push_back(const_cast<char*>(e.c_str()));
+    }
+    variables.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int errors =
+        errorFile.empty() ? null : ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        ::dup2(null, 2);
-        for (const std::string& e : environment) {
-            ::putenv(const_cast<char*>(e.c_str()));
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
+        ::dup2(errors < 0 ? null : errors, 2);
+        ::execve(args[0], args.data(), variables.data());
         ::_exit(127);
     }
+    if (errors != null && errors >= 0) {
+        ::close(errors);
+    }
+    ::close(null);
     return pid;
 }
 

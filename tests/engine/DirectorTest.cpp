@@ -427,3 +427,97 @@ TEST_F(RestingWindow, EveryFrameIsShownWhenTheWindowDoesNotRest) {
     scene->addChild(Sprite::createPlain(Rect{0, 0, 20, 20}));
     EXPECT_EQ(shownDuring(10), 10);
 }
+
+// A renderer that keeps its picture between frames: a frame that changes only above what held
+// still is drawn in part, over the underlay kept of what lies beneath, where anything above was or
+// is; whatever changes beneath it, or a frame asked for, is drawn whole.
+class PartRecordingRenderer : public enginetest::RecordingRenderer {
+  public:
+    bool drawsInPart() const override { return true; }
+    void keepUnderlay() override { underlayQuads = quads.size(); }
+    bool beginFrameOverUnderlay(const std::vector<Rect>& over) override {
+        quads.clear();
+        areas = over;
+        ++partFrames;
+        return true;
+    }
+    void beginFrame(Color4B clear) override {
+        RecordingRenderer::beginFrame(clear);
+        areas.clear();
+        ++wholeFrames;
+    }
+    bool covered(const Rect& r) const {
+        for (const Rect& a : areas) {
+            if (a.minX() <= r.minX() && a.minY() <= r.minY() && a.maxX() >= r.maxX() &&
+                a.maxY() >= r.maxY()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    size_t underlayQuads = 0;
+    std::vector<Rect> areas;
+    int partFrames = 0, wholeFrames = 0;
+};
+
+class FramesDrawnInPart : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Director::instance().setRenderer(&part);
+        Director::instance().setFramesShownOnlyWhenChanged(true);
+        background = Sprite::createPlain(Rect{0, 0, 640, 1136}, Color3B{0, 0, 80});
+        background->setAnchorPoint({0, 0});
+        scene->addChild(background);
+        box = Sprite::createPlain(Rect{0, 0, 20, 20}, Color3B{255, 0, 0});
+        box->setPosition(100, 100);
+        scene->addChild(box);
+        note = Sprite::createPlain(Rect{0, 0, 40, 10});
+        note->setPosition(300, 30);
+        scene->addChild(note);
+    }
+    void TearDown() override {
+        Director::instance().setRenderer(nullptr);
+        EngineTest::TearDown();
+    }
+    PartRecordingRenderer part;
+    Sprite* background = nullptr;
+    Sprite* box = nullptr;
+    Sprite* note = nullptr;
+};
+
+TEST_F(FramesDrawnInPart, AMovingBoxIsDrawnInPartWhereItWasAndIsAndAChangeBeneathDrawsWhole) {
+    frames(1);
+    box->runAction(MoveBy::create(1.0f, Vec2{120, 0}));
+    frames(2);  // one to find what holds still, one to keep it
+    EXPECT_EQ(part.wholeFrames, 3);
+    EXPECT_EQ(part.underlayQuads, 1u) << "the background, beneath the box";
+    for (int frame = 0; frame < 20; ++frame) {
+        const Rect was = box->getBoundingBox();
+        frames(1);
+        ASSERT_EQ(part.partFrames, frame + 1);
+        // The quads above the underlay, the box and the note, and nothing beneath.
+        ASSERT_EQ(part.quads.size(), 2u);
+        EXPECT_TRUE(part.covered(was)) << "where the box was is put back";
+        EXPECT_TRUE(part.covered(box->getBoundingBox())) << "where it is now is drawn";
+        EXPECT_TRUE(part.covered(note->getBoundingBox())) << "the note above is drawn again";
+        EXPECT_FALSE(part.covered(Rect{0, 0, 640, 1136})) << "not the whole frame";
+    }
+    EXPECT_EQ(part.wholeFrames, 3);
+
+    background->setColor(Color3B{0, 0, 90});  // beneath the underlay
+    frames(1);
+    EXPECT_EQ(part.wholeFrames, 4);
+    EXPECT_EQ(part.quads.size(), 3u);
+
+    frames(3);
+    Director::instance().showNextFrame();
+    const int whole = part.wholeFrames;
+    frames(1);
+    EXPECT_EQ(part.wholeFrames, whole + 1) << "a frame asked for is drawn whole";
+
+    Director::instance().setFramesDrawnInPart(false);
+    const int inPart = part.partFrames;
+    frames(10);
+    EXPECT_EQ(part.partFrames, inPart) << "switched off";
+}

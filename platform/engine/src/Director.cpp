@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "engine/ChangedFrames.h"
 #include "engine/FileUtils.h"
-#include "engine/FrameRecord.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
@@ -73,8 +74,7 @@ Vec2 Director::convertFrameToDesign(Vec2 framePixel) const {
 void Director::setRenderer(Renderer* renderer) {
     if (renderer != renderer_) {
         textures_.clear();  // textures belong to the renderer that made them
-        shown_.reset();
-        making_.reset();
+        changed_.reset();
         showNext_ = true;
     }
     renderer_ = renderer;
@@ -82,8 +82,7 @@ void Director::setRenderer(Renderer* renderer) {
 
 void Director::setFramesShownOnlyWhenChanged(bool onlyChanged) {
     onlyChanged_ = onlyChanged;
-    shown_.reset();
-    making_.reset();
+    changed_.reset();
     showNext_ = true;
 }
 
@@ -268,19 +267,17 @@ void Director::draw() {
         ++framesShown_;
         return;
     }
-    if (!making_) {
-        shown_ = std::make_unique<FrameRecord>(*renderer_);
-        making_ = std::make_unique<FrameRecord>(*renderer_);
+    if (!changed_) {
+        changed_ = std::make_unique<ChangedFrames>(*renderer_);
     }
-    making_->setVisibleArea(Rect{0, 0, designSize_.width, designSize_.height});
-    drawInto(*making_);
-    if (!showNext_ && making_->sameAs(*shown_)) {
-        return;
+    drawInto(changed_->record(Rect{0, 0, designSize_.width, designSize_.height}));
+    const ChangedFrames::Shown shown = changed_->show(std::exchange(showNext_, false), inPart_);
+    if (shown != ChangedFrames::Shown::Nothing) {
+        ++framesShown_;
     }
-    showNext_ = false;
-    making_->playBack();
-    ++framesShown_;
-    std::swap(shown_, making_);
+    if (shown == ChangedFrames::Shown::Part) {
+        ++framesShownInPart_;
+    }
 }
 
 void Director::drawInto(Renderer& target) {
@@ -509,6 +506,7 @@ void Director::reset() {
     sceneChanges_ = 0;
     rasterised_ = true;
     setFramesShownOnlyWhenChanged(false);
+    inPart_ = true;
     animating_ = true;
     zeroNextDelta_ = false;
     totalTime_ = 0;

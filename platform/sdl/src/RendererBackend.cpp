@@ -252,15 +252,28 @@ engine::TexturePtr RendererBackend::renderText(const std::string& utf8, const en
     return std::make_shared<SdlTexture>(life_, texture, w, h);
 }
 
-void RendererBackend::beginFrame(engine::Color4B clear) {
-    const engine::Size output = outputSize();
-    viewport_ = Viewport::showAll(design_, output);
-    clips_.clear();
-    SDL_RenderSetClipRect(renderer_, nullptr);
+SDL_Rect RendererBackend::viewportArea() const {
     const engine::Rect& v = viewport_.pixels;
-    const SDL_Rect area{static_cast<int>(v.origin.x), static_cast<int>(v.origin.y),
-                        static_cast<int>(std::lround(v.size.width)),
-                        static_cast<int>(std::lround(v.size.height))};
+    return SDL_Rect{static_cast<int>(v.origin.x), static_cast<int>(v.origin.y),
+                    static_cast<int>(std::lround(v.size.width)),
+                    static_cast<int>(std::lround(v.size.height))};
+}
+
+void RendererBackend::startViewport() {
+    viewport_ = Viewport::showAll(design_, outputSize());
+    clips_.clear();
+    // Nothing is drawn over the bars of show-all.
+    clips_.push_back(viewportArea());
+    applyClip();
+}
+
+void RendererBackend::beginFrame(engine::Color4B clear) {
+    drawnInPart_ = false;
+    shownAreas_.clear();
+    const engine::Size output = outputSize();
+    startViewport();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const SDL_Rect area = viewportArea();
     if (area.x == 0 && area.y == 0 && area.w == static_cast<int>(output.width) &&
         area.h == static_cast<int>(output.height)) {
         SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
@@ -271,9 +284,40 @@ void RendererBackend::beginFrame(engine::Color4B clear) {
         SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
         SDL_RenderFillRect(renderer_, &area);
     }
-    // Nothing is drawn over the bars of show-all.
-    clips_.push_back(area);
     applyClip();
+}
+
+SDL_Surface* RendererBackend::windowSurface() const {
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    return software_ && window ? SDL_GetWindowSurface(window) : nullptr;
+}
+
+bool RendererBackend::drawsInPart() const {
+    return windowSurface() != nullptr;
+}
+
+void RendererBackend::keepUnderlay() {
+    SDL_RenderFlush(renderer_);  // what is queued belongs to it
+    underlay_.keep(windowSurface());
+}
+
+bool RendererBackend::beginFrameOverUnderlay(const std::vector<engine::Rect>& areas) {
+    SDL_Surface* picture = windowSurface();
+    if (!underlay_.fits(picture) || !(Viewport::showAll(design_, outputSize()).pixels == viewport_.pixels)) {
+        return false;
+    }
+    drawnInPart_ = true;
+    shownAreas_.clear();
+    startViewport();
+    SDL_RenderFlush(renderer_);
+    for (const engine::Rect& area : areas) {
+        const SDL_Rect pixels = pixelsReached(area);
+        if (pixels.w > 0 && pixels.h > 0) {
+            underlay_.putBack(picture, pixels);
+            shownAreas_.push_back(pixels);
+        }
+    }
+    return true;
 }
 
 void RendererBackend::drawQuad(const engine::Texture* texture, const engine::QuadVertex (&corners)[4]) {
@@ -411,15 +455,42 @@ bool RendererBackend::fillInSoftware(const SDL_Vertex (&vertices)[4]) {
     return true;
 }
 
-void RendererBackend::pushClip(const engine::Rect& designRect) {
+engine::Rect RendererBackend::toPixels(const engine::Rect& designRect) const {
     const engine::Vec2 topLeft = viewport_.toPixels(
         {designRect.origin.x, designRect.origin.y + designRect.size.height}, design_.height);
     const engine::Vec2 bottomRight = viewport_.toPixels(
         {designRect.origin.x + designRect.size.width, designRect.origin.y}, design_.height);
-    const int x0 = static_cast<int>(std::lround(std::min(topLeft.x, bottomRight.x)));
-    const int y0 = static_cast<int>(std::lround(std::min(topLeft.y, bottomRight.y)));
-    const int x1 = static_cast<int>(std::lround(std::max(topLeft.x, bottomRight.x)));
-    const int y1 = static_cast<int>(std::lround(std::max(topLeft.y, bottomRight.y)));
+    const float x0 = std::min(topLeft.x, bottomRight.x), y0 = std::min(topLeft.y, bottomRight.y);
+    return engine::Rect{x0, y0, std::max(topLeft.x, bottomRight.x) - x0,
+                        std::max(topLeft.y, bottomRight.y) - y0};
+}
+
+SDL_Rect RendererBackend::pixelsReached(const engine::Rect& designRect) const {
+    // Pictures are copied to whole pixels rounded either way and turned ones a pixel off their
+    // corners: a margin beyond the corners covers all of that.
+    constexpr float kMargin = 2;
+    const SDL_Rect viewport = viewportArea();
+    const engine::Rect p = toPixels(designRect);
+    if (!std::isfinite(p.minX()) || !std::isfinite(p.minY()) || !std::isfinite(p.maxX()) ||
+        !std::isfinite(p.maxY())) {
+        return viewport;  // a quad that is nowhere may be drawn anywhere
+    }
+    const auto clamped = [](float v, int low, int high) {
+        return static_cast<int>(std::clamp(v, static_cast<float>(low), static_cast<float>(high)));
+    };
+    const int x0 = clamped(std::floor(p.minX() - kMargin), viewport.x, viewport.x + viewport.w);
+    const int y0 = clamped(std::floor(p.minY() - kMargin), viewport.y, viewport.y + viewport.h);
+    const int x1 = clamped(std::ceil(p.maxX() + kMargin), viewport.x, viewport.x + viewport.w);
+    const int y1 = clamped(std::ceil(p.maxY() + kMargin), viewport.y, viewport.y + viewport.h);
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+void RendererBackend::pushClip(const engine::Rect& designRect) {
+    const engine::Rect p = toPixels(designRect);
+    const int x0 = static_cast<int>(std::lround(p.minX()));
+    const int y0 = static_cast<int>(std::lround(p.minY()));
+    const int x1 = static_cast<int>(std::lround(p.maxX()));
+    const int y1 = static_cast<int>(std::lround(p.maxY()));
     const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
     clips_.push_back(clips_.empty() ? rect : intersect(clips_.back(), rect));
     applyClip();
@@ -462,7 +533,16 @@ void RendererBackend::endFrame() {
             hasCapture_ = true;
         }
     }
-    SDL_RenderPresent(renderer_);
+    if (drawnInPart_) {
+        // Only what was drawn again is copied to the screen.
+        SDL_RenderFlush(renderer_);
+        if (!shownAreas_.empty()) {
+            SDL_UpdateWindowSurfaceRects(SDL_RenderGetWindow(renderer_), shownAreas_.data(),
+                                         static_cast<int>(shownAreas_.size()));
+        }
+    } else {
+        SDL_RenderPresent(renderer_);
+    }
     inFlight_->framePresented();
 }
 

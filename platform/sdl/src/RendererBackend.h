@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FramesInFlight.h"
+#include "Underlay.h"
 #include "sdl/Viewport.h"
 #include "sdl/Window.h"
 
@@ -73,6 +74,10 @@ class RendererBackend : public engine::Renderer {
     void pushClip(const engine::Rect& designRect) override;
     void popClip() override;
     void endFrame() override;
+    // The software renderer draws into the window's own surface, which keeps its picture.
+    bool drawsInPart() const override;
+    void keepUnderlay() override;
+    bool beginFrameOverUnderlay(const std::vector<engine::Rect>& areas) override;
 
     void setDesignSize(engine::Size design) { design_ = design; }
     engine::Size designSize() const { return design_; }
@@ -85,6 +90,14 @@ class RendererBackend : public engine::Renderer {
     Image takeCapture();
 
   private:
+    SDL_Surface* windowSurface() const;
+    // The viewport for this frame's output, with the bars' clip pushed.
+    void startViewport();
+    SDL_Rect viewportArea() const;
+    // A rectangle of design units in frame pixels: its corners, not rounded.
+    engine::Rect toPixels(const engine::Rect& designRect) const;
+    // Every pixel a quad within `designRect` may touch, within the viewport.
+    SDL_Rect pixelsReached(const engine::Rect& designRect) const;
     void applyClip();
     bool drawUpright(SDL_Texture* texture, const SDL_Vertex (&vertices)[4]);
     bool fillInSoftware(const SDL_Vertex (&vertices)[4]);
@@ -102,6 +115,10 @@ class RendererBackend : public engine::Renderer {
     Viewport viewport_;
     std::vector<SDL_Rect> clips_;
     std::unique_ptr<FramesInFlight> inFlight_;
+    Underlay underlay_;
+    // The pixel areas a frame drawn in part shows; none for a whole frame.
+    std::vector<SDL_Rect> shownAreas_;
+    bool drawnInPart_ = false;
     bool captureRequested_ = false;
     bool hasCapture_ = false;
     Image capture_;

@@ -17,7 +17,7 @@
 
 namespace engine {
 
-class FrameRecord;
+class ChangedFrames;
 class Node;
 class Renderer;
 class Scene;
@@ -93,10 +93,15 @@ class Director {
     // same pictures, places, colours and clips) is neither drawn nor shown. Whatever moves, an
     // action, a label, a touch, an animation, changes what is drawn, so it is shown as before.
     void setFramesShownOnlyWhenChanged(bool onlyChanged);
-    // The next frame is shown whatever it draws: the window lost its picture, or one is read back.
+    // The next frame is shown whatever it draws, and drawn whole: the window lost its picture, or
+    // one is read back.
     void showNextFrame() { showNext_ = true; }
-    // Frames handed to the renderer to be shown.
+    // Whether a frame shown only when changed may be drawn in part, only where it changed, on a
+    // renderer that keeps its picture between frames (on by default; off to measure against).
+    void setFramesDrawnInPart(bool inPart) { inPart_ = inPart; }
+    // Frames handed to the renderer to be shown, and those of them drawn in part.
     uint64_t getFramesShown() const { return framesShown_; }
+    uint64_t getFramesShownInPart() const { return framesShownInPart_; }
     // The app goes to the background / comes back: no frames, actions or timers meanwhile, and
     // the first frame after coming back advances by zero. Touches in progress are cancelled
     // when the app goes.
@@ -171,9 +176,11 @@ class Director {
     bool rasterised_ = true;
     bool onlyChanged_ = false;
     bool showNext_ = true;
+    bool inPart_ = true;
     uint64_t framesShown_ = 0;
-    // The frame on the screen and the one being made, when frames are shown only when changed.
-    std::unique_ptr<FrameRecord> shown_, making_;
+    uint64_t framesShownInPart_ = 0;
+    // The frames shown only when changed.
+    std::unique_ptr<ChangedFrames> changed_;
     std::function<std::string(const std::string&)> resolver_;
 
     RefPtr<Scene> running_;

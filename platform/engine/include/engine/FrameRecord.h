@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,8 +36,19 @@ class FrameRecord : public Renderer {
     void endFrame() override {}
 
     bool sameAs(const FrameRecord& other) const;
-    // Draws the frame recorded with the real renderer and shows it.
-    void playBack() const;
+    // How many steps from the first this frame draws exactly as `other` does: all of them when
+    // the two are the same, 0 when their clear colours differ.
+    size_t stepsInCommon(const FrameRecord& other) const;
+    size_t stepCount() const { return steps_.size(); }
+
+    // Draws the frame recorded with the real renderer and shows it; where `underlaySteps` is
+    // given, the picture drawn by that many steps is kept as the underlay on the way.
+    static constexpr size_t kNoUnderlay = static_cast<size_t>(-1);
+    void playBack(size_t underlaySteps = kNoUnderlay) const;
+    // Draws only the steps above the underlay kept of the first `underlaySteps` steps, over it,
+    // where `previous` (the frame on the screen, drawn over the same underlay) drew or this frame
+    // draws above it, and shows that. False when the renderer cannot, with nothing drawn.
+    bool playBackAbove(size_t underlaySteps, const FrameRecord& previous) const;
 
   private:
     enum class Op : uint8_t { Quad, PushClip, PopClip };
@@ -46,9 +58,14 @@ class FrameRecord : public Renderer {
         uint64_t serial;  // 0 for a plain quad
         QuadVertex corners[4];
         Rect clip;
+        Rect reach;  // of a quad: what it can touch, within its clips
     };
 
-    bool outOfSight(const QuadVertex (&corners)[4]) const;
+    static bool sameStep(const Step& a, const Step& b);
+    bool outOfSight(const Rect& reach) const;
+    // Where the steps from `first` on reach, as a few rectangles.
+    void addReachAbove(size_t first, std::vector<Rect>& areas) const;
+    void play(const Step& step) const;
 
     Renderer& real_;
     Rect area_;

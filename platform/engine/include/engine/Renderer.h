@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Geometry.h"
 
@@ -62,6 +63,22 @@ class Renderer {
     virtual void pushClip(const Rect& designRect) = 0;
     virtual void popClip() = 0;
     virtual void endFrame() = 0;
+
+    // A backend whose picture stays from one frame to the next can draw a frame in part: the
+    // picture a frame has drawn up to some quad is kept as an underlay, and a later frame that
+    // differs only above it puts the underlay back where anything above was or is, and draws only
+    // what lies above. Pixels are then those of the whole frame, since every quad above is drawn
+    // over the very pixels it would be drawn over in a whole frame.
+    virtual bool drawsInPart() const { return false; }
+    // Keeps the picture drawn so far in this frame as the underlay.
+    virtual void keepUnderlay() {}
+    // Begins a frame over the kept underlay, put back within `areas` (design units); only they
+    // are shown at endFrame. False when the underlay no longer fits the picture (the frame has
+    // changed its size or lost its picture since): the frame must be drawn whole.
+    virtual bool beginFrameOverUnderlay(const std::vector<Rect>& areas) {
+        (void)areas;
+        return false;
+    }
 };
 
 }  // namespace engine
