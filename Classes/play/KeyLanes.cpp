@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "engine/Director.h"
@@ -22,15 +23,40 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// The key a name of the map stands for: the separator itself is spelt out.
+// The keys whose names hold the separator, and how a map spells them.
+struct SpeltKey {
+    std::string_view key;
+    std::string_view spelt;
+};
+constexpr SpeltKey kSpeltKeys[] = {{",", "Comma"}, {"Keypad ,", "Keypad Comma"}};
+
+// The key a name of the map stands for.
 std::string keyNamed(const std::string& name) {
-    if (engine::sameKeyName(name, "Comma")) {
-        return ",";
-    }
-    if (engine::sameKeyName(name, "Keypad Comma")) {
-        return "Keypad ,";
+    for (const SpeltKey& k : kSpeltKeys) {
+        if (engine::sameKeyName(name, k.spelt)) {
+            return std::string(k.key);
+        }
     }
     return name;
+}
+
+// How the map names a key.
+std::string spelt(const std::string& key) {
+    for (const SpeltKey& k : kSpeltKeys) {
+        if (engine::sameKeyName(key, k.key)) {
+            return std::string(k.spelt);
+        }
+    }
+    return key;
+}
+
+bool sameMap(const KeyLanes::Map& a, const KeyLanes::Map& b) {
+    const auto same = [](const auto& x, const auto& y) {
+        return std::equal(
+            x.begin(), x.end(), y.begin(), y.end(),
+            [](const std::string& p, const std::string& q) { return engine::sameKeyName(p, q); });
+    };
+    return same(a.lanes, b.lanes) && same(a.moves, b.moves);
 }
 
 // Key touches are for the play field: on any other screen a lane key would press whatever lies
@@ -95,6 +121,19 @@ std::optional<KeyLanes::Map> KeyLanes::parse(const std::string& text, std::strin
     return map;
 }
 
+std::string KeyLanes::format(const Map& map) {
+    std::string text;
+    const auto add = [&text](const std::string& key) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += spelt(key);
+    };
+    std::for_each(map.lanes.begin(), map.lanes.end(), add);
+    std::for_each(map.moves.begin(), map.moves.end(), add);
+    return text;
+}
+
 KeyLanes::Map KeyLanes::inForce(std::string* refusal) {
     const std::string text = engine::UserDefault::instance().getStringForKey(kPreferenceKey, kDefaultMap);
     std::string why;
@@ -105,6 +144,30 @@ KeyLanes::Map KeyLanes::inForce(std::string* refusal) {
         *refusal = "the key map \"" + text + "\" is refused (" + why + "); the keys are " + kDefaultMap;
     }
     return defaults();
+}
+
+bool KeyLanes::keep(const Map& map, std::string* why) {
+    const std::string text = format(map);
+    std::optional<Map> readBack = parse(text, why);
+    if (readBack && !sameMap(*readBack, map)) {
+        readBack.reset();
+        if (why != nullptr) {
+            *why = "its text \"" + text + "\" reads as another map";
+        }
+    }
+    if (!readBack) {
+        return false;
+    }
+    engine::UserDefault& settings = engine::UserDefault::instance();
+    settings.setStringForKey(kPreferenceKey, text);
+    install(map);
+    if (!settings.flush()) {
+        if (why != nullptr) {
+            *why = "the preferences file " + settings.filePath() + " could not be written";
+        }
+        return false;
+    }
+    return true;
 }
 
 void KeyLanes::install() {

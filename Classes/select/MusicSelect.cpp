@@ -7,6 +7,7 @@
 #include "engine/Application.h"
 #include "info/Calibration.h"
 #include "info/Credit.h"
+#include "info/KeySettings.h"
 #include "info/Rate.h"
 #include "kit/ArtistModal.h"
 #include "kit/MoveVornix.h"
@@ -683,6 +684,7 @@ void MusicSelect::createOthers() {
     othersData(5, english ? "Credits" : "クレジット");
     othersData(6, english ? "Rate Our App" : "アプリのレビュー");
     othersData(4, english ? "Timing Calibration" : "タイミング調整");
+    othersData(7, english ? "Key Settings" : "キー設定");
     others_.list->addEventListener(
         [this](engine::Ref* sender, engine::ListView::EventType type) { selectOthers(sender, type); });
 }
@@ -719,6 +721,9 @@ void MusicSelect::selectOthers(engine::Ref* sender, engine::ListView::EventType 
             break;
         case 6:
             createReview();
+            break;
+        case 7:
+            openPanel(KeySettings::create());
             break;
         default:
             break;

@@ -69,4 +69,31 @@ TEST(KeyLanes, AMapThatGivesAKeyTwoJobsOrLacksOneIsRefused) {
     }
 }
 
+// What the key settings write reads back as the map written, the comma keys included.
+TEST(KeyLanes, TheFormatReadsBackAsTheSameMap) {
+    struct Case {
+        KeyLanes::Map map;
+        const char* text;
+    };
+    const std::array<std::string, 4> arrows{"Up", "Down", "Left", "Right"};
+    for (const Case& c :
+         {Case{KeyLanes::defaults(), KeyLanes::kDefaultMap},
+          Case{{{"Z", "X", "C", "M", ","}, arrows}, "Z,X,C,M,Comma,Up,Down,Left,Right"},
+          Case{{{"Keypad ,", "Keypad 5", ",", "Left Shift", "Keypad Enter"}, {"I", "K", "J", "L"}},
+               "Keypad Comma,Keypad 5,Comma,Left Shift,Keypad Enter,I,K,J,L"},
+          Case{{{"A", "S", "D", "F", "G"}, {",", ".", "/", ";"}}, "A,S,D,F,G,Comma,.,/,;"},
+          Case{{{"Pad X", "Pad Y", "Pad Left Shoulder", "[", "'"},
+                {"Pad Up", "Pad Down", "Pad Left", "Pad Right"}},
+               "Pad X,Pad Y,Pad Left Shoulder,[,',Pad Up,Pad Down,Pad Left,Pad Right"}}) {
+        SCOPED_TRACE(c.text);
+        const std::string text = KeyLanes::format(c.map);
+        EXPECT_EQ(text, c.text);
+        std::string why;
+        const auto back = KeyLanes::parse(text, &why);
+        ASSERT_TRUE(back.has_value()) << why;
+        EXPECT_EQ(back->lanes, c.map.lanes);
+        EXPECT_EQ(back->moves, c.map.moves);
+    }
+}
+
 }  // namespace

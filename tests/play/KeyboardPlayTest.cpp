@@ -10,6 +10,8 @@
 #include "PlayHarness.h"
 #include "engine/Director.h"
 #include "engine/UserDefault.h"
+#include "info/KeySettings.h"
+#include "kit/XTLayer.h"
 #include "play/GameScene.h"
 #include "play/KeyLanes.h"
 #include "play/panels/Pause.h"
@@ -116,6 +118,62 @@ TEST(KeyboardPlay, TheCommaIsALaneKeyWhenTheMapSaysComma) {
     EXPECT_EQ(pushed, keys.size());
     ASSERT_TRUE(harness.handedOver());
     EXPECT_EQ(harness.grades(), (std::vector<int>{3, 3}));
+    EXPECT_EQ(harness.result().score, 1000000);
+}
+
+// Presses a key and lets it go through SDL's queue and the event pump.
+void pressThroughSdl(sdl::EventPump& pump, SDL_Keycode key) {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+        ASSERT_TRUE(pump.poll());
+    }
+}
+
+// The keys set on the key settings panel, pressed there through SDL's queue as SDL names them,
+// then play the lanes they were set for. 100 BPM: a tap on each lane from the left, 1200 ms
+// apart from 2400 ms, then an up flick on lane 3 at 9600 ms; six notes, all perfect only if every
+// key plays its own lane and the new up key flicks.
+TEST(KeyboardPlay, TheKeysSetOnTheKeySettingsPanelPlayTheirLanes) {
+    std::unique_ptr<sdl::Window> window = openHeadlessWindow(640, 1136);
+    ASSERT_NE(window, nullptr);
+    PlayAssets assets;
+    assets.addSilentSong(944, 12000);
+    assets.addChart(944, 1,
+                    "#BPM 100\n#00211:01\n#00212:0001\n#00313:01\n#00314:0001\n#00415:01\n#00513:02\n");
+    PlayHarness harness(assets.dir());
+    engine::UserDefault::instance().removeKey(KeyLanes::kPreferenceKey);
+    KeyLanes::install(KeyLanes::defaults());
+    engine::Director& director = engine::Director::instance();
+    director.runWithScene(XTLayer::sceneWith<KeySettings>());
+    sdl::EventPump pump(*window, director);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // A doubled key on the way is refused and changes nothing.
+    for (const SDL_Keycode key :
+         {SDLK_a, SDLK_a, SDLK_s, SDLK_KP_5, SDLK_LSHIFT, SDLK_COMMA, SDLK_i, SDLK_k, SDLK_j, SDLK_l}) {
+        pressThroughSdl(pump, key);
+        director.mainLoop(1.0f / 60.0f);
+    }
+    EXPECT_EQ(engine::UserDefault::instance().getStringForKey(KeyLanes::kPreferenceKey),
+              "A,S,Keypad 5,Left Shift,Comma,I,K,J,L");
+    director.reset();
+
+    harness.open(song(944), 1, PlayHarness::Fingers::None);
+    const std::vector<KeyAt> keys = {
+        {2400, SDLK_a, true, false},      {2450, SDLK_a, false, false},      {3600, SDLK_s, true, false},
+        {3650, SDLK_s, false, false},     {4800, SDLK_KP_5, true, false},    {4850, SDLK_KP_5, false, false},
+        {6000, SDLK_LSHIFT, true, false}, {6050, SDLK_LSHIFT, false, false}, {7200, SDLK_COMMA, true, false},
+        {7250, SDLK_COMMA, false, false}, {9600, SDLK_KP_5, true, false},    {9650, SDLK_i, true, false},
+        {9700, SDLK_KP_5, false, false},  {9700, SDLK_i, false, false},
+    };
+    const size_t pushed = playThrough(harness, pump, keys);
+    engine::UserDefault::instance().removeKey(KeyLanes::kPreferenceKey);
+    KeyLanes::install(KeyLanes::defaults());
+    EXPECT_EQ(pushed, keys.size());
+    ASSERT_TRUE(harness.handedOver());
+    EXPECT_EQ(harness.grades(), (std::vector<int>{3, 3, 3, 3, 3, 3}));
     EXPECT_EQ(harness.result().score, 1000000);
 }
 

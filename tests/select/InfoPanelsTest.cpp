@@ -30,16 +30,6 @@ using selecttest::findFirst;
 
 class InfoPanelsTest : public selecttest::SelectTest {
   protected:
-    MusicSelect* openOthers() {
-        loadCatalogue();
-        MusicSelect* screen = openSelect();
-        if (!screen) {
-            return nullptr;
-        }
-        tapNode(screen->getTabButton(MusicSelect::kOthersTab));
-        step(30);
-        return screen;
-    }
     static OthersData* entry(MusicSelect* screen, long row) {
         return dynamic_cast<OthersData*>(MusicSelect::entryOf(screen->getOthersList(), row));
     }
@@ -59,19 +49,21 @@ class InfoPanelsTest : public selecttest::SelectTest {
     }
 };
 
-TEST_F(InfoPanelsTest, TheOthersListHasSixNumberedEntriesInTheLanguage) {
+TEST_F(InfoPanelsTest, TheOthersListHasSevenNumberedEntriesInTheLanguage) {
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
         BridgeData::sharedData()->setLanguage(language);
         MusicSelect* screen = openOthers();
         ASSERT_NE(screen, nullptr);
-        ASSERT_EQ(screen->getOthersList()->getItemCount(), 6u);
-        const std::vector<int> numbers = {1, 2, 3, 5, 6, 4};
+        ASSERT_EQ(screen->getOthersList()->getItemCount(), 7u);
+        const std::vector<int> numbers = {1, 2, 3, 5, 6, 4, 7};
         const std::vector<std::string> japanese = {"遊び方",     "ユーザー情報",     "ユーザー名の変更",
-                                                   "クレジット", "アプリのレビュー", "タイミング調整"};
+                                                   "クレジット", "アプリのレビュー", "タイミング調整",
+                                                   "キー設定"};
         const std::vector<std::string> english = {"How to Play", "User Info",    "Change User Name",
-                                                  "Credits",     "Rate Our App", "Timing Calibration"};
-        for (long row = 0; row < 6; ++row) {
+                                                  "Credits",     "Rate Our App", "Timing Calibration",
+                                                  "Key Settings"};
+        for (long row = 0; row < 7; ++row) {
             OthersData* e = entry(screen, row);
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->getNumber(), numbers[static_cast<size_t>(row)]);

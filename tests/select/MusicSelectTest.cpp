@@ -160,7 +160,7 @@ TEST_F(MusicSelectTest, TabsCrossFadeAndRebuildTheirLists) {
     EXPECT_EQ(screen->getArtistPanel(), nullptr);
     EXPECT_EQ(screen->getSongPanel(), nullptr);
     ASSERT_NE(screen->getOthersList(), nullptr);
-    EXPECT_EQ(screen->getOthersList()->getItemCount(), 6u);
+    EXPECT_EQ(screen->getOthersList()->getItemCount(), 7u);
     EXPECT_EQ(screen->getBackground(MusicSelect::kOthersTab)->getOpacity(), 255);
     EXPECT_EQ(screen->getBackground(MusicSelect::kPlayTab)->getOpacity(), 0);
     EXPECT_EQ(screen->getTitlePicture(MusicSelect::kOthersTab)->getOpacity(), 255);

@@ -151,6 +151,16 @@ MusicSelect* SelectTest::openSelect(int settleFrames) {
     return findFirst<MusicSelect>(engine::Director::instance().getRunningScene());
 }
 
+MusicSelect* SelectTest::openOthers() {
+    loadCatalogue();
+    MusicSelect* screen = openSelect();
+    if (screen) {
+        tapNode(screen->getTabButton(MusicSelect::kOthersTab));
+        step(30);
+    }
+    return screen;
+}
+
 void SelectTest::step(int frames) {
     for (int i = 0; i < frames; ++i) {
         nullOutput()->advance(audio::NullOutput::kFramesPerFrame);

@@ -42,6 +42,8 @@ class SelectTest : public ::testing::Test {
     void writeClears(const std::vector<Clear>& clears);
     // A new music select screen as the running scene, and a second of frames.
     MusicSelect* openSelect(int settleFrames = 60);
+    // The packaged catalogue, a new music select screen and its Others list shown.
+    MusicSelect* openOthers();
 
     void step(int frames = 1);
     void tap(engine::Vec2 point);

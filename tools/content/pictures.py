@@ -697,6 +697,14 @@ def others_icons(p):
     d.ellipse((46, 28, 72, 54), fill=(255, 110, 160, 255))
     d.polygon([(26, 46), (70, 46), (48, 74)], fill=(255, 110, 160, 255))
     p.save("res/icon_6.png", img)
+    img = frame()  # 7: key settings
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle((16, 28, 79, 68), 6, outline=rgba(ACCENT), width=3)
+    for top in (35, 45):
+        for k in range(5):
+            d.rectangle((24 + k * 10, top, 30 + k * 10, top + 6), fill=rgba(ACCENT))
+    d.rectangle((32, 56, 63, 61), fill=rgba(ACCENT))
+    p.save("res/icon_7.png", img)
     img = frame()
     draw_text(img, (48, 48), "…", font(40), (110, 130, 160, 255))
     p.save("res/icon_comingsoon.png", img)
