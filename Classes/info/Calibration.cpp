@@ -91,22 +91,18 @@ engine::Label* Calibration::label(const std::string& text, engine::Vec2 position
     return l;
 }
 
-engine::MenuItem* Calibration::button(const std::string& caption, engine::Vec2 position, float scale,
+engine::MenuItem* Calibration::button(const std::string& caption, engine::Vec2 position, float widthScale,
                                       float fontSize, std::function<void()> pressed) {
-    engine::MenuItemImage* b = PanelParts::captionButton("res/button_common.png", caption, fontFile, fontSize,
-                                                         [this, pressed](engine::Ref* sender) {
-                                                             buttonMotion(sender);
-                                                             pressed();
-                                                         });
+    engine::MenuItemSprite* b =
+        PanelParts::narrowCaptionButton("res/button_common.png", widthScale, caption, fontFile, fontSize,
+                                        [this, pressed](engine::Ref* sender) {
+                                            buttonMotion(sender);
+                                            pressed();
+                                        });
     if (!b) {
         return nullptr;
     }
     b->setPosition(position.x, position.y);
-    b->setScaleX(scale);
-    // A narrow button keeps its caption's shape.
-    if (engine::Label* text = PanelParts::captionOf(b)) {
-        text->setScaleX(1 / scale);
-    }
     engine::Menu* menu = engine::Menu::create({b});
     menu->setPosition(0, 0);
     addChild(menu, 10);

@@ -62,7 +62,7 @@ class Calibration : public XTLayer {
   private:
     void createData();
     engine::Label* label(const std::string& text, engine::Vec2 position);
-    engine::MenuItem* button(const std::string& caption, engine::Vec2 position, float scale, float fontSize,
+    engine::MenuItem* button(const std::string& caption, engine::Vec2 position, float widthScale, float fontSize,
                              std::function<void()> pressed);
     void showFigure();
     void showMarks();

@@ -35,6 +35,41 @@ engine::MenuItemImage* PanelParts::captionButton(const std::string& picture, con
         return nullptr;
     }
     button->setCascadeOpacityEnabled(true);
+    addCaption(button, caption, fontFile, fontSize);
+    return button;
+}
+
+engine::MenuItemSprite* PanelParts::narrowButton(const std::string& picture, float widthScale,
+                                                 engine::MenuItem::Callback callback) {
+    engine::Sprite* sprite = engine::Sprite::create(picture);
+    if (!sprite) {
+        return nullptr;
+    }
+    const engine::Size size{sprite->getContentSize().width * widthScale, sprite->getContentSize().height};
+    engine::Node* face = engine::Node::create();
+    face->setContentSize(size);
+    face->setCascadeOpacityEnabled(true);
+    sprite->setScaleX(widthScale);
+    sprite->setPosition(size.width / 2, size.height / 2);
+    face->addChild(sprite);
+    engine::MenuItemSprite* button = engine::MenuItemSprite::create(face, nullptr, std::move(callback));
+    button->setCascadeOpacityEnabled(true);
+    return button;
+}
+
+engine::MenuItemSprite* PanelParts::narrowCaptionButton(const std::string& picture, float widthScale,
+                                                        const std::string& caption,
+                                                        const std::string& fontFile, float fontSize,
+                                                        engine::MenuItem::Callback callback) {
+    engine::MenuItemSprite* button = narrowButton(picture, widthScale, std::move(callback));
+    if (button) {
+        addCaption(button, caption, fontFile, fontSize);
+    }
+    return button;
+}
+
+void PanelParts::addCaption(engine::Node* button, const std::string& caption, const std::string& fontFile,
+                            float fontSize) {
     engine::Label* label = engine::Label::createWithTTF(caption, fontFile, fontSize);
     if (label) {
         const engine::Size size = button->getContentSize();
@@ -42,7 +77,6 @@ engine::MenuItemImage* PanelParts::captionButton(const std::string& picture, con
         label->setPosition(size.width / 2, size.height / 2 + 1);
         button->addChild(label, 1, kCaptionTag);
     }
-    return button;
 }
 
 engine::Label* PanelParts::captionOf(engine::Node* button) {

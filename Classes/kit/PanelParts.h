@@ -24,10 +24,24 @@ class PanelParts {
     static engine::MenuItemImage* captionButton(const std::string& picture, const std::string& caption,
                                                 const std::string& fontFile, float fontSize,
                                                 engine::MenuItem::Callback callback);
-    // The caption of a button made by captionButton, or nullptr.
+    // A button of one picture narrowed to a share of its width, for a short caption. The picture is
+    // narrowed inside a face of the narrowed size, not the button itself: the press motion sets a
+    // button's scale back to 1. Nullptr when the picture is missing.
+    static engine::MenuItemSprite* narrowButton(const std::string& picture, float widthScale,
+                                                engine::MenuItem::Callback callback);
+    // A button of one picture narrowed as narrowButton does, with a caption as captionButton's.
+    static engine::MenuItemSprite* narrowCaptionButton(const std::string& picture, float widthScale,
+                                                       const std::string& caption,
+                                                       const std::string& fontFile, float fontSize,
+                                                       engine::MenuItem::Callback callback);
+    // The caption of a button made by captionButton or narrowCaptionButton, or nullptr.
     static engine::Label* captionOf(engine::Node* button);
     // The parent that a panel's controls go on: the panel picture, or the layer itself when the
     // picture is missing; `centre` is the panel's centre in that parent's space.
     static engine::Node* controlsHost(engine::Node* layer, engine::Sprite* panel, engine::Size window,
                                       engine::Vec2& centre);
+
+  private:
+    static void addCaption(engine::Node* button, const std::string& caption, const std::string& fontFile,
+                           float fontSize);
 };

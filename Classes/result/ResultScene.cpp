@@ -83,21 +83,12 @@ engine::Sprite* board(engine::Node* parent, const char* path, engine::Vec2 place
 
 engine::MenuItem* ResultScene::narrowButton(const std::string& caption, float widthScale,
                                             engine::MenuItem::Callback callback) {
-    engine::Sprite* picture = engine::Sprite::create("res/button_common.png");
-    if (picture == nullptr) {
+    engine::MenuItemSprite* button =
+        PanelParts::narrowButton("res/button_common.png", widthScale, std::move(callback));
+    if (button == nullptr) {
         return nullptr;
     }
-    // The picture is narrowed inside a face of the narrowed size, not the button itself: the
-    // press motion sets the button's scale back to 1, and the caption keeps its shape.
-    const engine::Size size{picture->getContentSize().width * widthScale, picture->getContentSize().height};
-    engine::Node* face = engine::Node::create();
-    face->setContentSize(size);
-    face->setCascadeOpacityEnabled(true);
-    picture->setScaleX(widthScale);
-    picture->setPosition(size.width / 2, size.height / 2);
-    face->addChild(picture);
-    engine::MenuItemSprite* button = engine::MenuItemSprite::create(face, nullptr, std::move(callback));
-    button->setCascadeOpacityEnabled(true);
+    const engine::Size size = button->getContentSize();
     addText(button, caption, kNarrowCaptionSize, {size.width / 2, size.height / 2 + 1}, {0.5f, 0.5f}, true);
     return button;
 }

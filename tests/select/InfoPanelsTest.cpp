@@ -198,6 +198,30 @@ TEST_F(InfoPanelsTest, TheCalibrationPanelInBothLanguages) {
     }
 }
 
+// A narrow button stays narrow after its press motion, which sets a button's scale back to 1.
+TEST_F(InfoPanelsTest, TheCalibrationsStepButtonsStayNarrowWhenPressed) {
+    MusicSelect* screen = openOthers();
+    ASSERT_NE(screen, nullptr);
+    Calibration* panel = openCalibration(screen);
+    ASSERT_NE(panel, nullptr);
+    step(30);
+    engine::MenuItem* plus = nullptr;
+    for (engine::MenuItem* item : findAll<engine::MenuItem>(panel)) {
+        if (const engine::Label* caption = PanelParts::captionOf(item);
+            caption && caption->getString() == "+") {
+            plus = item;
+        }
+    }
+    ASSERT_NE(plus, nullptr);
+    const float narrow = testsupport::worldBox(plus).size.width;
+    EXPECT_LT(narrow, testsupport::worldBox(panel->getOkButton()).size.width * 0.6f);
+    const int shown = panel->latencyShown();
+    tapNode(plus);
+    step(30);
+    EXPECT_EQ(panel->latencyShown(), shown + Calibration::kStepMs);
+    EXPECT_FLOAT_EQ(testsupport::worldBox(plus).size.width, narrow);
+}
+
 // The marks' switch reads as it stands and is kept with OK only.
 TEST_F(InfoPanelsTest, TheMarksSwitchIsKeptInThePreferencesOnOk) {
     EarlyLateMarks::store(false);
