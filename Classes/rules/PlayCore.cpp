@@ -1,6 +1,7 @@
 #include "rules/PlayCore.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "rules/ScoreRules.h"
 
@@ -25,10 +26,18 @@ void PlayCore::loadChart(std::vector<PlayNote> notes, TempoTable tempo) {
     noteTimesMs_.reserve(notes_.size());
     waiting_.clear();
     waiting_.reserve(notes_.size());
+    // A chart's notes start with the tempo in force when it was read: their windows are worked out
+    // once for each such tempo, not once for each note.
+    std::optional<float> windowsBpm;
+    TimingWindows windows{};
     for (size_t i = 0; i < notes_.size(); ++i) {
         NoteState& state = states_[i];
         state.bpm = notes_[i].bpm;
-        state.windows = windowsFor(state.bpm);
+        if (windowsBpm != state.bpm) {
+            windowsBpm = state.bpm;
+            windows = windowsFor(state.bpm);
+        }
+        state.windows = windows;
         noteTimesMs_.push_back(tempo_.timeFromCount(notes_[i].count) * 1000.0);
         waiting_.push_back(static_cast<int32_t>(i));
     }
