@@ -146,11 +146,13 @@ int runGame(const LaunchOptions& options, sdl::Window& window, std::shared_ptr<a
         // fixed-step run's time is its frames', so its input is taken at the frames.
         director.setInputClock(&sdl::EventPump::inputClockMs);
     }
-    // The events that came while a window waited for its frame are handled just before it, each
-    // timed when it was taken in.
+    // The events that came while a window waited for its frame are handled just before it; in a
+    // play each is timed when it was taken in.
     while (true) {
         const float dt =
-            options.fixedStep ? FrameLoop::kFixedStep : pacer.waitNextFrame(&sdl::EventPump::gather);
+            options.fixedStep
+                ? FrameLoop::kFixedStep
+                : pacer.waitNextFrame(director.inputTimedFinely() ? &sdl::EventPump::gather : nullptr);
         if (!pump.poll() || AppDelegate::quitRequested()) {
             break;
         }

@@ -214,6 +214,11 @@ bool GameScene::init() {
     return true;
 }
 
+void GameScene::onExit() {
+    engine::Director::instance().setInputTimedFinely(false);
+    XTLayer::onExit();
+}
+
 void GameScene::createBackGround() {
     const float w = winSize.width;
     const float h = winSize.height;
@@ -480,6 +485,8 @@ void GameScene::startSong() {
         bridge->getCurrentResult().musicPlayed = false;
     }
     musicLengthMs = musicInfo.length;
+    // From now on a touch is judged at its own moment, which wants it timed to the millisecond.
+    engine::Director::instance().setInputTimedFinely(true);
     // Pictures of the play for a run that takes screenshots: as the song starts and half-way.
     engine::Director::instance().markMoment("SongStart");
     if (musicLengthMs > 0) {
@@ -498,6 +505,7 @@ void GameScene::beginEnding() {
 void GameScene::beginFinishing() {
     assert(phase() == Phase::Ending);
     finishing = true;
+    engine::Director::instance().setInputTimedFinely(false);
     runAction(engine::Sequence::create(
         {engine::DelayTime::create(1.2f), engine::CallFunc::create([this] { dataMove(false); })}));
     checkPhase();

@@ -41,6 +41,7 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     static engine::Scene* scene();
     static GameScene* create();
     bool init() override;
+    void onExit() override;
 
     // ---- Chart: BMS conversion ------------------------------------------------------------
     // Converts the chart file into chartRows and loads them (plistContein). False when a pass

@@ -97,8 +97,10 @@ TEST(TimedTouches, AreJudgedAtTheirOwnMomentsAndReplayToTheSameFigures) {
     const engine::Vec2 lane1 = AutoPlayer::lanePoint(1);
     const engine::Vec2 lane2 = AutoPlayer::lanePoint(2);
 
+    EXPECT_FALSE(director.inputTimedFinely());  // not before the song
     play.stepTo(2390);
     ASSERT_NE(play.game(), nullptr);
+    EXPECT_TRUE(director.inputTimedFinely());
     director.handleTouch(engine::TouchPhase::Began, 1, lane1.x, lane1.y, play.readAtMs() + 40);
     play.step();
     const int64_t lane1At = play.game()->getSequenceMs();  // held at the frame that took it up
@@ -115,6 +117,7 @@ TEST(TimedTouches, AreJudgedAtTheirOwnMomentsAndReplayToTheSameFigures) {
     director.handleTouch(engine::TouchPhase::Ended, 2, lane2.x, lane2.y, play.readAtMs() + 1);
     director.handleKeyEvent("J", false, false, play.readAtMs() + 2);
     ASSERT_TRUE(harness.runToResult());
+    EXPECT_FALSE(director.inputTimedFinely());  // the play's judging is over
 
     const std::map<int, double> deviations = deviationsByLane(play.game()->getPlayCore());
     EXPECT_EQ(deviations.at(1), static_cast<double>(lane1At - 2400));

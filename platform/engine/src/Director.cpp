@@ -503,6 +503,7 @@ void Director::reset() {
     sceneChanged_ = nullptr;
     moment_ = nullptr;
     inputClock_ = nullptr;
+    inputTimedFinely_ = false;
     sceneChanges_ = 0;
     rasterised_ = true;
     setFramesShownOnlyWhenChanged(false);

@@ -136,6 +136,11 @@ class Director {
     // in a run whose time is not the wall clock's). Forgotten by reset().
     void setInputClock(std::function<uint64_t()> clock) { inputClock_ = std::move(clock); }
     InputTime inputTimeNow() const { return inputClock_ ? InputTime(inputClock_()) : std::nullopt; }
+    // Whether a screen needs its input timed to the millisecond (a play in progress): a host that
+    // waits for its frames then takes its events in while it waits, at a small cost in processor
+    // time that the other screens are spared. Forgotten by reset().
+    void setInputTimedFinely(bool finely) { inputTimedFinely_ = finely; }
+    bool inputTimedFinely() const { return inputTimedFinely_; }
     KeyTouches& getKeyTouches() { return keyTouches_; }
     // Sends touches made by keys on as the host's touch input.
     KeyTouches::Dispatch keyTouchDispatch();
@@ -219,6 +224,7 @@ class Director {
     TextInputTarget* textTarget_ = nullptr;
     std::function<void(bool)> textInputState_;
     std::function<uint64_t()> inputClock_;
+    bool inputTimedFinely_ = false;
 
     Scheduler scheduler_;
     ActionManager actions_;
