@@ -190,6 +190,14 @@ bool PlayCore::windowPassed(int32_t index) const {
     return lanes_.lane(note.lane).touchCount > end;
 }
 
+bool PlayCore::letGoInWindowSinceFrame(int32_t index) const {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    const LaneState& lane = lanes_.lane(note.lane);
+    return note.kind == terms::kRelease && touchedSinceFrame_[static_cast<size_t>(note.lane - 1)] &&
+           lane.released && lane.touchCount > note.count - kJudgeLeadCounts &&
+           gradeOf(states_[static_cast<size_t>(index)].windows, note.count, lane.touchCount) != terms::kMiss;
+}
+
 void PlayCore::timeOut(int32_t index) {
     const PlayNote& note = notes_[static_cast<size_t>(index)];
     NoteState& state = states_[static_cast<size_t>(index)];
@@ -347,7 +355,7 @@ void PlayCore::holdJudge(int32_t index, FrameReport& report) {
     // armed already, which is then graded by the moment of letting go.
     NoteState* end =
         note.holdEnd == PlayNote::kNoHoldEnd ? nullptr : &states_[static_cast<size_t>(note.holdEnd)];
-    const bool releaseArmed = end != nullptr && end->open;
+    const bool releaseArmed = end != nullptr && (end->open || letGoInWindowSinceFrame(note.holdEnd));
     if (nowCount_ >= note.count + state.windows.good && lane.released && !releaseArmed) {
         state.holdJudgeNo = terms::kMiss;
         state.judgePermit = false;
@@ -366,14 +374,20 @@ void PlayCore::openJudge(int32_t index) {
     }
     const LaneState& lane = lanes_.lane(note.lane);
     if (!state.open) {
-        if (lane.released) {
+        // Let go between two frames inside the window: the lane was held in it up to that moment.
+        const bool letGo = letGoInWindowSinceFrame(index);
+        if (lane.released && !letGo) {
             return;
         }
-        if (note.count - state.windows.good <= nowCount_ && nowCount_ <= note.count + state.windows.good) {
+        const bool inWindow =
+            note.count - state.windows.good <= nowCount_ && nowCount_ <= note.count + state.windows.good;
+        if (letGo || inWindow) {
             state.touchId = note.lane;
             state.open = true;
         }
-        return;
+        if (!letGo) {
+            return;
+        }
     }
     if (lane.released) {
         state.judged = true;

@@ -123,8 +123,12 @@ void PlayHarness::open(const std::string& songJson, int difficulty, Fingers fing
 }
 
 void PlayHarness::step() {
-    nullOutput()->advance(audio::NullOutput::kFramesPerFrame);
-    engine::Director::instance().mainLoop(1.0f / 60.0f);
+    step(audio::NullOutput::kFramesPerFrame, 1.0f / 60.0f);
+}
+
+void PlayHarness::step(int audioFrames, float dt) {
+    nullOutput()->advance(audioFrames);
+    engine::Director::instance().mainLoop(dt);
     ++frames_;
 }
 
