@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -301,11 +302,16 @@ void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
     std::vector<double> floors, loads, plays, faults;
     size_t notes = 0, played = 0;
     for (auto _ : state) {
+        // Each step starts from a heap that has handed its free memory back, so that each touches
+        // fresh pages, as the first play of a run does: what is left of an earlier step would
+        // otherwise spare the next its page faults, more or less by chance.
+        ::malloc_trim(0);
         double start = threadSeconds();
         const PlainRead read = plainOnePassRead(file.path());
         benchmark::DoNotOptimize(read);
         floors.push_back(threadSeconds() - start);
 
+        ::malloc_trim(0);
         const double faultsBefore = threadPageFaults();
         start = threadSeconds();
         std::unique_ptr<PlayedChart> chart = loadChartForPlay(file.path());
@@ -317,6 +323,7 @@ void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
 
         engine::RefPtr<GameScene> scene(GameScene::create());
         BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+        ::malloc_trim(0);
         start = threadSeconds();
         scene->load(file.path().c_str());
         PlayCore core;
