@@ -94,7 +94,7 @@ std::string hexText(int value) {
 }
 
 ChartRow rowWithInfo(const ChartRowInfo& info) {
-    return ChartRow{info.format(), std::nullopt, std::nullopt};
+    return ChartRow{info, std::nullopt, std::nullopt};
 }
 
 }  // namespace

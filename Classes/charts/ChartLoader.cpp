@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kNoteZOrder = 6;
 constexpr int kBarZOrder = 4;
+constexpr int32_t kNoStart = -1;
 
 }  // namespace
 
@@ -25,7 +26,18 @@ engine::Node* ChartLoader::getChartLayer() const {
     return ownLayer_.get();
 }
 
+engine::Node* ChartLoader::noteLayer() {
+    if (noteLayer_ == nullptr) {
+        // Made with the first note, where the notes' sprites stood in the chart layer's drawing
+        // order when they were all made at load.
+        noteLayer_ = engine::Node::create();
+        getChartLayer()->addChild(noteLayer_, kNoteZOrder);
+    }
+    return noteLayer_;
+}
+
 void ChartLoader::barMade(int barIndex, int64_t endCount) {
+    // Every bar line is there from the start: those still to come wait on the entry line.
     Bar* bar = Bar::create(barIndex, endCount, speedRate);
     if (bar == nullptr) {
         return;
@@ -41,42 +53,100 @@ int32_t ChartLoader::nextNoteNo() const {
 }
 
 bool ChartLoader::noteMade(const ChartNote& n) {
-    Note* note = Note::create(n.noteNo, n.line, n.endCount, n.kind, n.pairNo, n.split, speedRate, n.bpm,
-                              n.barIndex, n.position);
-    if (note == nullptr) {
+    // A note the field cannot show is not played either.
+    if (!pictures_.drawable(n.kind)) {
         return false;
     }
-    note->setPosition(note->getStartPoint());
-    note->setVisible(false);
-    getChartLayer()->addChild(note, kNoteZOrder);
-    (n.kind == terms::kHoldStart ? holdList : noteList).push_back(note);
+    noteLayer();
+    noteSpeed_ = speedRate;
     BridgeData::sharedData()->getCurrentResult().noteCount += 1;
     return true;
 }
 
-void ChartLoader::holdPaired(size_t start, size_t end) {
-    Note* startNote = holdList[start];
-    Note* endNote = holdList[end];
-    endNote->noteChange(*startNote);
-    startNote->holdTimeCal(endNote->getEndCount());
-    startNote->connectNote(*endNote);
-    startNote->setHoldData(true);
-    endNote->setHoldData(true);
+bool ChartLoader::entersBy(size_t index, int64_t now) const {
+    return now >= Note::entryCount(chartNotes()[index].endCount, noteSpeed_);
 }
 
-void ChartLoader::holdAlone(size_t hold) {
-    // No end to hold to: no bar to nowhere either.
-    Note* note = holdList[hold];
-    note->holdTimeCal(note->getEndCount());
-    if (note->getHoldBar() != nullptr) {
-        note->getHoldBar()->setVisible(false);
+Note* ChartLoader::shownNote(size_t index) const {
+    return index < sprites_.size() && shown_[index] == Shown::OnField ? sprites_[index] : nullptr;
+}
+
+Note* ChartLoader::showNote(size_t index) {
+    const std::vector<ChartNote>& notes = chartNotes();
+    if (index >= notes.size()) {
+        return nullptr;
+    }
+    if (sprites_.empty()) {
+        sprites_.assign(notes.size(), nullptr);
+        shown_.assign(notes.size(), Shown::NotYet);
+        holdStartOf_.assign(notes.size(), kNoStart);
+        for (size_t i = 0; i < notes.size(); ++i) {
+            if (notes[i].kind == terms::kHoldStart && notes[i].connected >= 0) {
+                holdStartOf_[static_cast<size_t>(notes[i].connected)] = static_cast<int32_t>(i);
+            }
+        }
+    }
+    if (shown_[index] == Shown::NotYet) {
+        const int32_t start = holdStartOf_[index];
+        makeSprites(start == kNoStart ? index : static_cast<size_t>(start));
+    }
+    return shownNote(index);
+}
+
+void ChartLoader::makeSprites(size_t index) {
+    // As each note was once set up at load: made as written, then joined to its hold's other note.
+    const ChartNote& n = chartNotes()[index];
+    Note* note = makeSprite(index);
+    const bool paired = n.kind == terms::kHoldStart && n.connected >= 0;
+    Note* end = paired ? makeSprite(static_cast<size_t>(n.connected)) : nullptr;
+    if (note != nullptr && end != nullptr) {
+        end->noteChange(*note);
+        note->holdTimeCal(end->getEndCount());
+        note->connectNote(*end);
+        note->setHoldData(true);
+        end->setHoldData(true);
+    } else if (note != nullptr && n.kind == terms::kHoldStart) {
+        // No end to hold to: no bar to nowhere either.
+        note->holdTimeCal(note->getEndCount());
+        if (note->getHoldBar() != nullptr) {
+            note->getHoldBar()->setVisible(false);
+        }
+    }
+    for (Note* made : {note, end}) {
+        if (made != nullptr) {
+            noteShown(*made);
+        }
     }
 }
 
-void ChartLoader::holdsJoined() {
-    noteList.insert(noteList.end(), holdList.begin(), holdList.end());
+void ChartLoader::noteShown(Note&) {}
+
+Note* ChartLoader::makeSprite(size_t index) {
+    const ChartNote& n = chartNotes()[index];
+    shown_[index] = Shown::OnField;
+    Note* note = Note::create(n.noteNo, n.line, n.endCount, n.writtenKind, n.pairNo, n.split, noteSpeed_,
+                              n.bpm, n.barIndex, n.position);
+    if (note == nullptr) {
+        shown_[index] = Shown::Gone;
+        return nullptr;
+    }
+    note->setPosition(note->getStartPoint());
+    note->setVisible(false);
+    note->setScore(n.scoreVol);
+    note->setPlayIndex(static_cast<int32_t>(index));
+    // Drawn in the play's order, as they were when every note was made at load.
+    noteLayer()->addChild(note, static_cast<int>(index));
+    sprites_[index] = note;
+    ++notesMade_;
+    return note;
 }
 
-void ChartLoader::scoreShared(size_t index, int points) {
-    noteList[index]->setScore(points);
+void ChartLoader::dropNote(size_t index) {
+    Note* note = shownNote(index);
+    if (note == nullptr) {
+        return;
+    }
+    shown_[index] = Shown::Gone;
+    sprites_[index] = nullptr;
+    note->removeFromParentAndCleanup(true);
 }

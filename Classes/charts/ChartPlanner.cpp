@@ -6,16 +6,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "charts/ChartRowInfo.h"
 #include "rules/Terms.h"
 
 namespace {
-
-// The fields of a row's "info"; nothing for anything that is not a readable row.
-std::optional<ChartRowInfo> infoOf(const ChartRow& row) {
-    return ChartRowInfo::parse(row.info);
-}
 
 bool usableTempo(double bpm) {
     return std::isfinite(bpm) && bpm > 0 && bpm <= 9999.0;
@@ -24,11 +20,10 @@ bool usableTempo(double bpm) {
 }  // namespace
 
 TempoKey TempoKey::of(const ChartRow& row) {
-    const std::optional<ChartRowInfo> info = infoOf(row);
-    if (!info || info->type != ChartRowInfo::kTempo) {
+    if (row.info.type != ChartRowInfo::kTempo) {
         return {0, 0, 1};
     }
-    return at(info->barIndex, info->position, info->split);
+    return at(row.info.barIndex, row.info.position, row.info.split);
 }
 
 TempoKey TempoKey::at(int barIndex, int position, int split) {
@@ -52,49 +47,44 @@ ChartPlanner::ChartPlanner() = default;
 ChartPlanner::~ChartPlanner() = default;
 
 void ChartPlanner::plistContein() {
-    struct Row {
-        size_t index;
-        ChartRowInfo info;
-    };
-    std::vector<Row> headers, bars, tempos, notes;
-    notes.reserve(chartRows.size());
+    // The rows of each type in row order: the bars before the tempos, the tempos before the notes,
+    // whatever order the rows came in. The notes are counted here and taken in a second walk.
+    std::vector<size_t> bars, tempos;
+    size_t noteRows = 0, holdRows = 0;
     for (size_t i = 0; i < chartRows.size(); ++i) {
-        const std::optional<ChartRowInfo> info = infoOf(chartRows[i]);
-        if (!info || !info->valid) {
+        const ChartRowInfo& info = chartRows[i].info;
+        if (!info.valid) {
             continue;
         }
-        switch (info->type) {
+        switch (info.type) {
             case ChartRowInfo::kHeader:
-                headers.push_back({i, *info});
+                barTableCount = std::min(info.measureCount, kMaxBars);
                 break;
             case ChartRowInfo::kBar:
-                bars.push_back({i, *info});
+                bars.push_back(i);
                 break;
             case ChartRowInfo::kTempo:
-                tempos.push_back({i, *info});
+                tempos.push_back(i);
                 break;
             case ChartRowInfo::kNote:
-                notes.push_back({i, *info});
+                ++noteRows;
+                holdRows += info.kind == terms::kHoldStart ? 1 : 0;
                 break;
             default:
                 break;
         }
     }
 
-    for (const Row& row : headers) {
-        barTableCount = std::min(row.info.measureCount, kMaxBars);
-    }
-    for (const Row& row : bars) {
-        const int barIndex = row.info.barIndex, numerator = row.info.numerator,
-                  denominator = row.info.denominator;
+    for (const size_t i : bars) {
+        const ChartRowInfo& row = chartRows[i].info;
         // A zero length would stop the chart: such a bar keeps 4/4.
-        if (barIndex >= kMaxBars || numerator == 0 || denominator == 0) {
+        if (row.barIndex < 0 || row.barIndex >= kMaxBars || row.numerator == 0 || row.denominator == 0) {
             continue;
         }
-        BarRecord& record = barTable[barIndex];
-        record.numerator = numerator;
-        record.denominator = denominator;
-        record.lengthRatio = static_cast<float>(numerator) / static_cast<float>(denominator);
+        BarRecord& record = barTable[row.barIndex];
+        record.numerator = row.numerator;
+        record.denominator = row.denominator;
+        record.lengthRatio = static_cast<float>(row.numerator) / static_cast<float>(row.denominator);
     }
     for (int barIndex = 0; barIndex < barTableCount; ++barIndex) {
         addBar(barIndex, barTable[barIndex].numerator, barTable[barIndex].denominator);
@@ -102,23 +92,26 @@ void ChartPlanner::plistContein() {
 
     std::vector<TempoKey> keys;
     keys.reserve(tempos.size());
-    for (const Row& row : tempos) {
-        keys.push_back(TempoKey::at(row.info.barIndex, row.info.position, row.info.split));
+    for (const size_t i : tempos) {
+        keys.push_back(TempoKey::of(chartRows[i]));
     }
-    for (size_t i : chartOrder(keys)) {
-        addTempo(tempos[i].info, chartRows[tempos[i].index]);
+    for (const size_t k : chartOrder(keys)) {
+        addTempo(chartRows[tempos[k]]);
     }
 
-    noteRows_.reserve(noteRows_.size() + notes.size());
-    for (const Row& row : notes) {
-        const ChartRowInfo& n = row.info;
-        const int barIndex = n.barIndex, line = n.line, kind = n.kind;
-        if (barIndex >= kMaxBars || line < 1 || line > terms::kLanes || kind < terms::kTap ||
-            kind > terms::kRelease) {
+    // Room for every note at once, the holds apart until they join the list at its end: ten
+    // thousand notes are then never moved as the lists grow.
+    noteRows_.reserve(noteRows_.size() + noteRows);
+    chartNotes_.reserve(chartNotes_.size() + noteRows);
+    holds_.reserve(holds_.size() + holdRows);
+    for (size_t i = 0; i < chartRows.size(); ++i) {
+        const ChartRowInfo& n = chartRows[i].info;
+        if (!n.valid || n.type != ChartRowInfo::kNote || n.barIndex >= kMaxBars || n.line < 1 ||
+            n.line > terms::kLanes || n.kind < terms::kTap || n.kind > terms::kRelease) {
             continue;
         }
-        currentRow_ = row.index;
-        addNotes(barIndex, 0, line, kind, n.pairNo, n.split, n.position);
+        currentRow_ = i;
+        addNotes(n.barIndex, 0, n.line, n.kind, n.pairNo, n.split, n.position);
     }
     if (!holds_.empty()) {
         createHold();
@@ -135,17 +128,16 @@ void ChartPlanner::plistContein() {
     for (int64_t i = 0; i < total; ++i) {
         const int points = static_cast<int>(i < rest ? base + 1 : base);
         chartNotes_[static_cast<size_t>(i)].scoreVol = points;
-        scoreShared(static_cast<size_t>(i), points);
     }
 }
 
-void ChartPlanner::addTempo(const ChartRowInfo& fields, const ChartRow& row) {
+void ChartPlanner::addTempo(const ChartRow& row) {
     if (tempoCount >= kMaxTempos || !row.bpm) {
         return;
     }
-    const int barIndex = fields.barIndex, position = fields.position, split = fields.split;
+    const int barIndex = row.info.barIndex, position = row.info.position, split = row.info.split;
     const float tempo = *row.bpm;
-    if (barIndex >= kMaxBars || !usableTempo(tempo)) {
+    if (barIndex < 0 || barIndex >= kMaxBars || !usableTempo(tempo)) {
         return;
     }
     const BarRecord& bar = barTable[barIndex];
@@ -194,6 +186,7 @@ void ChartPlanner::addNotes(int barIndex, int, int line, int kind, int pairNo, i
     note.line = line;
     note.endCount = bar.startCount + inBar + offsetCounts;
     note.kind = kind;
+    note.writtenKind = kind;
     note.pairNo = pairNo;
     note.split = split;
     note.barIndex = barIndex;
@@ -203,7 +196,17 @@ void ChartPlanner::addNotes(int barIndex, int, int line, int kind, int pairNo, i
         return;
     }
     (kind == terms::kHoldStart ? holds_ : chartNotes_).push_back(note);
-    noteRows_[note.noteNo] = currentRow_;
+    noteRows_.emplace_back(note.noteNo, static_cast<uint32_t>(currentRow_));
+}
+
+std::optional<size_t> ChartPlanner::rowOfNote(int32_t noteNo) const {
+    const auto it =
+        std::lower_bound(noteRows_.begin(), noteRows_.end(), noteNo,
+                         [](const std::pair<int32_t, uint32_t>& made, int32_t n) { return made.first < n; });
+    if (it == noteRows_.end() || it->first != noteNo) {
+        return std::nullopt;
+    }
+    return it->second;
 }
 
 void ChartPlanner::createHold() {
@@ -255,7 +258,6 @@ void ChartPlanner::createHold() {
         holds_[start].connected = static_cast<int32_t>(end);
         holds_[start].holdData = true;
         endNote.holdData = true;
-        holdPaired(start, end);
         paired[a] = paired[b] = true;
         unlink(a);
         unlink(b);
@@ -265,7 +267,6 @@ void ChartPlanner::createHold() {
         if (!paired[i]) {
             // No end to hold to: the note is a press at its own time.
             holds_[i].holdTime = holds_[i].endCount;
-            holdAlone(i);
         }
         if (holds_[i].connected >= 0) {
             holds_[i].connected += firstHold;  // from an index among the holds to one in the note list
@@ -273,7 +274,6 @@ void ChartPlanner::createHold() {
     }
     chartNotes_.insert(chartNotes_.end(), holds_.begin(), holds_.end());
     holds_.clear();
-    holdsJoined();
 }
 
 double ChartPlanner::songTempo() const {
@@ -343,14 +343,6 @@ void ChartPlanner::barMade(int, int64_t) {}
 bool ChartPlanner::noteMade(const ChartNote&) {
     return true;
 }
-
-void ChartPlanner::holdPaired(size_t, size_t) {}
-
-void ChartPlanner::holdAlone(size_t) {}
-
-void ChartPlanner::holdsJoined() {}
-
-void ChartPlanner::scoreShared(size_t, int) {}
 
 int32_t ChartPlanner::nextNoteNo() const {
     return static_cast<int32_t>(chartNotes_.size() + holds_.size()) + 1;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "charts/ChartRow.h"
 #include "rules/PlayNote.h"
 #include "rules/TempoTable.h"
-
-struct ChartRowInfo;
 
 // One bar of the chart.
 struct BarRecord {
@@ -50,6 +49,7 @@ struct ChartNote {
     int32_t line = 0;
     int64_t endCount = 0;
     int32_t kind = 0;
+    int32_t writtenKind = 0;  // as the chart wrote it: a hold's end was written as a hold start
     int32_t pairNo = 0;
     int32_t split = 0;
     int32_t barIndex = 0;
@@ -64,7 +64,7 @@ struct ChartNote {
 // The chart of one play as plain data, with nothing of the engine: the bar and tempo tables built
 // from the chart rows, the notes made from them in the play's order, hold pairing, the share of
 // the score of each note, and the conversion between song time and chart counts. The play
-// screen's loader (ChartLoader) makes its bar lines and note sprites from what this decides, and
+// screen's loader (ChartLoader) shows its bar lines and note sprites from what this decides, and
 // a program that is not the game reads a chart to the play core's notes with it alone.
 //
 // 2400 counts make a beat, 9600 a 4/4 bar. A row the tables have no room for is left out.
@@ -100,8 +100,8 @@ class ChartPlanner {
     // The song record's tempo rounded down to hundredths, as the clock uses it.
     double songTempo() const;
 
-    // The chart row each note was made from, by noteNo.
-    const std::unordered_map<int, size_t>& noteRows() const { return noteRows_; }
+    // The chart row a note was made from, by its noteNo; nothing for a number no note has.
+    std::optional<size_t> rowOfNote(int32_t noteNo) const;
     // The notes made, in the play's order (the notes, then the holds), once plistContein is done.
     const std::vector<ChartNote>& chartNotes() const { return chartNotes_; }
     // Those notes as the play core takes them, and the play clock's tempo table.
@@ -125,15 +125,9 @@ class ChartPlanner {
 
   protected:
     // What the display makes of the chart, told as it is built: a bar line from `endCount` on;
-    // a note (false when it cannot be shown: it is then not made); a hold paired, a hold start
-    // left alone, by their indices among the holds; the holds joining the end of the note list;
-    // a note's share of the score, by its index in the note list.
+    // a note (false when it cannot be shown: it is then not made).
     virtual void barMade(int barIndex, int64_t endCount);
     virtual bool noteMade(const ChartNote& note);
-    virtual void holdPaired(size_t start, size_t end);
-    virtual void holdAlone(size_t hold);
-    virtual void holdsJoined();
-    virtual void scoreShared(size_t index, int points);
     // The number of the next note made.
     virtual int32_t nextNoteNo() const;
 
@@ -141,10 +135,12 @@ class ChartPlanner {
     // The play clock's table as it stands: made again whenever tempoTable or the song's tempo is
     // not what it was made from (the table is open to writes).
     const TempoTable& clockTable() const;
-    void addTempo(const ChartRowInfo& fields, const ChartRow& row);
+    void addTempo(const ChartRow& row);
 
     mutable TempoTable clockTable_;
-    std::unordered_map<int, size_t> noteRows_;
+    // The row of each note made, in the order made (which is noteNo order); a chart file is bounded
+    // in size, so its rows number far below 2^32.
+    std::vector<std::pair<int32_t, uint32_t>> noteRows_;
     std::vector<ChartNote> chartNotes_;
     std::vector<ChartNote> holds_;
     size_t currentRow_ = 0;

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-// The "info" text of a chart row: fixed-width decimal fields with leading zeros, the row type first
-// and the valid flag second, then the fields of that type at the offsets that chart rows have always
-// had:
+// The fields of a chart row. Their text form, in which rows are written down (tests, fuzz seeds,
+// messages), is fixed-width decimal fields with leading zeros, the row type first and the valid flag
+// second, then the fields of that type at the offsets that chart rows have always had:
 //   header  0 1 mmm ii      measureCount, song id (two digits or more, to the end)
 //   bar     1 1 bbb nn dd   barIndex, numerator, denominator
 //   tempo   2 1 bbb ppp sss barIndex, position, split
 //   note    3 1 bbb ppp sss s l kk ccc   ... side, line, kind, pairNo
-// A row with valid flag 0 means nothing.
+// A row with valid flag 0, or of a type not listed, means nothing.
 struct ChartRowInfo {
     enum Type : int { kHeader = 0, kBar = 1, kTempo = 2, kNote = 3 };
 
@@ -32,9 +32,11 @@ struct ChartRowInfo {
 
     // The row's text; a field wider than its place takes more digits, as printf's "%03i" would.
     std::string format() const;
-    // The fields of `info`; nothing when its type is unknown or one of its type's fields is short or
+    // The fields of a row's text; nothing when its type is unknown or one of its type's fields is short or
     // not all digits (a header's song id may be missing).
     static std::optional<ChartRowInfo> parse(std::string_view info);
+    // The row that a text which parse cannot read stands for: one that means nothing.
+    static ChartRowInfo unreadable() { return ChartRowInfo{.valid = false}; }
 
     bool operator==(const ChartRowInfo&) const = default;
 };

@@ -32,6 +32,15 @@ Note* Note::create(int noteNo, int line, int64_t endCount, int kind, int pairNo,
                                           position);
 }
 
+int64_t Note::entryCount(int64_t endCount, float speed) {
+    return static_cast<int64_t>(static_cast<float>(endCount) -
+                                static_cast<float>(terms::kCountsPerBar) / speed);
+}
+
+engine::Vec2 Note::judgementPoint(int line) {
+    return {laneX(line), kJudgeLineY};
+}
+
 const char* Note::imageFor(int kind) {
     switch (kind) {
         case terms::kTap:
@@ -90,9 +99,9 @@ bool Note::init(int noteNo_, int line_, int64_t endCount_, int kind_, int pairNo
     }
     setRotation(rotationFor(kind));
 
-    startCount = static_cast<int64_t>(static_cast<float>(endCount) - static_cast<float>(moveCount) / speed);
+    startCount = entryCount(endCount, speed);
     startPoint = {laneX(line), kEntryY};
-    endPoint = {laneX(line), kJudgeLineY};
+    endPoint = judgementPoint(line);
     travelCounts = static_cast<double>(endCount - startCount);
 
     if (kind == terms::kHoldStart) {

@@ -71,6 +71,11 @@ class Note : public engine::Sprite {
     uint64_t getTouchSerial() const { return touchSerial; }
     void setTouchSerial(uint64_t serial) { touchSerial = serial; }
 
+    // The chart count at which a note of `endCount` enters the screen at the speed rate `speed`:
+    // one 4/4 bar of counts, shortened by the rate, before its time.
+    static int64_t entryCount(int64_t endCount, float speed);
+    // Where a note of lane `line` meets the judgement line.
+    static engine::Vec2 judgementPoint(int line);
     // The picture of a kind and its clockwise rotation; kinds 2 to 5 share the flick arrow.
     static const char* imageFor(int kind);
     static float rotationFor(int kind);

@@ -646,7 +646,7 @@ bool GameScene::advanceClock(float dt) {
 
 void GameScene::checkEnd(bool songOver, float dt) {
     if (!endShown) {
-        if (!noteList.empty()) {
+        if (!playCore.waiting().empty()) {
             return;
         }
         beginEnding();
@@ -660,25 +660,23 @@ void GameScene::checkEnd(bool songOver, float dt) {
 }
 
 void GameScene::moveNote() {
-    if (noteList.empty()) {
+    if (playCore.waiting().empty()) {
         return;
     }
     PlayCore::FrameReport report;
-    for (size_t i = 0; i < noteList.size();) {
-        Note* note = noteList[i];
-        if (note->getEndCount() < nowCount + kLookAheadCounts) {
-            note->noteUpdate(nowCount, speedRate);
-        }
+    // The notes not yet ended, in the play's order; the core drops the ended ones as the frame ends.
+    for (const int32_t index : playCore.waiting()) {
+        const auto at = static_cast<size_t>(index);
+        Note* note = showNoteOnEntry(at);
         const size_t brokenBefore = report.brokenHolds.size();
-        const bool due = playCore.ruleNote(note->getPlayIndex(), report);
-        showJudging(*note, report, brokenBefore);
-        if (due) {
-            noteEnd(*note);
-            noteList.erase(noteList.begin() + static_cast<std::ptrdiff_t>(i));
-            note->removeFromParentAndCleanup(true);
-            continue;
+        const bool due = playCore.ruleNote(index, report);
+        if (note != nullptr) {
+            showJudging(*note, report, brokenBefore);
         }
-        ++i;
+        if (due) {
+            noteEnd(index);
+            dropNote(at);
+        }
     }
     for (size_t i = 0; i < barList.size();) {
         Bar* bar = barList[i];
@@ -695,6 +693,20 @@ void GameScene::moveNote() {
         }
         ++i;
     }
+}
+
+Note* GameScene::showNoteOnEntry(size_t index) {
+    Note* note = shownNote(index);
+    if (chartNotes()[index].endCount >= nowCount + kLookAheadCounts) {
+        return note;
+    }
+    if (note == nullptr && entersBy(index, nowCount)) {
+        note = showNote(index);  // its first frame on the field
+    }
+    if (note != nullptr) {
+        note->noteUpdate(nowCount, speedRate);
+    }
+    return note;
 }
 
 void GameScene::timeBar() {
@@ -783,8 +795,8 @@ std::function<void()>& handOverHandler() {
     return handler;
 }
 
-std::function<void(const Note&)>& noteEndObserver() {
-    static std::function<void(const Note&)> observer;
+std::function<void(const ChartNote&, const PlayCore::NoteState&)>& noteEndObserver() {
+    static std::function<void(const ChartNote&, const PlayCore::NoteState&)> observer;
     return observer;
 }
 
@@ -794,7 +806,8 @@ void GameScene::setHandOverHandler(std::function<void()> handler) {
     handOverHandler() = std::move(handler);
 }
 
-void GameScene::setNoteEndObserver(std::function<void(const Note&)> observer) {
+void GameScene::setNoteEndObserver(
+    std::function<void(const ChartNote&, const PlayCore::NoteState&)> observer) {
     noteEndObserver() = std::move(observer);
 }
 
@@ -813,11 +826,17 @@ int GameScene::gradeOf(const Note& note, int64_t count) {
 }
 
 void GameScene::loadPlayCore() {
-    // The sprites stand in the planner's order, so a note's index there is its index in the core.
-    for (size_t i = 0; i < noteList.size(); ++i) {
-        noteList[i]->setPlayIndex(static_cast<int32_t>(i));
-    }
+    // The notes stand in the planner's order, so a note's index there is its index in the core.
     playCore.loadChart(playNotes(), playTempo());
+}
+
+void GameScene::noteShown(Note& note) {
+    // Made late, it shows what the judging has reached so far, as one made at load would; a note
+    // shown before the play core has the chart has nothing to show yet.
+    const int32_t index = note.getPlayIndex();
+    if (index >= 0 && static_cast<size_t>(index) < playCore.notes().size()) {
+        note.showState(playCore.noteState(index));
+    }
 }
 
 void GameScene::showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore) {
@@ -857,12 +876,15 @@ void GameScene::openJudge(Note& note) {
     note.showState(playCore.noteState(note.getPlayIndex()));
 }
 
-void GameScene::noteEnd(Note& note) {
-    if (note.getComp()) {
+void GameScene::noteEnd(int32_t index) {
+    if (playCore.noteState(index).ended) {
         return;
     }
-    const PlayCore::NoteEnd end = playCore.noteEnd(note.getPlayIndex());
-    note.showState(playCore.noteState(note.getPlayIndex()));
+    const PlayCore::NoteEnd end = playCore.noteEnd(index);
+    const ChartNote& note = chartNotes()[static_cast<size_t>(index)];
+    if (Note* shown = shownNote(static_cast<size_t>(index))) {
+        shown->showState(playCore.noteState(index));
+    }
     const Tally& tally = playCore.tally();
     PlayResult& r = bridge->getCurrentResult();
     PlayOutcome::count(r, tally);
@@ -880,10 +902,10 @@ void GameScene::noteEnd(Note& note) {
         grooveOverflowGauge->setPercentage(ScoreRules::overflowPercent(tally.groove));
     }
     if (n != terms::kMiss && core) {
-        core->createExplode(note.getKind(), note.getPairNo(), n, note.getEndPoint());
+        core->createExplode(note.kind, note.pairNo, n, Note::judgementPoint(note.line));
     }
     if (const auto& observer = noteEndObserver()) {
-        observer(note);
+        observer(note, playCore.noteState(index));
     }
 }
 

@@ -34,8 +34,8 @@ class Sprite;
 //
 // The chart side (conversion of the BMS file, the bar and tempo tables, notes and bar lines,
 // the count/time conversion) comes from ChartLoader, whose members are this screen's own:
-// barTable, tempoTable, chartRows, noteList, holdList, barList, offsetCounts, speedRate,
-// currentBpm, plistContein, addBar, addNotes, createHold, getCountFromTime and the rest.
+// barTable, tempoTable, chartRows, chartNotes, barList, offsetCounts, speedRate, currentBpm,
+// plistContein, addBar, addNotes, createHold, getCountFromTime, showNote and the rest.
 class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
   public:
     static engine::Scene* scene();
@@ -80,7 +80,8 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void flickJudge(Note& note, int direction);
     void holdJudge(Note& note);
     void openJudge(Note& note);
-    void noteEnd(Note& note);
+    // Scores the note at `index` in the play's order once it is due, and shows what it scored.
+    void noteEnd(int32_t index);
 
     void xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
     void xtTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
@@ -102,9 +103,11 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     // Until the result screen exists, a handed-over result is printed as the RESULT line and
     // the run ends; tests that play in their own process take it here instead.
     static void setHandOverHandler(std::function<void()> handler);
-    // Told of each note once it has ended and been scored, in the order notes end: tests follow
-    // a play note by note here, where totals could hide two faults that cancel out.
-    static void setNoteEndObserver(std::function<void(const Note&)> observer);
+    // Told of each note once it has ended and been scored, in the order notes end, with what its
+    // judging reached: tests follow a play note by note here, where totals could hide two faults
+    // that cancel out.
+    static void setNoteEndObserver(
+        std::function<void(const ChartNote&, const PlayCore::NoteState&)> observer);
 
     // Where the play is, read from its flags: the options before Play, the lead-in before the song
     // starts, playing until every note has ended, ending until the song is over and 500 ms more,
@@ -174,6 +177,10 @@ class GameScene : public XTLayer, public ChartLoader, private LaneInputView {
     void judgeTouch(engine::TouchPhase phase, int touchId, engine::Vec2 location,
                     std::optional<int64_t> ownMs);
 
+    void noteShown(Note& note) override;
+    // A note on the field once the count has reached its entry (its sprite made then), moved to
+    // the count; nullptr while it is not shown.
+    Note* showNoteOnEntry(size_t index);
     // Shows the core's state of a note after its rules have run; true when its hold broke then.
     void showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore);
     // The chart's notes handed to the play core, in the play's note order.

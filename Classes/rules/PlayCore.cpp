@@ -1,6 +1,7 @@
 #include "rules/PlayCore.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "rules/ScoreRules.h"
 
@@ -25,10 +26,18 @@ void PlayCore::loadChart(std::vector<PlayNote> notes, TempoTable tempo) {
     noteTimesMs_.reserve(notes_.size());
     waiting_.clear();
     waiting_.reserve(notes_.size());
+    // A chart's notes start with the tempo in force when it was read: their windows are worked out
+    // once for each such tempo, not once for each note.
+    std::optional<float> windowsBpm;
+    TimingWindows windows{};
     for (size_t i = 0; i < notes_.size(); ++i) {
         NoteState& state = states_[i];
         state.bpm = notes_[i].bpm;
-        state.windows = windowsFor(state.bpm);
+        if (windowsBpm != state.bpm) {
+            windowsBpm = state.bpm;
+            windows = windowsFor(state.bpm);
+        }
+        state.windows = windows;
         noteTimesMs_.push_back(tempo_.timeFromCount(notes_[i].count) * 1000.0);
         waiting_.push_back(static_cast<int32_t>(i));
     }
@@ -179,6 +188,14 @@ bool PlayCore::windowPassed(int32_t index) const {
         return true;
     }
     return lanes_.lane(note.lane).touchCount > end;
+}
+
+bool PlayCore::letGoInWindowSinceFrame(int32_t index) const {
+    const PlayNote& note = notes_[static_cast<size_t>(index)];
+    const LaneState& lane = lanes_.lane(note.lane);
+    return note.kind == terms::kRelease && touchedSinceFrame_[static_cast<size_t>(note.lane - 1)] &&
+           lane.released && lane.touchCount > note.count - kJudgeLeadCounts &&
+           gradeOf(states_[static_cast<size_t>(index)].windows, note.count, lane.touchCount) != terms::kMiss;
 }
 
 void PlayCore::timeOut(int32_t index) {
@@ -338,7 +355,7 @@ void PlayCore::holdJudge(int32_t index, FrameReport& report) {
     // armed already, which is then graded by the moment of letting go.
     NoteState* end =
         note.holdEnd == PlayNote::kNoHoldEnd ? nullptr : &states_[static_cast<size_t>(note.holdEnd)];
-    const bool releaseArmed = end != nullptr && end->open;
+    const bool releaseArmed = end != nullptr && (end->open || letGoInWindowSinceFrame(note.holdEnd));
     if (nowCount_ >= note.count + state.windows.good && lane.released && !releaseArmed) {
         state.holdJudgeNo = terms::kMiss;
         state.judgePermit = false;
@@ -357,14 +374,20 @@ void PlayCore::openJudge(int32_t index) {
     }
     const LaneState& lane = lanes_.lane(note.lane);
     if (!state.open) {
-        if (lane.released) {
+        // Let go between two frames inside the window: the lane was held in it up to that moment.
+        const bool letGo = letGoInWindowSinceFrame(index);
+        if (lane.released && !letGo) {
             return;
         }
-        if (note.count - state.windows.good <= nowCount_ && nowCount_ <= note.count + state.windows.good) {
+        const bool inWindow =
+            note.count - state.windows.good <= nowCount_ && nowCount_ <= note.count + state.windows.good;
+        if (letGo || inWindow) {
             state.touchId = note.lane;
             state.open = true;
         }
-        return;
+        if (!letGo) {
+            return;
+        }
     }
     if (lane.released) {
         state.judged = true;

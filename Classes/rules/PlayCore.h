@@ -29,7 +29,8 @@
 //    moment of its own, and is then timed by it. During the lead-in every touch is at count 0.
 //    A touch timed between the frame before and this frame is judged before this frame's clock
 //    times out the notes it could have hit: a tap, hold start or release whose window the clock
-//    has just left is still taken by a touch on its lane at a moment inside the window.
+//    has just left is still taken by a touch on its lane at a moment inside the window, and a
+//    release let go inside its window before any frame saw it held there is armed all the same.
 //  - frame() returns what ended in it: each note's end (its index, grade and signed deviation
 //    from its time in ms), in the order notes end, and the holds broken. tally() is the running
 //    count of the play; noteState() what each note's judging has reached, for display.
@@ -155,6 +156,9 @@ class PlayCore {
     // graded by the moment a touch began or ended on its lane, no touch came there since the
     // frame before at a moment inside it.
     bool windowPassed(int32_t index) const;
+    // Whether a release note's lane was let go since the frame before at a moment inside its good
+    // window, once its judging had begun: it was held in the window up to then, as armed.
+    bool letGoInWindowSinceFrame(int32_t index) const;
     void followTempo(NoteState& state) const;
     LaneInputView& view() { return view_ != nullptr ? *view_ : nullView_; }
 

@@ -43,6 +43,33 @@ TempoTable::TempoTable(std::vector<TempoRecord> changes, double songTempo)
 }
 
 int64_t TempoTable::countAt(double seconds, double& tempoInForce) const {
+    return countAfter(seconds, changesPassedBy(seconds), tempoInForce);
+}
+
+size_t TempoTable::changesPassedBy(double seconds) const {
+    // The changes already passed: those reached at or before `seconds`.
+    if (searchable_) {
+        return static_cast<size_t>(std::upper_bound(seconds_.begin(), seconds_.end(), seconds) -
+                                   seconds_.begin());
+    }
+    size_t passed = 0;
+    while (passed < changes_.size() && !(seconds_[passed] > seconds)) {
+        ++passed;
+    }
+    return passed;
+}
+
+size_t TempoTable::changesPassedBy(double seconds, size_t guess) const {
+    // Times in order have one place for `seconds`: when the guess is it, no search is needed.
+    const size_t n = seconds_.size();
+    if (searchable_ && guess <= n && (guess == 0 || !(seconds_[guess - 1] > seconds)) &&
+        (guess == n || seconds_[guess] > seconds)) {
+        return guess;
+    }
+    return changesPassedBy(seconds);
+}
+
+int64_t TempoTable::countAfter(double seconds, size_t passed, double& tempoInForce) const {
     tempoInForce = songTempo_;
     if (!(seconds >= 0)) {
         return 0;
@@ -50,18 +77,7 @@ int64_t TempoTable::countAt(double seconds, double& tempoInForce) const {
     int64_t baseCount = 0;
     double baseTime = 0;
     double tempo = tempoInForce;
-    const size_t n = changes_.size();
-    if (n > 0) {
-        // The changes already passed: those reached at or before `seconds`.
-        size_t passed = 0;
-        if (searchable_) {
-            passed = static_cast<size_t>(std::upper_bound(seconds_.begin(), seconds_.end(), seconds) -
-                                         seconds_.begin());
-        } else {
-            while (passed < n && !(seconds_[passed] > seconds)) {
-                ++passed;
-            }
-        }
+    if (!changes_.empty()) {
         tempo = changes_[0].bpm;
         if (passed > 0) {
             tempo = changes_[passed - 1].bpm;
@@ -113,14 +129,18 @@ double TempoTable::timeFromCount(int64_t count) const {
     // The division rounds either way and the clock truncates, so the time computed may read back
     // a count short, or a little late. A few steps of one unit in the last place make it the
     // earliest time at which the clock reads the count.
+    // The clock is read as countAt reads it, starting from the change the count lies after.
     const double infinity = std::numeric_limits<double>::infinity();
     double ignored = 0;
-    for (int i = 0; i < kRoundTripSteps && countAt(t, ignored) < count; ++i) {
+    const auto clockAt = [&](double seconds) {
+        return countAfter(seconds, changesPassedBy(seconds, passed), ignored);
+    };
+    for (int i = 0; i < kRoundTripSteps && clockAt(t) < count; ++i) {
         t = std::nextafter(t, infinity);
     }
     for (int i = 0; i < kRoundTripSteps; ++i) {
         const double earlier = std::nextafter(t, 0.0);
-        if (countAt(earlier, ignored) < count) {
+        if (clockAt(earlier) < count) {
             break;
         }
         t = earlier;

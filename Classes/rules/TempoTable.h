@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,12 @@ class TempoTable {
     double songTempo() const { return songTempo_; }
 
   private:
+    // How many changes the clock has passed at `seconds`; with a guess, checked first.
+    size_t changesPassedBy(double seconds) const;
+    size_t changesPassedBy(double seconds, size_t guess) const;
+    // The count at `seconds` once `passed` changes are behind it.
+    int64_t countAfter(double seconds, size_t passed, double& tempoInForce) const;
+
     // Steps of one unit in the last place that timeFromCount may take either way; the rounding of
     // one division and one multiplication is a few of them at most.
     static constexpr int kRoundTripSteps = 64;

@@ -1,12 +1,19 @@
 // A chart file converted and loaded into notes ready to play, as the start of a play does it.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,8 +21,11 @@
 
 #include "../support/ProcessRun.h"
 #include "ChartTestSupport.h"
+#include "charts/BmsConverter.h"
+#include "charts/ChartLoader.h"
 #include "charts/Note.h"
 #include "play/GameScene.h"
+#include "rules/PlayCore.h"
 #include "shared/Vornix.h"
 
 namespace {
@@ -70,6 +80,11 @@ std::string makeChart(int bars, int notes, int tempos) {
     return text;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 class ChartFile {
   public:
     explicit ChartFile(const std::string& text)
@@ -92,7 +107,7 @@ void loadChart(benchmark::State& state, int bars, int notes, int tempos) {
         BridgeData::sharedData()->getCurrentResult().noteCount = 0;
         engine::RefPtr<GameScene> scene(GameScene::create());
         scene->load(file.path().c_str());
-        made = scene->noteList.size();
+        made = scene->chartNotes().size();
         benchmark::DoNotOptimize(made);
         state.PauseTiming();
         scene.reset();
@@ -119,9 +134,10 @@ void BM_NotesScaling(benchmark::State& state) {
     loadChart(state, 256, static_cast<int>(state.range(0)), 100);
 }
 
-// The floor a load is measured against: one read of the file and one pass over its data lines,
-// reading every object as the converter reads it (two hexadecimal digits), nothing made of them.
-void BM_OnePassReadOfTheLargeChart(benchmark::State& state) {
+// The floor of earlier measurements, kept to compare with them: the file read through a stream a
+// character at a time into a text that grows as it goes, then one pass over its data lines reading
+// every object as the converter reads it (two hexadecimal digits), nothing made of them.
+void BM_StreamedReadOfTheLargeChart(benchmark::State& state) {
     const ChartFile file(makeChart(256, 10000, 500));
     int64_t objects = 0;
     for (auto _ : state) {
@@ -144,6 +160,212 @@ void BM_OnePassReadOfTheLargeChart(benchmark::State& state) {
         benchmark::DoNotOptimize(objects);
     }
     state.counters["objects"] = static_cast<double>(objects);
+}
+
+// What a plain read finds: its lines, its data lines' objects, and a sum over every object's value,
+// bar and channel, so that none of the reading can be left out.
+struct PlainRead {
+    int64_t lines = 0;
+    int64_t objects = 0;
+    int64_t sum = 0;
+};
+
+// Each byte as a hexadecimal digit, or -1.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+    std::array<int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+        digits[static_cast<size_t>(c)] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                                    : -1);
+    }
+    return digits;
+}();
+
+// The least any chart loader must do with a file: read it into memory in one go (one buffer of the
+// file's size), then walk it once, splitting its lines and each data line's fields (#bbbcc:objects)
+// as views into that buffer and reading every object's two hexadecimal digits. Nothing is
+// allocated for a line or an object; every byte is looked at.
+PlainRead plainOnePassRead(const std::string& path) {
+    PlainRead read;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return read;
+    }
+    std::string buffer(static_cast<size_t>(info.st_size), '\0');
+    size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n <= 0) {
+            break;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    const std::string_view text(buffer.data(), filled);
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = begin;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
+            ++end;
+        }
+        const std::string_view line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (line.empty()) {
+            continue;
+        }
+        ++read.lines;
+        if (line.size() <= 7 || line[0] != '#' || line[6] != ':') {
+            continue;
+        }
+        const std::string_view bar = line.substr(1, 3);
+        const std::string_view channel = line.substr(4, 2);
+        const std::string_view objects = line.substr(7);
+        const int64_t where = (bar[0] - '0') * 100000 + (bar[1] - '0') * 10000 + (bar[2] - '0') * 1000 +
+                              (channel[0] - '0') * 10 + (channel[1] - '0');
+        for (size_t k = 0; k + 1 < objects.size(); k += 2) {
+            const int value = kHexDigits[static_cast<unsigned char>(objects[k])] * 16 +
+                              kHexDigits[static_cast<unsigned char>(objects[k + 1])];
+            if (value != 0) {
+                ++read.objects;
+                read.sum += value + where;
+            }
+        }
+    }
+    return read;
+}
+
+void BM_PlainOnePassReadOfTheLargeChart(benchmark::State& state) {
+    const ChartFile file(makeChart(256, 10000, 500));
+    PlainRead read;
+    for (auto _ : state) {
+        read = plainOnePassRead(file.path());
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["objects"] = static_cast<double>(read.objects);
+}
+
+// This thread's processor time in seconds (its page faults included): a machine busy with other
+// work slows the thread's wall time, not this.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The pages this thread has touched for the first time so far (minor page faults).
+double threadPageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// A chart as a play holds it from its first frame on: its loader and the play core.
+struct PlayedChart {
+    ChartLoader loader;
+    PlayCore core;
+};
+
+// The chart load of a play: the file read, converted and planned by the play's own loader (no
+// sprite is made until a note comes into view), and its notes handed to the play core. What it
+// loads is kept, as a play keeps it, for the caller to drop.
+std::unique_ptr<PlayedChart> loadChartForPlay(const std::string& path) {
+    std::string text, reason;
+    Vornix::readChartFile(path, text, reason);
+    BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+    auto chart = std::make_unique<PlayedChart>();
+    ChartLoader& loader = chart->loader;
+    loader.recordBpm = 150;
+    loader.getCountFromTime(0);
+    BmsConverter bms(1);
+    if (bms.convert(text)) {
+        loader.chartRows = std::move(bms.chartRows);
+        loader.plistContein();
+    }
+    chart->core.loadChart(loader.playNotes(), loader.playTempo());
+    return chart;
+}
+
+// The chart load paired, run for run, with the plain one-pass read of the same file; and beside
+// them what the play screen does before its first frame (GameScene::load, which also takes the
+// replay's SHA-256 of the file, and the play core). Each is timed in the thread's processor time;
+// the time is the chart load's, the counters medians, how many times the floor each takes, and the
+// pages the chart load touches for the first time (each a page fault, a good part of its time).
+void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
+    charttest::PictureScope scope;
+    const ChartFile file(makeChart(256, 10000, 500));
+    std::vector<double> floors, loads, plays, faults;
+    size_t notes = 0, played = 0;
+    for (auto _ : state) {
+        double start = threadSeconds();
+        const PlainRead read = plainOnePassRead(file.path());
+        benchmark::DoNotOptimize(read);
+        floors.push_back(threadSeconds() - start);
+
+        const double faultsBefore = threadPageFaults();
+        start = threadSeconds();
+        std::unique_ptr<PlayedChart> chart = loadChartForPlay(file.path());
+        loads.push_back(threadSeconds() - start);
+        faults.push_back(threadPageFaults() - faultsBefore);
+        state.SetIterationTime(loads.back());
+        notes = chart->core.notes().size();
+        chart.reset();
+
+        engine::RefPtr<GameScene> scene(GameScene::create());
+        BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+        start = threadSeconds();
+        scene->load(file.path().c_str());
+        PlayCore core;
+        core.loadChart(scene->playNotes(), scene->playTempo());
+        plays.push_back(threadSeconds() - start);
+        played = core.notes().size();
+        scene.reset();
+        engine::AutoreleasePool::instance().drain();
+    }
+    if (notes != 10000 || played != 10000) {
+        state.SkipWithError("the chart did not load every note");
+    }
+    const double floor = median(floors);
+    state.counters["floorMs"] = floor * 1000;
+    state.counters["loadMs"] = median(loads) * 1000;
+    state.counters["playLoadMs"] = median(plays) * 1000;
+    state.counters["loadPageFaults"] = median(faults);
+    state.counters["timesTheFloor"] = floor > 0 ? median(loads) / floor : 0;
+    state.counters["playTimesTheFloor"] = floor > 0 ? median(plays) / floor : 0;
+}
+
+// The sprites of the notes, made as each comes into view: every note of the large chart shown,
+// and the time for each (a frame at 60 fps has 16.7 ms, and even a dense chart brings only a few
+// notes into view in one).
+void BM_NoteSpritesMadeAsTheyComeIntoView(benchmark::State& state) {
+    charttest::PictureScope scope;
+    const ChartFile file(makeChart(256, 10000, 500));
+    size_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+        engine::RefPtr<GameScene> scene(GameScene::create());
+        scene->load(file.path().c_str());
+        state.ResumeTiming();
+        for (size_t i = 0; i < scene->chartNotes().size(); ++i) {
+            benchmark::DoNotOptimize(scene->showNote(i));
+        }
+        made = scene->notesMade();
+        state.PauseTiming();
+        scene.reset();
+        engine::AutoreleasePool::instance().drain();
+        state.ResumeTiming();
+    }
+    if (made != 10000) {
+        state.SkipWithError("a note's sprite could not be made");
+    }
+    state.counters["per_note"] =
+        benchmark::Counter(static_cast<double>(made),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The whole chart tool, as a chart author runs it: start-up, the load, the checks and the JSON.
@@ -172,11 +394,6 @@ std::string onPath(const std::string& name) {
         }
     }
     return {};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The same job done by a JavaScript BMS library ("bms" from npm, installed for this run only into
@@ -229,8 +446,11 @@ BENCHMARK(BM_InspectAgainstTheJavaScriptLibrary)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
-BENCHMARK(BM_OnePassReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamedReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOnePassReadOfTheLargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartLoadAgainstThePlainRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 BENCHMARK(BM_InspectProgramOfTheLargeChart)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LargeChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteSpritesMadeAsTheyComeIntoView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypicalChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesScaling)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond);

@@ -70,7 +70,7 @@ void frameStepAt(benchmark::State& state, int64_t atMs) {
     for (auto _ : state) {
         game->update(1.0f / 60.0f);
     }
-    state.counters["notesLeft"] = static_cast<double>(game->getNoteList().size());
+    state.counters["notesLeft"] = static_cast<double>(game->getPlayCore().waiting().size());
 }
 
 void BM_FrameStepAtTheStart(benchmark::State& state) {

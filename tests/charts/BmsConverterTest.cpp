@@ -11,7 +11,7 @@ using Severity = ChartProblem::Severity;
 std::vector<std::string> infos(const std::vector<ChartRow>& rows) {
     std::vector<std::string> out;
     for (const ChartRow& row : rows) {
-        out.push_back(row.info);
+        out.push_back(row.info.format());
     }
     return out;
 }
@@ -99,7 +99,7 @@ TEST(BmsRows, HeaderRowCountsTheHighestBar) {
     ASSERT_TRUE(converter.convert("#TITLE song\n#00311:01\n#00511:00\n#00211:01\n"));
     ASSERT_FALSE(converter.chartRows.empty());
     const ChartRow& header = converter.chartRows.back();
-    EXPECT_EQ(header.info, "0100507");
+    EXPECT_EQ(header.info.format(), "0100507");
     EXPECT_EQ(header.songId, 7);
     EXPECT_TRUE(converter.problems.empty());
 }
@@ -126,7 +126,7 @@ TEST(BmsRows, BarLengthsAsFractions) {
         BmsConverter converter;
         ASSERT_TRUE(converter.convert(std::string("#00102:") + c.value + "\n"));
         ASSERT_EQ(converter.chartRows.size(), 2u);
-        EXPECT_EQ(converter.chartRows[0].info, c.row);
+        EXPECT_EQ(converter.chartRows[0].info.format(), c.row);
         EXPECT_EQ(converter.problems.size(), c.warned ? 1u : 0u);
         for (const ChartProblem& p : converter.problems) {
             EXPECT_EQ(p.severity, Severity::Warning);

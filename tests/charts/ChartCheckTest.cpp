@@ -11,7 +11,7 @@ struct Found {
     std::string start;  // the message begins with this
 };
 
-std::vector<ChartProblem> check(const std::string& text, ChartLoader& chart) {
+std::vector<ChartProblem> check(const std::string& text, ChartPlanner& chart) {
     BmsConverter converter;
     EXPECT_TRUE(converter.convert(text));
     chart.chartRows = converter.chartRows;
@@ -21,7 +21,7 @@ std::vector<ChartProblem> check(const std::string& text, ChartLoader& chart) {
 
 TEST(ChartCheck, ReportsWhatNoFingerCanPlay) {
     charttest::PictureScope scope;
-    ChartLoader chart;
+    ChartPlanner chart;
     const std::vector<ChartProblem> problems = check(
         "#BPM 120\n"
         "#00151:0100000001000000\n"  // line 2: a hold on lane 1 from 0 to 4/8
@@ -46,7 +46,7 @@ TEST(ChartCheck, ReportsWhatNoFingerCanPlay) {
 
 TEST(ChartCheck, AChartWithoutNotes) {
     charttest::PictureScope scope;
-    ChartLoader chart;
+    ChartPlanner chart;
     const std::vector<ChartProblem> problems = check("#BPM 120\n#00101:01\n", chart);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].message, "the chart has no notes");
@@ -61,7 +61,7 @@ TEST(ChartCheck, AChartWithoutAStartingTempo) {
     for (const Case c : {Case{"#00111:01\n", "the chart sets no tempo"},
                          {"#00111:01\n#00203:78\n", "the chart has no #BPM; until its first tempo change"}}) {
         SCOPED_TRACE(c.chart);
-        ChartLoader chart;
+        ChartPlanner chart;
         const std::vector<ChartProblem> problems = check(c.chart, chart);
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].severity, ChartProblem::Severity::Warning);
@@ -71,7 +71,7 @@ TEST(ChartCheck, AChartWithoutAStartingTempo) {
 
 TEST(ChartCheck, AChartWithoutProblems) {
     charttest::PictureScope scope;
-    ChartLoader chart;
+    ChartPlanner chart;
     EXPECT_TRUE(check("#BPM 120\n#00111:01010101\n#00152:01000100\n#00213:0201\n", chart).empty());
 }
 

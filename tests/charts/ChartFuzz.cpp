@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool converted = converter.convert(std::string_view(reinterpret_cast<const char*>(data), size));
     require(converter.rowLines.size() == converter.chartRows.size(), __LINE__);
     for (const ChartRow& row : converter.chartRows) {
-        const std::string& info = row.info;
+        const std::string info = row.info.format();
         const size_t widths[] = {7, 9, 11, 18};
         require(info[0] >= '0' && info[0] <= '3' && info.size() == widths[info[0] - '0'], __LINE__);
-        // Every row the converter writes reads back to the same text.
+        // Every row the converter makes is written down and read back as the same fields.
         const std::optional<ChartRowInfo> fields = ChartRowInfo::parse(info);
-        require(fields.has_value() && fields->format() == info, __LINE__);
+        require(fields.has_value() && fields->format() == info && *fields == row.info, __LINE__);
     }
     {
         ChartLoader chart;
@@ -53,14 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(chart.tempoCount <= ChartLoader::kMaxTempos && chart.barTableCount <= ChartLoader::kMaxBars,
                 __LINE__);
         int64_t score = 0;
-        for (Note* note : chart.noteList) {
+        for (size_t i = 0; i < chart.chartNotes().size(); ++i) {
+            Note* note = chart.showNote(i);
+            require(note != nullptr, __LINE__);
             require(
                 note->getLine() >= 1 && note->getLine() <= 5 && note->getKind() >= 1 && note->getKind() <= 7,
                 __LINE__);
+            require(note->getKind() == chart.chartNotes()[i].kind, __LINE__);
             score += note->getScoreVol();
             note->noteUpdate(note->getEndCount(), 1.0f);
         }
-        require(chart.noteList.empty() || score == 1000000, __LINE__);
+        require(chart.chartNotes().empty() || score == 1000000, __LINE__);
         for (int i = 1; i < chart.tempoCount; ++i)
             require(chart.tempoTable[i - 1].count <= chart.tempoTable[i].count, __LINE__);
         checkPlayability(converter, chart);

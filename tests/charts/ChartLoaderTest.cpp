@@ -12,11 +12,15 @@
 
 namespace {
 
+// A row written down as its text; one that cannot be read means nothing.
+ChartRowInfo fields(const std::string& info) {
+    return ChartRowInfo::parse(info).value_or(ChartRowInfo::unreadable());
+}
 ChartRow row(const std::string& info) {
-    return ChartRow{info, std::nullopt, std::nullopt};
+    return ChartRow{fields(info), std::nullopt, std::nullopt};
 }
 ChartRow tempoRow(const std::string& info, float bpm) {
-    return ChartRow{info, bpm, std::nullopt};
+    return ChartRow{fields(info), bpm, std::nullopt};
 }
 // A note row: bar index, position, split, line, kind, pair number.
 ChartRow noteRow(int bar, int position, int split, int line, int kind, int pairNo) {
@@ -38,7 +42,7 @@ TEST_F(ChartLoaderTest, NoHeaderRowMakesNoBars) {
     EXPECT_EQ(chart.barsCreated, 0);
     EXPECT_TRUE(chart.barList.empty());
     EXPECT_EQ(chart.chartEndCount, 0);
-    ASSERT_EQ(chart.noteList.size(), 1u);
+    ASSERT_EQ(chart.chartNotes().size(), 1u);
 }
 
 TEST_F(ChartLoaderTest, BarTableFromBarRows) {
@@ -97,9 +101,9 @@ TEST_F(ChartLoaderTest, TemposInChartOrderWithTiesInRowOrder) {
 }
 
 TEST_F(ChartLoaderTest, RowsThatDoNotFitAreLeftOut) {
-    std::vector<ChartRow> rows = {row("0199901"),                      // 999 bars: the table holds 256
-                                  row("012"),                          // too short to read
-                                  ChartRow{"", 120.0f, std::nullopt},  // no fields
+    std::vector<ChartRow> rows = {row("0199901"),        // 999 bars: the table holds 256
+                                  row("012"),            // too short to read
+                                  tempoRow("", 120.0f),  // no fields
                                   row("x"),
                                   row("1125603"),                // bar row cut short
                                   row("110000000"),              // 0/0: keeps 4/4
@@ -127,18 +131,18 @@ TEST_F(ChartLoaderTest, RowsThatDoNotFitAreLeftOut) {
     EXPECT_EQ(chart.tempoCount, 512);
     EXPECT_EQ(chart.tempoTable[0].bpm, 100);
     EXPECT_EQ(chart.tempoTable[511].bpm, 611);
-    ASSERT_EQ(chart.noteList.size(), 1u);
-    EXPECT_EQ(chart.noteList[0]->getEndCount(), 9600 + 4800);
+    ASSERT_EQ(chart.chartNotes().size(), 1u);
+    EXPECT_EQ(chart.chartNotes()[0].endCount, 9600 + 4800);
 }
 
 TEST_F(ChartLoaderTest, ThreeNotesShareTheScoreExactly) {
     chart.chartRows = {row("0100101"), noteRow(0, 0, 4, 1, 1, 0), noteRow(0, 1, 4, 2, 1, 0),
                        noteRow(0, 2, 4, 3, 1, 0)};
     chart.plistContein();
-    ASSERT_EQ(chart.noteList.size(), 3u);
-    EXPECT_EQ(chart.noteList[0]->getScoreVol(), 333334);
-    EXPECT_EQ(chart.noteList[1]->getScoreVol(), 333333);
-    EXPECT_EQ(chart.noteList[2]->getScoreVol(), 333333);
+    ASSERT_EQ(chart.chartNotes().size(), 3u);
+    EXPECT_EQ(chart.chartNotes()[0].scoreVol, 333334);
+    EXPECT_EQ(chart.chartNotes()[1].scoreVol, 333333);
+    EXPECT_EQ(chart.chartNotes()[2].scoreVol, 333333);
 }
 
 TEST_F(ChartLoaderTest, ScoreSharesAlwaysSumToAMillion) {
@@ -150,13 +154,13 @@ TEST_F(ChartLoaderTest, ScoreSharesAlwaysSumToAMillion) {
             loader.chartRows.push_back(noteRow(i / 64, i % 64, 64, 1 + i % 5, 1, 0));
         }
         loader.plistContein();
-        ASSERT_EQ(loader.noteList.size(), static_cast<size_t>(n));
+        ASSERT_EQ(loader.chartNotes().size(), static_cast<size_t>(n));
         int64_t sum = 0;
-        for (Note* note : loader.noteList) {
-            sum += note->getScoreVol();
+        for (const ChartNote& note : loader.chartNotes()) {
+            sum += note.scoreVol;
         }
         EXPECT_EQ(sum, 1000000);
-        EXPECT_LE(loader.noteList.front()->getScoreVol() - loader.noteList.back()->getScoreVol(), 1);
+        EXPECT_LE(loader.chartNotes().front().scoreVol - loader.chartNotes().back().scoreVol, 1);
     }
 }
 
@@ -164,14 +168,45 @@ TEST_F(ChartLoaderTest, NotesGetSerialNumbersCountedInTheResult) {
     BridgeData::sharedData()->getCurrentResult().noteCount = 10;
     chart.chartRows = {row("0100101"), noteRow(0, 0, 2, 1, 1, 0), noteRow(0, 1, 2, 2, 6, 1)};
     chart.plistContein();
-    ASSERT_EQ(chart.noteList.size(), 2u);
-    EXPECT_EQ(chart.noteList[0]->getNoteNo(), 11);
-    EXPECT_EQ(chart.noteList[1]->getNoteNo(), 12);
+    ASSERT_EQ(chart.chartNotes().size(), 2u);
+    EXPECT_EQ(chart.chartNotes()[0].noteNo, 11);
+    EXPECT_EQ(chart.chartNotes()[1].noteNo, 12);
     EXPECT_EQ(BridgeData::sharedData()->getCurrentResult().noteCount, 12);
-    EXPECT_FALSE(chart.noteList[0]->isVisible());
-    EXPECT_EQ(chart.noteList[0]->getParent(), chart.getChartLayer());
-    EXPECT_EQ(chart.noteList[0]->getLocalZOrder(), 6);
-    EXPECT_EQ(chart.noteList[0]->getPosition().y, 1074);
+}
+
+// A note's sprite is made only when the note is first shown, then stays until taken off the
+// field; the notes' layer draws them in the play's order whenever each was made.
+TEST_F(ChartLoaderTest, ANoteSpriteIsMadeWhenTheNoteIsFirstShown) {
+    chart.chartRows = {row("0100201"), noteRow(0, 0, 4, 1, 1, 0), noteRow(0, 1, 4, 2, 1, 0),
+                       noteRow(1, 0, 4, 3, 1, 0)};
+    chart.plistContein();
+    EXPECT_EQ(chart.notesMade(), 0u);
+    EXPECT_EQ(chart.shownNote(0), nullptr);
+    Note* last = chart.showNote(2);
+    Note* first = chart.showNote(0);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(chart.showNote(0), first);
+    EXPECT_EQ(chart.notesMade(), 2u);
+    EXPECT_EQ(chart.shownNote(1), nullptr);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(first->getPosition().y, 1074);
+    EXPECT_EQ(first->getScoreVol(), chart.chartNotes()[0].scoreVol);
+    EXPECT_EQ(first->getPlayIndex(), 0);
+    engine::Node* layer = first->getParent();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getParent(), chart.getChartLayer());
+    EXPECT_EQ(layer->getLocalZOrder(), 6);
+    layer->sortChildrenIfNeeded();
+    ASSERT_EQ(layer->getChildrenCount(), 2u);
+    EXPECT_EQ(layer->getChildren()[0].get(), first);  // drawn first though made last
+    // It enters one 4/4 bar before its time at speed 1.
+    EXPECT_FALSE(chart.entersBy(2, 9600 - 9600 - 1));
+    EXPECT_TRUE(chart.entersBy(2, 0));
+    chart.dropNote(0);
+    EXPECT_EQ(chart.shownNote(0), nullptr);
+    EXPECT_EQ(chart.showNote(0), nullptr);  // taken off the field for good
+    EXPECT_EQ(layer->getChildrenCount(), 1u);
 }
 
 TEST_F(ChartLoaderTest, HoldPairing) {
@@ -190,8 +225,8 @@ TEST_F(ChartLoaderTest, HoldPairing) {
                        noteRow(0, 3, 4, 4, 6, 2),
                        noteRow(0, 0, 4, 5, 1, 0)};
     chart.plistContein();
-    ASSERT_EQ(chart.noteList.size(), 10u);
-    EXPECT_EQ(chart.noteList[0]->getKind(), 1);  // the tap comes first, then the holds in order
+    ASSERT_EQ(chart.chartNotes().size(), 10u);
+    EXPECT_EQ(chart.chartNotes()[0].kind, 1);  // the tap comes first, then the holds in order
     struct Case {
         int kind;
         bool paired;
@@ -203,25 +238,34 @@ TEST_F(ChartLoaderTest, HoldPairing) {
                              {6, false, 2400, -1}, {6, true, 7200, 9},  {2, true, 0, -1}};
     for (size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
-        Note* note = chart.noteList[i + 1];
+        const ChartNote& planned = chart.chartNotes()[i + 1];
+        EXPECT_EQ(planned.kind, expected[i].kind);
+        EXPECT_EQ(planned.holdData, expected[i].paired);
+        if (expected[i].kind == 6) {
+            EXPECT_EQ(planned.holdTime, expected[i].holdTime);
+            EXPECT_EQ(planned.connected, expected[i].connectedTo);
+        }
+        // Shown, each sprite is what the plan says: ends lose their bar, an unpaired start hides
+        // its bar, a start holds its end.
+        Note* note = chart.showNote(i + 1);
+        ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->getKind(), expected[i].kind);
         EXPECT_EQ(note->getHoldData(), expected[i].paired);
         if (expected[i].kind == 6) {
             EXPECT_EQ(note->getHoldTime(), expected[i].holdTime);
         }
         if (expected[i].connectedTo >= 0) {
-            EXPECT_EQ(note->getConnectedNote(), chart.noteList[static_cast<size_t>(expected[i].connectedTo)]);
+            EXPECT_EQ(note->getConnectedNote(), chart.showNote(static_cast<size_t>(expected[i].connectedTo)));
         } else if (expected[i].kind == 6) {
             EXPECT_EQ(note->getConnectedNote(), nullptr);
         }
-        // Ends lose their bar; an unpaired start hides its bar.
         if (expected[i].kind != 6) {
             EXPECT_EQ(note->getHoldBar(), nullptr);
         } else if (!expected[i].paired) {
             EXPECT_FALSE(note->getHoldBar()->isVisible());
         }
     }
-    EXPECT_EQ(chart.noteList[9]->getRotation(), 0);
+    EXPECT_EQ(chart.showNote(9)->getRotation(), 0);
 }
 
 TEST_F(ChartLoaderTest, NotesWithoutTheirPictureAreNotCounted) {
@@ -232,8 +276,8 @@ TEST_F(ChartLoaderTest, NotesWithoutTheirPictureAreNotCounted) {
     EXPECT_TRUE(chart.barList.empty());
     EXPECT_EQ(chart.barTableCount, 2);
     EXPECT_EQ(chart.chartEndCount, 19200);
-    ASSERT_EQ(chart.noteList.size(), 2u);
-    EXPECT_EQ(chart.noteList[0]->getScoreVol() + chart.noteList[1]->getScoreVol(), 1000000);
+    ASSERT_EQ(chart.chartNotes().size(), 2u);
+    EXPECT_EQ(chart.chartNotes()[0].scoreVol + chart.chartNotes()[1].scoreVol, 1000000);
     EXPECT_EQ(BridgeData::sharedData()->getCurrentResult().noteCount, 2);
 }
 
@@ -301,8 +345,8 @@ TEST_F(ChartLoaderTest, BarLengthsAreExactFractionsOfAWholeBar) {
         EXPECT_EQ(chart.barTable[i].lengthCounts, expected[i].length);
     }
     EXPECT_EQ(chart.chartEndCount, 34560 + 9600);
-    ASSERT_EQ(chart.noteList.size(), 1u);
-    EXPECT_EQ(chart.noteList[0]->getEndCount(), 34560);
+    ASSERT_EQ(chart.chartNotes().size(), 1u);
+    EXPECT_EQ(chart.chartNotes()[0].endCount, 34560);
 }
 
 // The time of a count reads back as that very count, and a moment earlier as less: with tempos

@@ -12,8 +12,6 @@
 
 #include "ChartTestSupport.h"
 #include "charts/BmsConverter.h"
-#include "charts/ChartLoader.h"
-#include "charts/Note.h"
 #include "play/GameScene.h"
 #include "shared/Vornix.h"
 
@@ -27,18 +25,18 @@ struct Loaded {
 Loaded load(const std::string& text, int offsetCounts = 0, float recordBpm = 0) {
     BmsConverter converter;
     EXPECT_TRUE(converter.convert(text));
-    ChartLoader chart;
+    ChartPlanner chart;
     chart.offsetCounts = offsetCounts;
     chart.recordBpm = recordBpm;
     chart.chartRows = converter.chartRows;
     chart.plistContein();
     Loaded out;
-    for (Note* note : chart.noteList) {
-        out.counts.push_back(note->getEndCount());
-        out.timesMs.push_back(chart.getTimeFromCount(note->getEndCount()) * 1000.0);
+    for (const ChartNote& note : chart.chartNotes()) {
+        out.counts.push_back(note.endCount);
+        out.timesMs.push_back(chart.getTimeFromCount(note.endCount) * 1000.0);
         // The clock reads the note's count at that time exactly.
-        const double t = chart.getTimeFromCount(note->getEndCount());
-        EXPECT_EQ(chart.getCountFromTime(t), note->getEndCount());
+        const double t = chart.getTimeFromCount(note.endCount);
+        EXPECT_EQ(chart.getCountFromTime(t), note.endCount);
     }
     return out;
 }
@@ -175,13 +173,13 @@ TEST(ChartTiming, EveryPackagedNoteRoundTripsExactly) {
             for (int offset : {0, -1000, 1500}) {
                 BmsConverter converter;
                 ASSERT_TRUE(converter.convert(bms.str()));
-                ChartLoader chart;
+                ChartPlanner chart;
                 chart.recordBpm = static_cast<float>(tempo);
                 chart.offsetCounts = offset;
                 chart.chartRows = converter.chartRows;
                 chart.plistContein();
-                for (const Note* note : chart.noteList) {
-                    const int64_t count = note->getEndCount();
+                for (const ChartNote& note : chart.chartNotes()) {
+                    const int64_t count = note.endCount;
                     if (count <= 0) {
                         continue;  // the clock never reads below 0
                     }
@@ -206,7 +204,7 @@ TEST(GameSceneChart, LoadsAChartFileForTheSelectedSong) {
     ASSERT_NE(scene, nullptr);
     scene->offsetCounts = 100;
     EXPECT_TRUE(scene->load(file.string().c_str()));
-    EXPECT_EQ(scene->noteList.size(), 6u);
+    EXPECT_EQ(scene->chartNotes().size(), 6u);
     EXPECT_EQ(scene->barList.size(), 5u);
     EXPECT_EQ(scene->barTableCount, 5);
     EXPECT_EQ(scene->chartEndCount, 4 * 9600 + 7200);
@@ -222,14 +220,14 @@ TEST(GameSceneChart, LoadsAChartFileForTheSelectedSong) {
     std::ofstream(file, std::ios::binary) << "#BPM 120\n#00111:01\n#00211:010\n";
     GameScene* broken = GameScene::create();
     EXPECT_FALSE(broken->load(file.string().c_str()));
-    EXPECT_TRUE(broken->noteList.empty());
+    EXPECT_TRUE(broken->chartNotes().empty());
     EXPECT_TRUE(broken->barList.empty());
     EXPECT_EQ(broken->barTableCount, 0);
     std::filesystem::remove(file);
 
     GameScene* missing = GameScene::create();
     EXPECT_TRUE(missing->load((file.string() + ".gone").c_str()));
-    EXPECT_TRUE(missing->noteList.empty());
+    EXPECT_TRUE(missing->chartNotes().empty());
     EXPECT_TRUE(missing->barList.empty());
 }
 

@@ -8,7 +8,6 @@
 
 #include "audio/BankBuilder.h"
 #include "audio/Output.h"
-#include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
@@ -103,11 +102,11 @@ void PlayHarness::open(const std::string& songJson, int difficulty, Fingers fing
     handedOver_ = false;
     GameScene::setHandOverHandler([this] { handedOver_ = true; });
     ended_.clear();
-    GameScene::setNoteEndObserver([this](const Note& note) {
+    GameScene::setNoteEndObserver([this](const ChartNote& note, const PlayCore::NoteState& state) {
         const GameScene* play = game();
-        ended_.push_back({note.getNoteNo(), note.getLine(), note.getKind(),
-                          play != nullptr ? play->getTimeFromCount(note.getEndCount()) * 1000.0 : -1.0,
-                          note.getJudgeNo()});
+        ended_.push_back({note.noteNo, note.line, note.kind,
+                          play != nullptr ? play->getTimeFromCount(note.endCount) * 1000.0 : -1.0,
+                          state.judgeNo});
     });
 
     engine::Director& director = engine::Director::instance();
@@ -124,8 +123,12 @@ void PlayHarness::open(const std::string& songJson, int difficulty, Fingers fing
 }
 
 void PlayHarness::step() {
-    nullOutput()->advance(audio::NullOutput::kFramesPerFrame);
-    engine::Director::instance().mainLoop(1.0f / 60.0f);
+    step(audio::NullOutput::kFramesPerFrame, 1.0f / 60.0f);
+}
+
+void PlayHarness::step(int audioFrames, float dt) {
+    nullOutput()->advance(audioFrames);
+    engine::Director::instance().mainLoop(dt);
     ++frames_;
 }
 

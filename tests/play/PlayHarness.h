@@ -48,6 +48,9 @@ class PlayHarness {
     void watchNext(std::string replay) { watchNext_ = std::move(replay); }
     // One frame.
     void step();
+    // One frame that advances the sound by `audioFrames` and the director by `dt` seconds, as a
+    // window's frames on the wall clock do.
+    void step(int audioFrames, float dt);
     // Frames until the result is handed over, at most `maxFrames`; false if it never was.
     bool runToResult(int maxFrames = 60 * 600);
     bool handedOver() const { return handedOver_; }

@@ -365,23 +365,29 @@ namespace {
 
 TEST_F(PlayScreen, ANoteComesIntoViewOneBarAheadAndBarLinesStopWithTheLastNote) {
     assets.addSilentSong(930, 12000);
-    // Notes at 9600 (2400 ms) and 38400 counts (9600 ms), bar lines every 9600 counts to bar 6.
-    assets.addChart(930, 1, "#BPM 100\n#00213:01\n#00513:01\n#00600:00\n");
+    // Notes at 19200 (4800 ms) and 38400 counts (9600 ms), bar lines every 9600 counts to bar 6.
+    assets.addChart(930, 1, "#BPM 100\n#00313:01\n#00513:01\n#00600:00\n");
     PlayHarness h(assets.dir());
     h.open(song(930, "100"), 1, PlayHarness::Fingers::Autoplay);
     GameScene* game = h.game();
-    stepUntil(h, [&] { return game->getNowCount() >= 9600 + 100; });
-    const std::vector<Note*> notes = game->getNoteList();
-    ASSERT_EQ(notes.size(), 1u);  // the first has ended
-    Note* far = notes.front();
-    EXPECT_EQ(far->getEndCount(), 38400);
-    EXPECT_FALSE(far->getStart());
-    EXPECT_FALSE(far->isVisible());
+    stepUntil(h, [&] { return game->isPlayStarted(); });
+    // A loaded play has made no note's sprite: each is made as it comes into view.
+    EXPECT_EQ(game->chartNotes().size(), 2u);
+    EXPECT_EQ(game->notesMade(), 0u);
+    stepUntil(h, [&] { return game->getNowCount() >= 19200 - 9600 - 100; });
+    EXPECT_EQ(game->notesMade(), 0u);
+    stepUntil(h, [&] { return game->getNowCount() >= 19200 + 100; });
+    ASSERT_EQ(game->getPlayCore().waiting().size(), 1u);  // the first has ended
+    EXPECT_EQ(game->notesMade(), 1u);
+    EXPECT_EQ(game->chartNotes()[1].endCount, 38400);
     stepUntil(h, [&] { return game->getNowCount() >= 38400 - 9600 - 100; });
-    EXPECT_FALSE(far->isVisible());
+    EXPECT_EQ(game->shownNote(1), nullptr);
     stepUntil(h, [&] { return game->getNowCount() >= 38400 - 9600; });  // one bar ahead at speed 1
+    Note* far = game->shownNote(1);
+    ASSERT_NE(far, nullptr);
     EXPECT_TRUE(far->getStart());
     EXPECT_TRUE(far->isVisible());
+    EXPECT_EQ(game->notesMade(), 2u);
     stepUntil(h, [&] { return game->isEndShown(); });
     const std::vector<Bar*> bars = game->getBarList();
     ASSERT_FALSE(bars.empty());  // bar 6 at 48000 counts is still ahead

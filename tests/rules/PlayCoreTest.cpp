@@ -264,9 +264,10 @@ TEST(PlayCore, AHoldIsGradedByItsPressAndItsReleaseByTheMomentOfLettingGo) {
 }
 
 TEST(PlayCore, ATouchBetweenFramesInsideAWindowIsJudgedThoughTheFrameAfterHasLeftIt) {
-    // A hold from 2400 ms to 4800 ms on lane 1; frames at 2683 and 2700 ms, 5083 and 5100 ms,
-    // the good windows of the press and the release ending at 2700 and 5100 ms. A touch between
-    // two frames is judged at its own moment before the frame after times the note out.
+    // A hold from 2400 ms to 4800 ms on lane 1; frames at 2683 and 2700 ms, 4550 and 4566 ms,
+    // 5083 and 5100 ms, the good windows of the press and the release ending at 2700 and 5100 ms.
+    // A touch between two frames is judged at its own moment before the frame after times the
+    // note out or breaks the hold.
     struct Case {
         const char* what;
         std::vector<Step> steps;
@@ -289,6 +290,11 @@ TEST(PlayCore, ATouchBetweenFramesInsideAWindowIsJudgedThoughTheFrameAfterHasLef
          {{2400, Phase::Began, 1, onLane(1)}, {5101, Phase::Ended, 1, onLane(1)}},
          terms::kPerfect,
          terms::kMiss},
+        // The release is judged from 4550 ms on; the frame then is its first and sees nothing yet.
+        {"let go before a frame saw the release held",
+         {{2400, Phase::Began, 1, onLane(1)}, {4560, Phase::Ended, 1, onLane(1)}},
+         terms::kPerfect,
+         terms::kPerfect},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

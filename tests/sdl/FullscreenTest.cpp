@@ -4,10 +4,6 @@
 // longer shows it is exactly what goes wrong.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +16,7 @@
 // the program, as in every window test.
 #include "HeadlessWindow.h"
 #include "ScreenProbe.h"
+#include "XServer.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -30,89 +27,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-// On X, SDL keeps a D-Bus connection and its X input state, and the GL driver its own, for the
-// life of the process; none of it is ours to free (the offscreen tests need none of these).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11."
-           "so\n";
-}
-
 namespace {
 
-// A child process started with a command line, stopped (and waited for) with the object.
-class Child {
-  public:
-    explicit Child(std::vector<std::string> argv) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // It goes with this process however that ends: no server is left behind by a crash.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            std::vector<char*> args;
-            for (std::string& a : argv) {
-                args.push_back(a.data());
-            }
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+using testsupport::Child;
+using testsupport::installed;
+using testsupport::XServer;
 
-  private:
-    pid_t pid_ = -1;
-};
-
-bool installed(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
+constexpr int kScreenWidth = XServer::kScreenWidth;
+constexpr int kScreenHeight = XServer::kScreenHeight;
 constexpr engine::Color3B kPicture{200, 40, 40};
-
-// One X server for the tests of this program, started when first needed. It ends with the
-// process (its parent-death signal), after SDL and the GL driver, which keep their connection to
-// it for the life of the process, have had their last word: an X server stopped under a live
-// connection makes Xlib end the process.
-class XServer {
-  public:
-    // The server's connection; nullptr when it could not be started.
-    static Display* display() {
-        static Display* const x = start();
-        return x;
-    }
-
-  private:
-    static Display* start() {
-        // A display number of this process's own, so that parallel tests do not meet.
-        const std::string name = ":" + std::to_string(200 + ::getpid() % 700);
-        static Child* const xvfb = new Child(std::vector<std::string>{
-            "Xvfb", name, "-screen", "0",
-            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp",
-            "-noreset"});
-        (void)xvfb;
-        Display* x = nullptr;
-        for (int i = 0; i < 100 && !x; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            x = XOpenDisplay(name.c_str());
-        }
-        if (x) {
-            testsupport::driverThreadsLastTheProcess();
-            ::setenv("DISPLAY", name.c_str(), 1);
-            ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        }
-        return x;
-    }
-};
 
 // Whether a window manager owns screen 0 of the display.
 bool managed(Display* x) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
+#include "charts/ChartLoader.h"
 #include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -143,18 +146,18 @@ std::string tempoText(float bpm) {
 }
 
 // From the first bar or note to the end of the chart or its last note.
-Layout chartLayout(const ChartLoader& loader) {
+Layout chartLayout(const ChartPlanner& loader) {
     int64_t first = loader.offsetCounts;
     int64_t last = loader.chartEndCount + loader.offsetCounts;
-    for (const Note* note : loader.noteList) {
-        first = std::min(first, note->getEndCount());
-        last = std::max(last, note->getEndCount() + 1);
+    for (const ChartNote& note : loader.chartNotes()) {
+        first = std::min(first, note.endCount);
+        last = std::max(last, note.endCount + 1);
     }
     return Layout(first, last);
 }
 
-void buildPicture(engine::Node* root, const LoadedChart& chart) {
-    const ChartLoader& loader = *chart.loader;
+// The chart with the sprites the game shows for its notes.
+void buildPicture(engine::Node* root, ChartLoader& loader) {
     const Layout layout = chartLayout(loader);
     const engine::Size design = layout.designSize();
     plain(root, 0, 0, design.width, design.height, {12, 13, 20});
@@ -188,12 +191,18 @@ void buildPicture(engine::Node* root, const LoadedChart& chart) {
         label(root, tempoText(tempo.bpm), layout.laneLeft(column) + kLanesWidth + 14, y, kTempoColor,
               {0, 0.5f});
     }
-    for (const Note* note : loader.noteList) {
+    std::vector<const Note*> notes;
+    for (size_t i = 0; i < loader.chartNotes().size(); ++i) {
+        if (const Note* note = loader.showNote(i)) {
+            notes.push_back(note);
+        }
+    }
+    for (const Note* note : notes) {
         if (note->getKind() == 6 && note->getConnectedNote() != nullptr) {
             drawHoldBar(root, layout, *note, *note->getConnectedNote());
         }
     }
-    for (const Note* note : loader.noteList) {
+    for (const Note* note : notes) {
         const int column = layout.columnOf(note->getEndCount());
         drawNote(root, *note, layout.laneX(column, note->getLine()), layout.y(column, note->getEndCount()));
     }
@@ -230,9 +239,11 @@ bool renderChartPicture(const std::string& chartPath, const ChartSettings& setti
     director.setRenderer(&window->renderer());
     bool saved = false;
     {
-        const LoadedChart chart = loadChart(chartPath, settings);
+        auto drawn = std::make_unique<ChartLoader>();
+        ChartLoader& loader = *drawn;
+        const LoadedChart chart = loadChart(chartPath, settings, std::move(drawn));
         engine::RefPtr<engine::Node> root(engine::Node::create());
-        buildPicture(root.get(), chart);
+        buildPicture(root.get(), loader);
         window->requestCapture();
         engine::Renderer& renderer = window->renderer();
         renderer.beginFrame({0, 0, 0, 255});

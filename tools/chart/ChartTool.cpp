@@ -10,7 +10,7 @@
 #include "JsonWriter.h"
 #include "PictureProbe.h"
 #include "charts/ChartCheck.h"
-#include "charts/Note.h"
+#include "charts/NotePictures.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "rules/PlaySettings.h"
@@ -35,6 +35,15 @@ void writeProblems(JsonWriter& json, const std::vector<ChartProblem>& problems, 
     }
     json.endArray();
 }
+
+// The notes the game would play: those whose picture loads. No sprite is made.
+class DrawableNotes : public ChartPlanner {
+  protected:
+    bool noteMade(const ChartNote& note) override { return pictures_.drawable(note.kind); }
+
+  private:
+    NotePictures pictures_;
+};
 
 }  // namespace
 
@@ -66,9 +75,11 @@ void useAnyPictures() {
     director.setRenderer(&acceptAll);
 }
 
-LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
+LoadedChart loadChart(const std::string& path, const ChartSettings& settings,
+                      std::unique_ptr<ChartPlanner> planner) {
     LoadedChart chart;
     chart.path = path;
+    chart.loader = planner ? std::move(planner) : std::make_unique<DrawableNotes>();
     std::string text;
     std::string reason;
     chart.readable = Vornix::readChartFile(path, text, reason);
@@ -79,7 +90,7 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
     }
     // Note numbers start from 1 for every chart, as at the start of a play.
     BridgeData::sharedData()->getCurrentResult().noteCount = 0;
-    ChartLoader& loader = *chart.loader;
+    ChartPlanner& loader = *chart.loader;
     loader.recordBpm = settings.recordBpm;
     loader.offsetCounts = settings::offsetCounts(settings.noteOffset);
     loader.speedRate = settings::speedRate(settings.noteSpeed);
@@ -103,12 +114,13 @@ LoadedChart loadChart(const std::string& path, const ChartSettings& settings) {
 
 std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>& extraWarnings) {
     // Keys in sorted order, as the tool has always written them.
-    const ChartLoader& loader = *chart.loader;
+    const ChartPlanner& loader = *chart.loader;
+    const std::vector<ChartNote>& notes = loader.chartNotes();
     // About what a bar, a note and a tempo change take, with room for the problems.
     constexpr size_t kBarBytes = 96, kNoteBytes = 160, kTempoBytes = 40, kProblemBytes = 120;
     JsonWriter json;
     json.reserve(256 + kBarBytes * static_cast<size_t>(std::max(loader.barTableCount, 0)) +
-                 kNoteBytes * loader.noteList.size() +
+                 kNoteBytes * notes.size() +
                  kTempoBytes * static_cast<size_t>(std::max(loader.tempoCount, 0)) +
                  kProblemBytes * (chart.problems.size() + extraWarnings.size()));
     json.beginObject().key("bars").beginArray();
@@ -131,30 +143,30 @@ std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>
     json.key("chartEndCount").value(loader.chartEndCount);
     json.key("errors");
     writeProblems(json, chart.problems, true, {});
-    json.key("noteCount").value(static_cast<int64_t>(loader.noteList.size()));
+    json.key("noteCount").value(static_cast<int64_t>(notes.size()));
     json.key("notes").beginArray();
     std::vector<int64_t> counts;
-    counts.reserve(loader.noteList.size());
-    for (const Note* note : loader.noteList) {
-        counts.push_back(note->getEndCount());
+    counts.reserve(notes.size());
+    for (const ChartNote& note : notes) {
+        counts.push_back(note.endCount);
     }
     const std::vector<double> seconds = loader.getTimesFromCounts(counts);
-    for (size_t i = 0; i < loader.noteList.size(); ++i) {
-        const Note* note = loader.noteList[i];
-        json.beginObject().key("endCount").value(note->getEndCount());
-        if (note->getKind() == terms::kHoldStart && note->getConnectedNote() != nullptr) {
-            json.key("holdEndCount").value(note->getConnectedNote()->getEndCount());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const ChartNote& note = notes[i];
+        json.beginObject().key("endCount").value(note.endCount);
+        if (note.kind == terms::kHoldStart && note.connected >= 0) {
+            json.key("holdEndCount").value(notes[static_cast<size_t>(note.connected)].endCount);
         }
         json.key("kind")
-            .value(static_cast<int64_t>(note->getKind()))
+            .value(int64_t{note.kind})
             .key("line")
-            .value(static_cast<int64_t>(note->getLine()))
+            .value(int64_t{note.line})
             .key("noteNo")
-            .value(static_cast<int64_t>(note->getNoteNo()))
+            .value(int64_t{note.noteNo})
             .key("pairNo")
-            .value(static_cast<int64_t>(note->getPairNo()))
+            .value(int64_t{note.pairNo})
             .key("scoreVol")
-            .value(static_cast<int64_t>(note->getScoreVol()))
+            .value(int64_t{note.scoreVol})
             .key("timeMs")
             .value(seconds[i] * 1000.0)
             .endObject();
@@ -184,9 +196,9 @@ bool printProblems(const LoadedChart& chart, std::FILE* out) {
     }
     if (chart.problems.empty()) {
         // A check that finds nothing says so, with what it found, rather than nothing at all.
-        const ChartLoader& loader = *chart.loader;
+        const ChartPlanner& loader = *chart.loader;
         std::fprintf(out, "%s: fine (notes %zu, bars %d, tempos %d)\n", chart.path.c_str(),
-                     loader.noteList.size(), std::max(loader.barTableCount, 0),
+                     loader.chartNotes().size(), std::max(loader.barTableCount, 0),
                      std::max(loader.tempoCount, 0));
     }
     return anyError;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "charts/BmsConverter.h"
-#include "charts/ChartLoader.h"
+#include "charts/ChartPlanner.h"
 #include "charts/ChartProblem.h"
 
 // The play settings a chart is loaded with.
@@ -16,13 +16,13 @@ struct ChartSettings {
     int noteSpeed = 0;    // the note-speed setting: speed rate 1 + noteSpeed / 10
 };
 
-// A chart file converted and loaded by the game's own code, as a play would load it.
+// A chart file converted and planned by the game's own code, as a play would load it.
 struct LoadedChart {
     std::string path;
     bool readable = false;
     bool converted = false;
     BmsConverter converter;
-    std::unique_ptr<ChartLoader> loader = std::make_unique<ChartLoader>();
+    std::unique_ptr<ChartPlanner> loader;
     std::vector<ChartProblem> problems;  // the converter's, then the playability checks, by line
 };
 
@@ -32,7 +32,10 @@ bool useAssets(const std::string& assetsDir);
 // Every picture counts as present: a chart judged on its own.
 void useAnyPictures();
 
-LoadedChart loadChart(const std::string& path, const ChartSettings& settings);
+// Planned by `planner`; without one, by a planner that makes nothing of the engine but leaves out,
+// as the game does, the notes whose picture does not load.
+LoadedChart loadChart(const std::string& path, const ChartSettings& settings,
+                      std::unique_ptr<ChartPlanner> planner = nullptr);
 
 // The JSON of `velnari-chart inspect`.
 std::string inspectJson(const LoadedChart& chart, const std::vector<std::string>& extraWarnings);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
-#include "charts/Note.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "play/GameScene.h"
@@ -153,27 +152,32 @@ void PlayAutomation::tap(engine::Vec2 location) {
 
 std::vector<AutoNote> PlayAutomation::notesOf(const GameScene& game) {
     const auto msOf = [&game](int64_t count) { return game.getTimeFromCount(count) * 1000.0; };
+    const std::vector<ChartNote>& chart = game.chartNotes();
     std::vector<AutoNote> notes;
-    for (Note* note : game.getNoteList()) {
+    for (size_t i = 0; i < chart.size(); ++i) {
+        const ChartNote& note = chart[i];
+        if (game.getPlayCore().noteState(static_cast<int32_t>(i)).ended) {
+            continue;
+        }
         AutoNote a;
-        a.line = note->getLine();
-        a.kind = note->getKind();
-        a.timeMs = msOf(note->getEndCount());
+        a.line = note.line;
+        a.kind = note.kind;
+        a.timeMs = msOf(note.endCount);
         if (a.kind == terms::kTap) {
             a.play = AutoNote::Play::Tap;
         } else if (terms::isFlick(a.kind)) {
-            if (note->getHoldData()) {
+            if (note.holdData) {
                 continue;  // the end of a hold: played with its start
             }
             a.play = AutoNote::Play::Flick;
         } else if (a.kind == terms::kHoldStart) {
-            Note* end = note->getConnectedNote();
-            if (end == nullptr) {
+            if (note.connected < 0) {
                 a.play = AutoNote::Play::Tap;  // a hold start without an end is pressed like a tap
             } else {
+                const ChartNote& end = chart[static_cast<size_t>(note.connected)];
                 a.play = AutoNote::Play::Hold;
-                a.endTimeMs = msOf(end->getEndCount());
-                a.endKind = end->getKind();
+                a.endTimeMs = msOf(end.endCount);
+                a.endKind = end.kind;
             }
         } else {
             continue;  // a release is played with its start
