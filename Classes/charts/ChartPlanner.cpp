@@ -47,10 +47,10 @@ ChartPlanner::ChartPlanner() = default;
 ChartPlanner::~ChartPlanner() = default;
 
 void ChartPlanner::plistContein() {
-    // The rows of each type by index, in row order: the bars before the tempos, the tempos before
-    // the notes, whatever order the rows came in.
-    std::vector<size_t> bars, tempos, notes;
-    notes.reserve(chartRows.size());
+    // The rows of each type in row order: the bars before the tempos, the tempos before the notes,
+    // whatever order the rows came in. The notes are counted here and taken in a second walk.
+    std::vector<size_t> bars, tempos;
+    size_t noteRows = 0, holdRows = 0;
     for (size_t i = 0; i < chartRows.size(); ++i) {
         const ChartRowInfo& info = chartRows[i].info;
         if (!info.valid) {
@@ -67,7 +67,8 @@ void ChartPlanner::plistContein() {
                 tempos.push_back(i);
                 break;
             case ChartRowInfo::kNote:
-                notes.push_back(i);
+                ++noteRows;
+                holdRows += info.kind == terms::kHoldStart ? 1 : 0;
                 break;
             default:
                 break;
@@ -100,16 +101,13 @@ void ChartPlanner::plistContein() {
 
     // Room for every note at once, the holds apart until they join the list at its end: ten
     // thousand notes are then never moved as the lists grow.
-    const auto holdRows = static_cast<size_t>(std::count_if(notes.begin(), notes.end(), [this](size_t i) {
-        return chartRows[i].info.kind == terms::kHoldStart;
-    }));
-    noteRows_.reserve(noteRows_.size() + notes.size());
-    chartNotes_.reserve(chartNotes_.size() + notes.size());
+    noteRows_.reserve(noteRows_.size() + noteRows);
+    chartNotes_.reserve(chartNotes_.size() + noteRows);
     holds_.reserve(holds_.size() + holdRows);
-    for (const size_t i : notes) {
+    for (size_t i = 0; i < chartRows.size(); ++i) {
         const ChartRowInfo& n = chartRows[i].info;
-        if (n.barIndex >= kMaxBars || n.line < 1 || n.line > terms::kLanes || n.kind < terms::kTap ||
-            n.kind > terms::kRelease) {
+        if (!n.valid || n.type != ChartRowInfo::kNote || n.barIndex >= kMaxBars || n.line < 1 ||
+            n.line > terms::kLanes || n.kind < terms::kTap || n.kind > terms::kRelease) {
             continue;
         }
         currentRow_ = i;
@@ -198,13 +196,13 @@ void ChartPlanner::addNotes(int barIndex, int, int line, int kind, int pairNo, i
         return;
     }
     (kind == terms::kHoldStart ? holds_ : chartNotes_).push_back(note);
-    noteRows_.emplace_back(note.noteNo, currentRow_);
+    noteRows_.emplace_back(note.noteNo, static_cast<uint32_t>(currentRow_));
 }
 
 std::optional<size_t> ChartPlanner::rowOfNote(int32_t noteNo) const {
     const auto it =
         std::lower_bound(noteRows_.begin(), noteRows_.end(), noteNo,
-                         [](const std::pair<int32_t, size_t>& made, int32_t n) { return made.first < n; });
+                         [](const std::pair<int32_t, uint32_t>& made, int32_t n) { return made.first < n; });
     if (it == noteRows_.end() || it->first != noteNo) {
         return std::nullopt;
     }

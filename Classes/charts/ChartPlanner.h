@@ -138,8 +138,9 @@ class ChartPlanner {
     void addTempo(const ChartRow& row);
 
     mutable TempoTable clockTable_;
-    // The row of each note made, in the order made (which is noteNo order).
-    std::vector<std::pair<int32_t, size_t>> noteRows_;
+    // The row of each note made, in the order made (which is noteNo order); a chart file is bounded
+    // in size, so its rows number far below 2^32.
+    std::vector<std::pair<int32_t, uint32_t>> noteRows_;
     std::vector<ChartNote> chartNotes_;
     std::vector<ChartNote> holds_;
     size_t currentRow_ = 0;

@@ -839,8 +839,12 @@ void GameScene::loadPlayCore() {
 }
 
 void GameScene::noteShown(Note& note) {
-    // Made late, it shows what the judging has reached so far, as one made at load would.
-    note.showState(playCore.noteState(note.getPlayIndex()));
+    // Made late, it shows what the judging has reached so far, as one made at load would; a note
+    // shown before the play core has the chart has nothing to show yet.
+    const int32_t index = note.getPlayIndex();
+    if (index >= 0 && static_cast<size_t>(index) < playCore.notes().size()) {
+        note.showState(playCore.noteState(index));
+    }
 }
 
 void GameScene::showJudging(Note& note, const PlayCore::FrameReport& report, size_t brokenBefore) {

@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -255,13 +258,28 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The pages this thread has touched for the first time so far (minor page faults).
+double threadPageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// A chart as a play holds it from its first frame on: its loader and the play core.
+struct PlayedChart {
+    ChartLoader loader;
+    PlayCore core;
+};
+
 // The chart load of a play: the file read, converted and planned by the play's own loader (no
-// sprite is made until a note comes into view), and its notes handed to the play core.
-size_t loadChartForPlay(const std::string& path) {
+// sprite is made until a note comes into view), and its notes handed to the play core. What it
+// loads is kept, as a play keeps it, for the caller to drop.
+std::unique_ptr<PlayedChart> loadChartForPlay(const std::string& path) {
     std::string text, reason;
     Vornix::readChartFile(path, text, reason);
     BridgeData::sharedData()->getCurrentResult().noteCount = 0;
-    ChartLoader loader;
+    auto chart = std::make_unique<PlayedChart>();
+    ChartLoader& loader = chart->loader;
     loader.recordBpm = 150;
     loader.getCountFromTime(0);
     BmsConverter bms(1);
@@ -269,33 +287,43 @@ size_t loadChartForPlay(const std::string& path) {
         loader.chartRows = std::move(bms.chartRows);
         loader.plistContein();
     }
-    PlayCore core;
-    core.loadChart(loader.playNotes(), loader.playTempo());
-    return core.notes().size();
+    chart->core.loadChart(loader.playNotes(), loader.playTempo());
+    return chart;
 }
 
 // The chart load paired, run for run, with the plain one-pass read of the same file; and beside
 // them what the play screen does before its first frame (GameScene::load, which also takes the
 // replay's SHA-256 of the file, and the play core). Each is timed in the thread's processor time;
-// the time is the chart load's, the counters medians and how many times the floor each takes.
+// the time is the chart load's, the counters medians, how many times the floor each takes, and the
+// pages the chart load touches for the first time (each a page fault, a good part of its time).
 void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
     charttest::PictureScope scope;
     const ChartFile file(makeChart(256, 10000, 500));
-    std::vector<double> floors, loads, plays;
+    std::vector<double> floors, loads, plays, faults;
     size_t notes = 0, played = 0;
     for (auto _ : state) {
+        // Each step starts from a heap that has handed its free memory back, so that each touches
+        // fresh pages, as the first play of a run does: what is left of an earlier step would
+        // otherwise spare the next its page faults, more or less by chance.
+        ::malloc_trim(0);
         double start = threadSeconds();
         const PlainRead read = plainOnePassRead(file.path());
         benchmark::DoNotOptimize(read);
         floors.push_back(threadSeconds() - start);
 
+        ::malloc_trim(0);
+        const double faultsBefore = threadPageFaults();
         start = threadSeconds();
-        notes = loadChartForPlay(file.path());
+        std::unique_ptr<PlayedChart> chart = loadChartForPlay(file.path());
         loads.push_back(threadSeconds() - start);
+        faults.push_back(threadPageFaults() - faultsBefore);
         state.SetIterationTime(loads.back());
+        notes = chart->core.notes().size();
+        chart.reset();
 
         engine::RefPtr<GameScene> scene(GameScene::create());
         BridgeData::sharedData()->getCurrentResult().noteCount = 0;
+        ::malloc_trim(0);
         start = threadSeconds();
         scene->load(file.path().c_str());
         PlayCore core;
@@ -312,6 +340,7 @@ void BM_ChartLoadAgainstThePlainRead(benchmark::State& state) {
     state.counters["floorMs"] = floor * 1000;
     state.counters["loadMs"] = median(loads) * 1000;
     state.counters["playLoadMs"] = median(plays) * 1000;
+    state.counters["loadPageFaults"] = median(faults);
     state.counters["timesTheFloor"] = floor > 0 ? median(loads) / floor : 0;
     state.counters["playTimesTheFloor"] = floor > 0 ? median(plays) / floor : 0;
 }

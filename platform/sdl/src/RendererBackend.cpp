@@ -455,14 +455,13 @@ bool RendererBackend::fillInSoftware(const SDL_Vertex (&vertices)[4]) {
     return true;
 }
 
-engine::Rect RendererBackend::toPixels(const engine::Rect& designRect) const {
+RendererBackend::PixelBounds RendererBackend::toPixels(const engine::Rect& designRect) const {
     const engine::Vec2 topLeft = viewport_.toPixels(
         {designRect.origin.x, designRect.origin.y + designRect.size.height}, design_.height);
     const engine::Vec2 bottomRight = viewport_.toPixels(
         {designRect.origin.x + designRect.size.width, designRect.origin.y}, design_.height);
-    const float x0 = std::min(topLeft.x, bottomRight.x), y0 = std::min(topLeft.y, bottomRight.y);
-    return engine::Rect{x0, y0, std::max(topLeft.x, bottomRight.x) - x0,
-                        std::max(topLeft.y, bottomRight.y) - y0};
+    return PixelBounds{std::min(topLeft.x, bottomRight.x), std::min(topLeft.y, bottomRight.y),
+                       std::max(topLeft.x, bottomRight.x), std::max(topLeft.y, bottomRight.y)};
 }
 
 SDL_Rect RendererBackend::pixelsReached(const engine::Rect& designRect) const {
@@ -470,27 +469,26 @@ SDL_Rect RendererBackend::pixelsReached(const engine::Rect& designRect) const {
     // corners: a margin beyond the corners covers all of that.
     constexpr float kMargin = 2;
     const SDL_Rect viewport = viewportArea();
-    const engine::Rect p = toPixels(designRect);
-    if (!std::isfinite(p.minX()) || !std::isfinite(p.minY()) || !std::isfinite(p.maxX()) ||
-        !std::isfinite(p.maxY())) {
+    const PixelBounds p = toPixels(designRect);
+    if (!std::isfinite(p.x0) || !std::isfinite(p.y0) || !std::isfinite(p.x1) || !std::isfinite(p.y1)) {
         return viewport;  // a quad that is nowhere may be drawn anywhere
     }
     const auto clamped = [](float v, int low, int high) {
         return static_cast<int>(std::clamp(v, static_cast<float>(low), static_cast<float>(high)));
     };
-    const int x0 = clamped(std::floor(p.minX() - kMargin), viewport.x, viewport.x + viewport.w);
-    const int y0 = clamped(std::floor(p.minY() - kMargin), viewport.y, viewport.y + viewport.h);
-    const int x1 = clamped(std::ceil(p.maxX() + kMargin), viewport.x, viewport.x + viewport.w);
-    const int y1 = clamped(std::ceil(p.maxY() + kMargin), viewport.y, viewport.y + viewport.h);
+    const int x0 = clamped(std::floor(p.x0 - kMargin), viewport.x, viewport.x + viewport.w);
+    const int y0 = clamped(std::floor(p.y0 - kMargin), viewport.y, viewport.y + viewport.h);
+    const int x1 = clamped(std::ceil(p.x1 + kMargin), viewport.x, viewport.x + viewport.w);
+    const int y1 = clamped(std::ceil(p.y1 + kMargin), viewport.y, viewport.y + viewport.h);
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 void RendererBackend::pushClip(const engine::Rect& designRect) {
-    const engine::Rect p = toPixels(designRect);
-    const int x0 = static_cast<int>(std::lround(p.minX()));
-    const int y0 = static_cast<int>(std::lround(p.minY()));
-    const int x1 = static_cast<int>(std::lround(p.maxX()));
-    const int y1 = static_cast<int>(std::lround(p.maxY()));
+    const PixelBounds p = toPixels(designRect);
+    const int x0 = static_cast<int>(std::lround(p.x0));
+    const int y0 = static_cast<int>(std::lround(p.y0));
+    const int x1 = static_cast<int>(std::lround(p.x1));
+    const int y1 = static_cast<int>(std::lround(p.y1));
     const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
     clips_.push_back(clips_.empty() ? rect : intersect(clips_.back(), rect));
     applyClip();

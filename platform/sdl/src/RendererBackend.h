@@ -94,8 +94,11 @@ class RendererBackend : public engine::Renderer {
     // The viewport for this frame's output, with the bars' clip pushed.
     void startViewport();
     SDL_Rect viewportArea() const;
-    // A rectangle of design units in frame pixels: its corners, not rounded.
-    engine::Rect toPixels(const engine::Rect& designRect) const;
+    // A rectangle of design units in frame pixels (y down), not rounded.
+    struct PixelBounds {
+        float x0, y0, x1, y1;
+    };
+    PixelBounds toPixels(const engine::Rect& designRect) const;
     // Every pixel a quad within `designRect` may touch, within the viewport.
     SDL_Rect pixelsReached(const engine::Rect& designRect) const;
     void applyClip();
