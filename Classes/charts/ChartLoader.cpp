@@ -76,9 +76,10 @@ Note* ChartLoader::showNote(size_t index) {
     if (index >= notes.size()) {
         return nullptr;
     }
-    if (sprites_.empty()) {
-        sprites_.assign(notes.size(), nullptr);
-        shown_.assign(notes.size(), Shown::NotYet);
+    if (sprites_.size() != notes.size()) {
+        // First asked for, or the chart planned again since: what was shown stays as it is.
+        sprites_.resize(notes.size(), nullptr);
+        shown_.resize(notes.size(), Shown::NotYet);
         holdStartOf_.assign(notes.size(), kNoStart);
         for (size_t i = 0; i < notes.size(); ++i) {
             if (notes[i].kind == terms::kHoldStart && notes[i].connected >= 0) {
