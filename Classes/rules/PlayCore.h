@@ -24,9 +24,10 @@
 //  - A play is a sequence of calls: touch() for each touch event as it is delivered, and frame()
 //    once for every frame of the play screen, lead-in frames included (songStarted false), in the
 //    order they happened. Touches between two frames belong before the second.
-//  - Each TouchEvent carries the song position at which it happened. The play screen delivers
-//    every event with the position the play last read (the frame before's); an event may carry a
-//    moment of its own, and is then timed by it. During the lead-in every touch is at count 0.
+//  - Each TouchEvent carries the song position at which it happened: in a headless or
+//    fixed-step play the position the play last read (the frame before's); in a window, where
+//    touches are timed, its own moment, from the frame before's position to this frame's. During
+//    the lead-in every touch is at count 0.
 //    A touch timed between the frame before and this frame is judged before this frame's clock
 //    times out the notes it could have hit: a tap, hold start or release whose window the clock
 //    has just left is still taken by a touch on its lane at a moment inside the window, and a

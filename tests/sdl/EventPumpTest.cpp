@@ -31,6 +31,7 @@ struct Seen {
     engine::TouchPhase phase;
     int id;
     engine::Vec2 at;
+    engine::InputTime time;
 };
 
 class Recorder : public engine::TextInputTarget {
@@ -55,7 +56,7 @@ class EventPumpTest : public ::testing::Test {
         const auto record = [this](engine::TouchPhase phase) {
             return [this, phase](const std::vector<engine::Touch*>& touches, engine::Event*) {
                 for (const engine::Touch* t : touches) {
-                    seen.push_back({phase, t->getId(), t->getLocation()});
+                    seen.push_back({phase, t->getId(), t->getLocation(), t->getTime()});
                 }
             };
         };
@@ -120,6 +121,37 @@ TEST_F(EventPumpTest, TheMouseIsTouchZeroInDesignUnits) {
     EXPECT_EQ(seen[1].at, (engine::Vec2{0, 100}));
     EXPECT_EQ(seen[2].phase, engine::TouchPhase::Ended);
     EXPECT_EQ(seen[2].at, (engine::Vec2{200, 0}));
+}
+
+// Each touch carries the moment SDL stamped on its event, on the input clock; a lane key's touch
+// the moment of its key.
+TEST_F(EventPumpTest, TouchesAndKeyTouchesCarryTheMomentsOfTheirEvents) {
+    while (sdl::EventPump::inputClockMs() < 100) {
+        SDL_Delay(10);
+    }
+    const uint64_t now = sdl::EventPump::inputClockMs();
+    const auto stamped = [](SDL_Event e, uint64_t at) {
+        e.common.timestamp = static_cast<Uint32>(at);
+        SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);  // SDL_PushEvent would stamp it now
+    };
+    director.getKeyTouches().setKeys({{"K", 15, {50, 50}}}, {}, director.keyTouchDispatch());
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_k;
+    stamped(mouse(SDL_MOUSEBUTTONDOWN, 200, 280), now - 30);
+    stamped(mouse(SDL_MOUSEBUTTONUP, 200, 280), now - 20);
+    stamped(finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f), now - 12);
+    stamped(key, now - 4);
+    key.type = SDL_KEYUP;
+    stamped(key, now + 3);  // stamped ahead of the clock: taken as it says
+    EXPECT_TRUE(pump->poll());
+    director.getKeyTouches().setKeys({}, {}, director.keyTouchDispatch());
+    ASSERT_EQ(seen.size(), 5u);
+    const uint64_t expected[] = {now - 30, now - 20, now - 12, now - 4, now + 3};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].time, expected[i]) << i;
+    }
+    EXPECT_EQ(seen[3].id, 15);
 }
 
 // The wheel reaches the one-by-one listeners at the pointer, in lines away from the player
