@@ -390,7 +390,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     raiseDescriptorLimit();
     ::signal(SIGPIPE, SIG_IGN);
-    setup = new Setup();
+    // Whatever ends the run, the servers and the database it started end with it.
+    const std::unique_ptr<Setup> owner(setup = new Setup());
     const std::string data = setup->folder.path() + "/data";
     const std::string baseData = setup->folder.path() + "/base";
     ::mkdir(data.c_str(), 0700);
@@ -489,6 +490,5 @@ int main(int argc, char** argv) {
             t->server->stop(SIGTERM);
         }
     }
-    delete setup;
     return 0;
 }
