@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/Director.h"
 #include "engine/Keyboard.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
@@ -51,9 +52,12 @@ bool Calibration::init() {
 void Calibration::onEnter() {
     XTLayer::onEnter();
     criadx2le::pause(terms::kMusicPlayer, 1);
+    // A tap is timed to the millisecond, not to the frame that sees it.
+    engine::Director::instance().setInputTimedFinely(true);
 }
 
 void Calibration::onExit() {
+    engine::Director::instance().setInputTimedFinely(false);
     criadx2le::pause(terms::kMusicPlayer, 0);
     XTLayer::onExit();
 }
@@ -118,8 +122,11 @@ void Calibration::update(float dt) {
     while (beatsClicked_ < LatencyCalibration::kBeats &&
            clickMs() >= static_cast<float>(beatsClicked_ * LatencyCalibration::kBeatMs)) {
         click();
+        clickLateMs_[static_cast<size_t>(beatsClicked_)] =
+            clickMs() - static_cast<float>(beatsClicked_ * LatencyCalibration::kBeatMs);
         ++beatsClicked_;
     }
+    clockReadAt_ = engine::Director::instance().inputTimeNow();
 }
 
 void Calibration::click() {
@@ -131,8 +138,8 @@ void Calibration::click() {
     criadx2le::playCueById(terms::kTouchPlayer, cue);
 }
 
-void Calibration::xtTouchesBegan(engine::Vec2 /*position*/) {
-    tapNow();
+void Calibration::xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* /*event*/) {
+    tapNow(touches.empty() || touches.front() == nullptr ? engine::InputTime() : touches.front()->getTime());
 }
 
 bool Calibration::xtKeyPressed(const std::string& name) {
@@ -140,21 +147,48 @@ bool Calibration::xtKeyPressed(const std::string& name) {
         return engine::sameKeyName(key, name);
     });
     if (laneKey) {
-        tapNow();
+        tapNow(engine::Director::instance().keyEventTime());
     }
     return laneKey;
 }
 
-bool Calibration::tapNow() {
+bool Calibration::tapNow(engine::InputTime happened) {
     if (beatsClicked_ == 0 || clickMs() > static_cast<float>(LatencyCalibration::lengthMs())) {
         return false;
     }
-    if (!calibration_.tap(std::lround(clickMs()))) {
+    if (!calibration_.tap(std::lround(heardFromClick(clickMsAt(happened))))) {
         return false;
     }
     latencyMs_ = DeviceLatency::limited(*calibration_.proposal());
     showFigure();
     return true;
+}
+
+// Input comes before the frame that takes it up: it happened after the last frame read the clock,
+// by the time since, and no later than now.
+float Calibration::clickMsAt(engine::InputTime happened) const {
+    const engine::InputTime now = engine::Director::instance().inputTimeNow();
+    if (!happened || !clockReadAt_ || !now || *now < *clockReadAt_) {
+        return clickMs();
+    }
+    const uint64_t since = std::clamp(*happened, *clockReadAt_, *now) - *clockReadAt_;
+    return clickMs() + static_cast<float>(since);
+}
+
+float Calibration::clickPlayedMs(int beat) const {
+    const auto onBeat = static_cast<float>(beat * LatencyCalibration::kBeatMs);
+    return beat >= 0 && beat < beatsClicked_ ? onBeat + clickLateMs_[static_cast<size_t>(beat)] : onBeat;
+}
+
+// A moment on the click's clock as the distance from the nearest click played, laid on that
+// click's beat.
+float Calibration::heardFromClick(float ms) const {
+    const long nearest = std::lround(ms / static_cast<float>(LatencyCalibration::kBeatMs));
+    if (nearest < 0 || nearest >= beatsClicked_) {
+        return ms;
+    }
+    return ms - (clickPlayedMs(static_cast<int>(nearest)) -
+                 static_cast<float>(nearest * LatencyCalibration::kBeatMs));
 }
 
 void Calibration::step(int ms) {

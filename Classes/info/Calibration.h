@@ -31,10 +31,11 @@ class Calibration : public XTLayer {
     void onEnter() override;
     void onExit() override;
     void update(float dt) override;
-    void xtTouchesBegan(engine::Vec2 position) override;
+    void xtTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
 
-    // A tap at the click's current moment; false when it was let go.
-    bool tapNow();
+    // A tap at the click's current moment, or, for input the host timed, at the moment it
+    // happened; false when it was let go.
+    bool tapNow(engine::InputTime happened = {});
     void step(int ms);
     // The clicks from the start again, with no taps yet; the figure stays as it is.
     void restart();
@@ -50,6 +51,8 @@ class Calibration : public XTLayer {
     engine::MenuItem* getMarksButton() const { return marksButton_; }
     // The click's clock: ms since its first beat (negative in the lead).
     float clickMs() const { return elapsedMs_ - kLeadMs; }
+    // When a beat's click was played on that clock (its beat's moment while it is not played yet).
+    float clickPlayedMs(int beat) const;
 
     // What the figure label reads.
     static std::string figureText(bool english, int latencyMs, const LatencyCalibration& taps);
@@ -62,17 +65,24 @@ class Calibration : public XTLayer {
   private:
     void createData();
     engine::Label* label(const std::string& text, engine::Vec2 position);
-    engine::MenuItem* button(const std::string& caption, engine::Vec2 position, float widthScale, float fontSize,
-                             std::function<void()> pressed);
+    engine::MenuItem* button(const std::string& caption, engine::Vec2 position, float widthScale,
+                             float fontSize, std::function<void()> pressed);
     void showFigure();
     void showMarks();
     void click();
+    float clickMsAt(engine::InputTime happened) const;
+    float heardFromClick(float ms) const;
 
     LatencyCalibration calibration_;
     int latencyMs_ = 0;
     bool marks_ = false;
     float elapsedMs_ = 0;
     int beatsClicked_ = 0;
+    // How late each click was played after its beat: a click sounds in the first frame at or
+    // after its beat, and a tap answers the click as it was heard.
+    std::array<float, LatencyCalibration::kBeats> clickLateMs_{};
+    // When the last frame read the click's clock, on the host's input clock (none without one).
+    engine::InputTime clockReadAt_;
     bool english_ = false;
     std::array<std::string, terms::kLanes> laneKeys_;
     engine::Label* figure_ = nullptr;       // a child of this panel

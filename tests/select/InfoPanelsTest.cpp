@@ -83,11 +83,12 @@ TEST_F(InfoPanelsTest, TheCalibrationProposesTheTapsLatencyAndKeepsItOnlyOnOk) {
         tapNode(entry(screen, 5));
         Calibration* panel = findFirst<Calibration>(screen);
         ASSERT_NE(panel, nullptr);
-        // Frames of 1/60 s: each tap is made in the first frame at or past 30 ms after a click.
+        // Frames of 1/60 s: each tap is made in the first frame at or past 30 ms after a click was
+        // played (a click sounds in the first frame at or after its beat).
         int tapped = 0;
         for (int beat = 0; beat < LatencyCalibration::kBeats;) {
             step(1);
-            if (panel->clickMs() >= static_cast<float>(beat * LatencyCalibration::kBeatMs + 30)) {
+            if (beat < panel->beatsClicked() && panel->clickMs() >= panel->clickPlayedMs(beat) + 30) {
                 tapped += panel->tapNow() ? 1 : 0;
                 ++beat;
             }
@@ -108,6 +109,43 @@ TEST_F(InfoPanelsTest, TheCalibrationProposesTheTapsLatencyAndKeepsItOnlyOnOk) {
         EXPECT_EQ(DeviceLatency::stored(), keep ? proposed + 1 : 0);
     }
     DeviceLatency::store(0);
+}
+
+// Where the host times its input, a tap counts at the moment it happened, not at the frame that
+// takes it up, and against its click as that was played; a moment dated past the time that has
+// gone by counts as now.
+TEST_F(InfoPanelsTest, TheCalibrationTimesTapsByTheirOwnMoments) {
+    MusicSelect* screen = openOthers();
+    ASSERT_NE(screen, nullptr);
+    Calibration* panel = openCalibration(screen);
+    ASSERT_NE(panel, nullptr);
+    engine::Director& director = engine::Director::instance();
+    uint64_t now = 100000;
+    director.setInputClock([&now] { return now; });
+    for (int beat = 0; beat < LatencyCalibration::kBeats; ++beat) {
+        SCOPED_TRACE(beat);
+        stepTo(panel, static_cast<float>(beat * LatencyCalibration::kBeatMs));
+        ASSERT_EQ(panel->beatsClicked(), beat + 1);
+        ASSERT_FLOAT_EQ(panel->clickMs(), panel->clickPlayedMs(beat));
+        // The frame that played the click read the clock at `read`; 16 ms later the tap that
+        // came in between is taken up: 9 ms after its click, or, for the last two, dated 40 ms.
+        const uint64_t read = now;
+        now += 16;
+        const uint64_t happened = read + (beat < LatencyCalibration::kBeats - 2 ? 9 : 40);
+        if (beat % 2 == 0) {
+            director.handleTouch(engine::TouchPhase::Began, 1, 320, 480, happened);
+            director.handleTouch(engine::TouchPhase::Ended, 1, 320, 480, happened);
+        } else {
+            director.handleKeyEvent("J", true, false, happened);
+            director.handleKeyEvent("J", false, false, happened);
+        }
+        now += 500;
+    }
+    director.setInputClock(nullptr);
+    // The last 12: ten taps at 9 ms and two at 16.
+    EXPECT_EQ(panel->taps().taps(), static_cast<size_t>(LatencyCalibration::kTapsKept));
+    EXPECT_EQ(panel->latencyShown(), 9);
+    EXPECT_NEAR(panel->taps().spreadMs(), 2.6087, 0.001);
 }
 
 // The lane keys of the key map in force tap as a finger does, and other keys do not; each beat
@@ -135,7 +173,9 @@ TEST_F(InfoPanelsTest, TheCalibrationTakesLaneKeysAsTapsAndRestartsItsClicks) {
     const size_t counted[] = {1, 2, 3, 3, 3, 3};
     for (size_t i = 0; i < std::size(keys); ++i) {
         SCOPED_TRACE(keys[i]);
-        stepTo(panel, static_cast<float>(static_cast<int64_t>(i + 1) * LatencyCalibration::kBeatMs + 20));
+        const int beat = static_cast<int>(i) + 1;
+        stepTo(panel, static_cast<float>(beat * LatencyCalibration::kBeatMs));
+        stepTo(panel, panel->clickPlayedMs(beat) + 20);
         press(keys[i]);
         EXPECT_EQ(panel->taps().taps(), counted[i]);
     }

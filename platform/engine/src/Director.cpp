@@ -416,7 +416,9 @@ void Director::handleKeyEvent(const std::string& name, bool pressed, bool repeat
         return;
     }
     const RefPtr<Scene> scene = running_;  // a key handler may replace it
+    keyEventTime_ = time;
     dispatcher_.dispatchKey(name, pressed, scene);
+    keyEventTime_.reset();
 }
 
 void Director::deliverHeldKeys() {

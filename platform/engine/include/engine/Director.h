@@ -131,6 +131,8 @@ class Director {
     // repeats are dropped, then the key touches have the key, then the keyboard listeners of
     // the running scene (none during a transition). The touches a key makes happened at `time`.
     void handleKeyEvent(const std::string& name, bool pressed, bool repeat, InputTime time = {});
+    // While a key is offered to the keyboard listeners, when it happened (none otherwise).
+    InputTime keyEventTime() const { return keyEventTime_; }
     // The host's input clock, in milliseconds, on which it times its input events: a screen
     // compares an event's time with the moment it read something else (none without a clock, as
     // in a run whose time is not the wall clock's). Forgotten by reset().
@@ -225,6 +227,7 @@ class Director {
     std::function<void(bool)> textInputState_;
     std::function<uint64_t()> inputClock_;
     bool inputTimedFinely_ = false;
+    InputTime keyEventTime_;
 
     Scheduler scheduler_;
     ActionManager actions_;
