@@ -7,6 +7,13 @@
 
 namespace {
 
+void eraseFromSorted(std::vector<int32_t>& list, int32_t index) {
+    const auto at = std::lower_bound(list.begin(), list.end(), index);
+    if (at != list.end() && *at == index) {
+        list.erase(at);
+    }
+}
+
 TimingWindows windowsFor(float bpm) {
     return TimingWindows{TimingWindows::kBasePerfect, TimingWindows::kBaseGreat, TimingWindows::kBaseGood}
         .scaledBy(bpm * 0.01f);
@@ -52,7 +59,7 @@ void PlayCore::loadChart(std::vector<PlayNote> notes, TempoTable tempo) {
     });
     nextInView_ = 0;
     inView_.clear();
-    endedSinceFinish_ = false;
+    endedSinceFinish_.clear();
     tally_ = Tally{};
     timing_.clear();
     nowCount_ = 0;
@@ -166,12 +173,13 @@ void PlayCore::bringIntoView() {
 }
 
 void PlayCore::finishFrame() {
-    if (endedSinceFinish_) {
-        const auto ended = [this](int32_t index) { return states_[static_cast<size_t>(index)].ended; };
-        std::erase_if(waiting_, ended);
-        std::erase_if(inView_, ended);
-        endedSinceFinish_ = false;
+    // The notes that end in a frame are few, and both lists are in note order: each is found by
+    // halving, not by looking at every note still waiting.
+    for (const int32_t index : endedSinceFinish_) {
+        eraseFromSorted(waiting_, index);
+        eraseFromSorted(inView_, index);
     }
+    endedSinceFinish_.clear();
     lanes_.countHeldFrames();
     lanes_.syncLights(view());
     touchedSinceFrame_.fill(false);
@@ -407,7 +415,7 @@ PlayCore::NoteEnd PlayCore::noteEnd(int32_t index) {
         return end;
     }
     state.ended = true;
-    endedSinceFinish_ = true;
+    endedSinceFinish_.push_back(index);
     end.points = ScoreRules::pointsFor(state.judgeNo, note.scoreVol);
     if (state.judgeNo != terms::kMiss) {
         end.deviationMs = state.deviationMs;

@@ -173,7 +173,7 @@ class PlayCore {
     std::vector<int32_t> byCount_;
     size_t nextInView_ = 0;
     std::vector<int32_t> inView_;
-    bool endedSinceFinish_ = false;
+    std::vector<int32_t> endedSinceFinish_;  // the notes that ended since the last frame's finish
     TempoTable tempo_;
     LaneInput lanes_;
     Tally tally_;
