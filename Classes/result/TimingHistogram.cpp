@@ -9,9 +9,9 @@
 namespace {
 
 // The play scales the windows' counts with the tempo in force, so that they last the same time at
-// every tempo (to within the rounding to a whole count); their widths are given for this tempo.
-constexpr double kWindowsTempo = 100;
-constexpr double kMsPerCount = 60000.0 / (terms::kCountsPerBeat * kWindowsTempo);
+// every tempo (to within the rounding to a whole count); their base widths are a count's length at
+// the base tempo.
+constexpr double kMsPerCount = 60000.0 / (terms::kCountsPerBeat * double{TimingWindows::kBaseBpm});
 
 }  // namespace
 
@@ -46,7 +46,5 @@ double TimingHistogram::placeOf(double deviationMs) {
 }
 
 double TimingHistogram::windowMs(int grade) {
-    const TimingWindows windows{TimingWindows::kBasePerfect, TimingWindows::kBaseGreat,
-                                TimingWindows::kBaseGood};
-    return static_cast<double>(std::max<int64_t>(windows.halfWidth(grade), 0)) * kMsPerCount;
+    return static_cast<double>(std::max<int64_t>(TimingWindows::base().halfWidth(grade), 0)) * kMsPerCount;
 }

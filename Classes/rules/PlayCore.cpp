@@ -14,11 +14,6 @@ void eraseFromSorted(std::vector<int32_t>& list, int32_t index) {
     }
 }
 
-TimingWindows windowsFor(float bpm) {
-    return TimingWindows{TimingWindows::kBasePerfect, TimingWindows::kBaseGreat, TimingWindows::kBaseGood}
-        .scaledBy(bpm * 0.01f);
-}
-
 }  // namespace
 
 PlayCore::PlayCore(std::vector<PlayNote> notes, TempoTable tempo, LaneInputView* view) : view_(view) {
@@ -42,7 +37,7 @@ void PlayCore::loadChart(std::vector<PlayNote> notes, TempoTable tempo) {
         state.bpm = notes_[i].bpm;
         if (windowsBpm != state.bpm) {
             windowsBpm = state.bpm;
-            windows = windowsFor(state.bpm);
+            windows = TimingWindows::forTempo(state.bpm);
         }
         state.windows = windows;
         noteTimesMs_.push_back(tempo_.timeFromCount(notes_[i].count) * 1000.0);
@@ -229,7 +224,7 @@ void PlayCore::followTempo(NoteState& state) const {
         return;
     }
     state.bpm = bpm;
-    state.windows = windowsFor(bpm);
+    state.windows = TimingWindows::forTempo(bpm);
 }
 
 int PlayCore::gradeOf(const TimingWindows& windows, int64_t target, int64_t count) {

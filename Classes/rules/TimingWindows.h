@@ -8,10 +8,14 @@
 struct TimingWindows {
     int64_t perfect = 0, great = 0, good = 0;
 
-    // The windows at 100 BPM.
+    // The windows at kBaseBpm.
+    static constexpr float kBaseBpm = 100;
     static constexpr int32_t kBasePerfect = 1000;
     static constexpr int32_t kBaseGreat = 1100;
     static constexpr int32_t kBaseGood = 1200;
+    static constexpr TimingWindows base() { return {kBasePerfect, kBaseGreat, kBaseGood}; }
+    // The windows a note is judged with at a tempo: the base ones scaled so that they last as long.
+    static TimingWindows forTempo(float bpm) { return base().scaledBy(bpm * (1.0f / kBaseBpm)); }
 
     // These half-widths times `rate` (single precision), each rounded up to whole counts.
     TimingWindows scaledBy(float rate) const;

@@ -37,6 +37,13 @@ class InfoPanelsTest : public selecttest::SelectTest {
         tapNode(entry(screen, 5));
         return findFirst<Calibration>(screen);
     }
+    // The panel an Others row opens, once it has come up.
+    template <class Panel>
+    Panel* openEntry(MusicSelect* screen, long row) {
+        tapNode(entry(screen, row));
+        step(30);
+        return findFirst<Panel>(screen);
+    }
     // Frames until the click's clock reads `ms`.
     void stepTo(const Calibration* panel, float ms) {
         for (int i = 0; i < 60 * 20 && panel->clickMs() < ms; ++i) {
@@ -80,8 +87,7 @@ TEST_F(InfoPanelsTest, TheCalibrationProposesTheTapsLatencyAndKeepsItOnlyOnOk) {
         SCOPED_TRACE(keep);
         MusicSelect* screen = openOthers();
         ASSERT_NE(screen, nullptr);
-        tapNode(entry(screen, 5));
-        Calibration* panel = findFirst<Calibration>(screen);
+        Calibration* panel = openCalibration(screen);
         ASSERT_NE(panel, nullptr);
         // Frames of 1/60 s: each tap is made in the first frame at or past 30 ms after a click was
         // played (a click sounds in the first frame at or after its beat).
@@ -300,9 +306,7 @@ TEST_F(InfoPanelsTest, TheMarksSwitchIsKeptInThePreferencesOnOk) {
 TEST_F(InfoPanelsTest, EntriesOpenTheirPanelsWhichCloseThemselves) {
     MusicSelect* screen = openOthers();
     ASSERT_NE(screen, nullptr);
-    tapNode(entry(screen, 0));
-    step(30);
-    HowToPlay* help = findFirst<HowToPlay>(screen);
+    HowToPlay* help = openEntry<HowToPlay>(screen, 0);
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->getOpacity(), 255);
     EXPECT_FLOAT_EQ(help->getPositionY(), 0);
@@ -310,31 +314,23 @@ TEST_F(InfoPanelsTest, EntriesOpenTheirPanelsWhichCloseThemselves) {
     step(30);
     EXPECT_EQ(findFirst<HowToPlay>(screen), nullptr);
 
-    tapNode(entry(screen, 1));
-    step(30);
-    ASSERT_NE(findFirst<UserInfo>(screen), nullptr);
+    ASSERT_NE(openEntry<UserInfo>(screen, 1), nullptr);
     tapNode(findFirst<UserInfo>(screen)->getCloseButton());
     step(30);
     EXPECT_EQ(findFirst<UserInfo>(screen), nullptr);
 
-    tapNode(entry(screen, 2));
-    step(30);
-    ASSERT_NE(findFirst<NameChange>(screen), nullptr);
+    ASSERT_NE(openEntry<NameChange>(screen, 2), nullptr);
     EXPECT_EQ(findFirst<NameChange>(screen)->getLocalZOrder(), 20);
     tapNode(findFirst<NameChange>(screen)->getCloseButton());
     step(30);
     EXPECT_EQ(findFirst<NameChange>(screen), nullptr);
 
-    tapNode(entry(screen, 3));
-    step(30);
-    ASSERT_NE(findFirst<Credit>(screen), nullptr);
+    ASSERT_NE(openEntry<Credit>(screen, 3), nullptr);
     tap({320 - 272, 48});
     step(30);
     EXPECT_EQ(findFirst<Credit>(screen), nullptr);
 
-    tapNode(entry(screen, 4));
-    step(30);
-    ASSERT_NE(findFirst<Rate>(screen), nullptr);
+    ASSERT_NE(openEntry<Rate>(screen, 4), nullptr);
     tap({320 - 272, 48});
     step(30);
     EXPECT_EQ(findFirst<Rate>(screen), nullptr);
@@ -343,9 +339,7 @@ TEST_F(InfoPanelsTest, EntriesOpenTheirPanelsWhichCloseThemselves) {
 TEST_F(InfoPanelsTest, TouchesOnAPanelNeverReachTheScreenBeneath) {
     MusicSelect* screen = openOthers();
     ASSERT_NE(screen, nullptr);
-    tapNode(entry(screen, 3));
-    step(30);
-    ASSERT_NE(findFirst<Credit>(screen), nullptr);
+    ASSERT_NE(openEntry<Credit>(screen, 3), nullptr);
     // On the dimmer, over the Listen tab and over the first Others row beneath.
     tap({241, 42});
     tap({320, 1000});
@@ -358,9 +352,7 @@ TEST_F(InfoPanelsTest, TouchesOnAPanelNeverReachTheScreenBeneath) {
 TEST_F(InfoPanelsTest, CreditsScrollOverTheirInnerHeightAndBounceBack) {
     MusicSelect* screen = openOthers();
     ASSERT_NE(screen, nullptr);
-    tapNode(entry(screen, 3));
-    step(30);
-    Credit* credit = findFirst<Credit>(screen);
+    Credit* credit = openEntry<Credit>(screen, 3);
     ASSERT_NE(credit, nullptr);
     engine::ScrollView* view = credit->getScrollView();
     ASSERT_NE(view, nullptr);
@@ -395,9 +387,7 @@ TEST_F(InfoPanelsTest, CreditsScrollBelowTheirTitleInTheirFrameAndTakeTheWheel) 
         BridgeData::sharedData()->setLanguage(language);
         MusicSelect* screen = openOthers();
         ASSERT_NE(screen, nullptr);
-        tapNode(entry(screen, 3));
-        step(30);
-        Credit* credit = findFirst<Credit>(screen);
+        Credit* credit = openEntry<Credit>(screen, 3);
         ASSERT_NE(credit, nullptr);
         engine::ScrollView* view = credit->getScrollView();
         const engine::Rect frame = testsupport::worldBox(view);
@@ -473,9 +463,7 @@ TEST_F(InfoPanelsTest, TheReviewButtonOpensTheStoreAddressWhenThereIsOne) {
         BridgeData::sharedData()->setStoreUrl(url);
         MusicSelect* screen = openOthers();
         ASSERT_NE(screen, nullptr);
-        tapNode(entry(screen, 4));
-        step(30);
-        Rate* rate = findFirst<Rate>(screen);
+        Rate* rate = openEntry<Rate>(screen, 4);
         ASSERT_NE(rate, nullptr);
         const uint32_t before = BridgeData::sharedData()->getEffectPlaybackId();
         tapNode(rate->getRateButton());
